@@ -1,0 +1,51 @@
+#pragma once
+
+#include "status/load_graph.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <span>
+
+class QImage;
+class QPainter;
+
+/// Chart background.
+inline constexpr QColor GraphBackgroundColor{255, 255, 255};
+/// Bar of the current range, from CS down to the FTIMIN minimum.
+inline constexpr QColor GraphCurrentBarColor{255, 160, 122};
+/// Bar of the loadWatch window set by FTMIN and FTMAX.
+inline constexpr QColor GraphWindowBarColor{135, 206, 235};
+/// Grid lines, drawn over the bars.
+inline constexpr QColor GraphGridColor{175, 178, 181};
+/// loadWatch line, its scale numbers and its label.
+inline constexpr QColor LoadWatchColor{0, 77, 185};
+/// fluxTrim line, its scale numbers and its label.
+inline constexpr QColor FluxTrimColor{255, 0, 0};
+
+/// Everything the chart shows, read from the main window's fields.
+struct LoadGraphView {
+    /// loadWatch history.
+    std::span<const std::uint16_t, GraphHistoryLength> LoadWatchLine;
+    /// fluxTrim history.
+    std::span<const std::uint8_t, GraphHistoryLength> FluxTrimLine;
+    /// Index of the newest sample; the lines end at TimeStep - 1.
+    std::uint32_t TimeStep = 0;
+    /// CS of LWCSCONF (0 to 31).
+    std::uint32_t CurrentScale = 0;
+    /// Item index of the FTIMIN list (0 = 1/2 CS, 1 = 1/4 CS).
+    std::uint32_t CurrentMinIndex = 0;
+    /// FTMIN of FTCONF (0 to 15).
+    std::uint32_t FTMin = 0;
+    /// FTMAX of FTCONF (0 to 15).
+    std::uint32_t FTMax = 0;
+};
+
+/// Renders the whole chart into image (any size; the bars sit at its right edge): background, bars, grid, then both lines.
+void RenderLoadGraph(QImage &image, const LoadGraphView &view);
+
+/// Draws a 1-pixel line from `from` up to but not including `to`, clipped to the image.
+void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color);
+
+/// Draws the scale's numbers with the painter's font on a surface of the given height: fluxTrim 0, 3, ... in red at x 0, loadWatch 0, 100, ... in blue at x 20.
+void PaintGraphScale(QPainter &painter, int height);
