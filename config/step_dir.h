@@ -1,0 +1,27 @@
+#pragma once
+
+#include "config/board_exchange.h"
+#include "config/control_access.h"
+#include "config/driver_fields.h"
+
+#include <QString>
+
+#include <optional>
+
+/// The Step/Dir panel's board operations, one a button (ClockSelect: the clock list).
+enum class StepDirOperation { Rotate, Stop, MoveAbs, MoveRel, Enable, Disable, ClockSelect };
+
+/// Stop's acceleration when the acceleration box holds 0: the board's fastest ramp.
+inline constexpr std::int32_t StopFallbackAcceleration = 65535;
+
+/// Why an operation cannot start: a box it commands from holds no whole number (nothing is
+/// sent and the polling is not touched), or nothing for the clock list to send. Empty when
+/// the operation can run. Stop never refuses, so the motor can always be stopped.
+std::optional<QString> StepDirRefusal(StepDirOperation op, const ControlAccess &controls);
+
+/// Runs one Step/Dir operation inside the user-operation bracket: its datagrams in order,
+/// then ActualVelocity and the speed display for Rotate, Stop and the moves. Returns the
+/// refusal message instead when StepDirRefusal gives one. A no-reply error ends it at the
+/// failing exchange (later datagrams, ActualVelocity and the display untouched, polling off).
+std::optional<QString> RunStepDir(StepDirOperation op, BoardExchange &link, ControlAccess &controls,
+                                  const DriverFields &fields);

@@ -1,0 +1,229 @@
+#include "config/value_holder_controls.h"
+
+#include "config/parameter_map.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+QStringList toStringList(std::span<const std::string_view> items)
+{
+    QStringList list;
+    for (auto item : items)
+        list << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    return list;
+}
+
+std::optional<int> parseWhole(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+ValueHolderControls::Holder &ValueHolderControls::holder(const QString &name, std::initializer_list<Kind> kinds)
+{
+    return const_cast<Holder &>(static_cast<const ValueHolderControls *>(this)->holder(name, kinds));
+}
+
+const ValueHolderControls::Holder &ValueHolderControls::holder(const QString &name,
+                                                               std::initializer_list<Kind> kinds) const
+{
+    const auto it = holders_.find(name);
+    if (it == holders_.end())
+        throw std::invalid_argument("no control named " + name.toStdString());
+    if (kinds.size() != 0 && std::find(kinds.begin(), kinds.end(), it->second.kind) == kinds.end())
+        throw std::invalid_argument("control " + name.toStdString() + " is of another kind");
+    return it->second;
+}
+
+void ValueHolderControls::AddList(const QString &name, const QStringList &items)
+{
+    Holder h;
+    h.kind = Kind::List;
+    h.items = items;
+    holders_[name] = std::move(h);
+}
+
+void ValueHolderControls::AddEditableList(const QString &name, const QStringList &items, const QString &text)
+{
+    Holder h;
+    h.kind = Kind::EditableList;
+    h.items = items;
+    holders_[name] = std::move(h);
+    SetText(name, text);
+}
+
+void ValueHolderControls::AddCheckBox(const QString &name)
+{
+    Holder h;
+    h.kind = Kind::CheckBox;
+    holders_[name] = std::move(h);
+}
+
+void ValueHolderControls::AddInteger(const QString &name, int minimum, int maximum)
+{
+    Holder h;
+    h.kind = Kind::Integer;
+    h.minimum = minimum;
+    h.maximum = maximum;
+    holders_[name] = std::move(h);
+    SetIntegerValue(name, 0);
+}
+
+void ValueHolderControls::AddDecimal(const QString &name, double minimum, double maximum, double value)
+{
+    Holder h;
+    h.kind = Kind::Decimal;
+    h.decimalMinimum = minimum;
+    h.text = QString::number(std::clamp(value, minimum, maximum), 'f', 12);
+    holders_[name] = std::move(h);
+}
+
+void ValueHolderControls::AddCaption(const QString &name, const QString &text)
+{
+    Holder h;
+    h.kind = Kind::Caption;
+    h.text = text;
+    holders_[name] = std::move(h);
+}
+
+void ValueHolderControls::SetText(const QString &name, const QString &text)
+{
+    auto &h = holder(name, {Kind::Integer, Kind::Decimal, Kind::EditableList});
+    h.text = text;
+    if (h.kind == Kind::EditableList)
+        h.index = static_cast<int>(h.items.indexOf(text));
+}
+
+QString ValueHolderControls::Text(const QString &name) const
+{
+    return holder(name, {Kind::Integer, Kind::Decimal, Kind::EditableList}).text;
+}
+
+void ValueHolderControls::SetClickReaction(const QString &name, std::function<void()> reaction)
+{
+    holder(name, {Kind::CheckBox}).reaction = std::move(reaction);
+}
+
+int ValueHolderControls::ListIndex(const QString &name) const
+{
+    return holder(name, {Kind::List, Kind::EditableList}).index;
+}
+
+void ValueHolderControls::SetListIndex(const QString &name, int index)
+{
+    auto &h = holder(name, {Kind::List, Kind::EditableList});
+    h.index = (index >= 0 && index < h.items.size()) ? index : -1;
+    if (h.kind == Kind::EditableList && h.index >= 0)
+        h.text = h.items[h.index];
+}
+
+QString ValueHolderControls::ListText(const QString &name) const
+{
+    const auto &h = holder(name, {Kind::List, Kind::EditableList});
+    if (h.kind == Kind::EditableList)
+        return h.text;
+    return h.index >= 0 ? h.items[h.index] : QString();
+}
+
+bool ValueHolderControls::IsChecked(const QString &name) const
+{
+    return holder(name, {Kind::CheckBox}).checked;
+}
+
+void ValueHolderControls::SetChecked(const QString &name, bool checked)
+{
+    auto &h = holder(name, {Kind::CheckBox});
+    if (h.checked == checked)
+        return;
+    h.checked = checked;
+    if (h.reaction)
+        h.reaction();
+}
+
+int ValueHolderControls::IntegerValue(const QString &name) const
+{
+    return WholeNumber(name).value_or(holder(name, {Kind::Integer}).minimum);
+}
+
+std::optional<int> ValueHolderControls::WholeNumber(const QString &name) const
+{
+    const auto &h = holder(name, {Kind::Integer});
+    const auto n = parseWhole(h.text);
+    if (!n)
+        return std::nullopt;
+    return h.minimum == h.maximum ? *n : std::clamp(*n, h.minimum, h.maximum);
+}
+
+void ValueHolderControls::SetIntegerValue(const QString &name, qint64 value)
+{
+    auto &h = holder(name, {Kind::Integer});
+    if (h.minimum != h.maximum)
+        value = std::clamp<qint64>(value, h.minimum, h.maximum);
+    h.text = QString::number(value);
+}
+
+double ValueHolderControls::DecimalValue(const QString &name) const
+{
+    const auto &h = holder(name, {Kind::Decimal});
+    bool ok = false;
+    const double v = h.text.trimmed().toDouble(&ok);
+    return ok ? v : h.decimalMinimum;
+}
+
+QString ValueHolderControls::Caption(const QString &name) const
+{
+    return holder(name, {Kind::Caption}).text;
+}
+
+void ValueHolderControls::SetCaption(const QString &name, const QString &text)
+{
+    holder(name, {Kind::Caption}).text = text;
+}
+
+bool ValueHolderControls::IsEnabled(const QString &name) const
+{
+    return holder(name, {}).enabled;
+}
+
+void ValueHolderControls::SetEnabled(const QString &name, bool enabled)
+{
+    holder(name, {}).enabled = enabled;
+}
+
+void AddWindowControls(ValueHolderControls &controls)
+{
+    for (const auto &field : ParameterMap) {
+        const auto name = QString::fromUtf8(field.control.data(), static_cast<qsizetype>(field.control.size()));
+        switch (field.encoding) {
+        case FieldEncoding::CheckBox:
+            controls.AddCheckBox(name);
+            break;
+        case FieldEncoding::List:
+            controls.AddList(name, toStringList(field.items));
+            break;
+        case FieldEncoding::BoundedInteger:
+        case FieldEncoding::SignedInteger32:
+            controls.AddInteger(name, field.minimum, field.maximum);
+            break;
+        }
+    }
+    controls.AddCaption(QStringLiteral("LblDrvCtrlMRes"), QStringLiteral("MRES - micro step resolution"));
+    controls.AddDecimal(QStringLiteral("EditRSense"), 0.0, 1000.0, 0.165);
+    controls.AddCaption(QStringLiteral("StaticCurrentRMS"), QStringLiteral("0.0"));
+    controls.AddCaption(QStringLiteral("StaticCurrentPeak"), QStringLiteral("0.0"));
+    controls.AddEditableList(QStringLiteral("CbMotorFullSteps"), {QStringLiteral("300"), QStringLiteral("600")},
+                             QStringLiteral("300"));
+    controls.AddCaption(QStringLiteral("StaticMotorRPM"), QStringLiteral("0"));
+    controls.AddCaption(QStringLiteral("StaticMotorRPS"), QStringLiteral("0"));
+    controls.AddInteger(QStringLiteral("EditStepDirAcceleration"), 0, 131000);
+    controls.AddInteger(QStringLiteral("EditStepDirVelocity"), -131000, 131000);
+    controls.AddInteger(QStringLiteral("EditStepDirPosition"), std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max());
+    controls.AddList(QStringLiteral("CbClockFreq"), toStringList(ListItems::ClockFreq));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "config/control_access.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+/// Plain value holders standing in for the window's controls, keeping the control rules:
+/// integer boxes hold text (a non-number reads as the minimum, a set value is clamped), a list
+/// index outside the list clears the selection, a check box change runs its click reaction.
+class ValueHolderControls : public ControlAccess
+{
+public:
+    /// Adds a fixed list at index 0.
+    void AddList(const QString &name, const QStringList &items);
+    /// Adds an editable list showing text.
+    void AddEditableList(const QString &name, const QStringList &items, const QString &text);
+    /// Adds a clear check box.
+    void AddCheckBox(const QString &name);
+    /// Adds an integer box for minimum..maximum showing 0 (clamped).
+    void AddInteger(const QString &name, int minimum, int maximum);
+    /// Adds a decimal box for minimum..maximum holding value.
+    void AddDecimal(const QString &name, double minimum, double maximum, double value);
+    /// Adds a value box or label showing text.
+    void AddCaption(const QString &name, const QString &text);
+
+    /// Replaces the text of an integer box, a decimal box or an editable list as a user's typing
+    /// would; an editable list whose text equals an item selects it.
+    void SetText(const QString &name, const QString &text);
+    /// The text of an integer box, a decimal box or an editable list.
+    QString Text(const QString &name) const;
+    /// Sets the reaction run when a check box changes state.
+    void SetClickReaction(const QString &name, std::function<void()> reaction);
+
+    int ListIndex(const QString &name) const override;
+    void SetListIndex(const QString &name, int index) override;
+    QString ListText(const QString &name) const override;
+    bool IsChecked(const QString &name) const override;
+    void SetChecked(const QString &name, bool checked) override;
+    int IntegerValue(const QString &name) const override;
+    std::optional<int> WholeNumber(const QString &name) const override;
+    void SetIntegerValue(const QString &name, qint64 value) override;
+    double DecimalValue(const QString &name) const override;
+    QString Caption(const QString &name) const override;
+    void SetCaption(const QString &name, const QString &text) override;
+    bool IsEnabled(const QString &name) const override;
+    void SetEnabled(const QString &name, bool enabled) override;
+
+private:
+    enum class Kind { List, EditableList, CheckBox, Integer, Decimal, Caption };
+    struct Holder {
+        Kind kind = Kind::Caption;
+        QStringList items;
+        int index = 0;
+        QString text;
+        bool checked = false;
+        int minimum = 0;
+        int maximum = 0;
+        double decimalMinimum = 0.0;
+        bool enabled = true;
+        std::function<void()> reaction;
+    };
+
+    Holder &holder(const QString &name, std::initializer_list<Kind> kinds);
+    const Holder &holder(const QString &name, std::initializer_list<Kind> kinds) const;
+
+    std::map<QString, Holder> holders_;
+};
+
+/// Value holders for every control the register map, the calculators and the Step/Dir panel
+/// use, with the window's items, ranges and start values.
+void AddWindowControls(ValueHolderControls &controls);
