@@ -1,0 +1,373 @@
+#include "link/comm32.h"
+
+#include "link/c32thread.h"
+#include "platform/serial_device.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <cerrno>
+
+namespace platform = evalq74::platform;
+
+namespace {
+
+constexpr std::int32_t DefaultReadBufferSize = 4096;
+
+std::uint32_t BaudOf(TBaudRate rate)
+{
+    static constexpr std::uint32_t Rates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                              19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    const int index = static_cast<int>(rate);
+    if (index < 0 || index >= static_cast<int>(std::size(Rates)))
+        return 0;
+    return Rates[index];
+}
+
+platform::SerialParity ParityOf(TParity parity)
+{
+    switch (parity) {
+    case paOdd: return platform::SerialParity::Odd;
+    case paEven: return platform::SerialParity::Even;
+    case paMark: return platform::SerialParity::Mark;
+    case paSpace: return platform::SerialParity::Space;
+    case paNone: break;
+    }
+    return platform::SerialParity::None;
+}
+
+platform::SerialStopBits StopBitsOf(TStopbits stopBits)
+{
+    switch (stopBits) {
+    case sb15: return platform::SerialStopBits::OneAndHalf;
+    case sb20: return platform::SerialStopBits::Two;
+    case sb10: break;
+    }
+    return platform::SerialStopBits::One;
+}
+
+int DataBitsOf(TDatabits dataBits)
+{
+    return 4 + static_cast<int>(dataBits);
+}
+
+// Keeps the code of the last step that failed, as the open report wants it.
+struct LastError {
+    std::uint32_t code = 0;
+    void Note(std::error_code ec)
+    {
+        if (ec)
+            code = static_cast<std::uint32_t>(ec.value());
+    }
+    // A device without modem lines (a pseudo-terminal) has nothing to assert.
+    void NoteLine(std::error_code ec)
+    {
+        if (ec && ec.value() != ENOTTY && ec.value() != EINVAL)
+            code = static_cast<std::uint32_t>(ec.value());
+    }
+};
+
+} // namespace
+
+TCustomComm32::TCustomComm32(QObject* AOwner)
+    : QObject(AOwner)
+    , FHandle(std::make_unique<platform::SerialDevice>())
+{
+}
+
+TCustomComm32::~TCustomComm32()
+{
+    Close();
+}
+
+void TCustomComm32::Open()
+{
+    Close();
+    errno = 0;
+    std::uint32_t providerSubType = 0;
+    LastError error;
+    const std::error_code opened = FHandle->Open(QFile::encodeName(FDeviceName).toStdString());
+    if (opened) {
+        error.Note(opened);
+    } else {
+        providerSubType = C32ProviderRs232;
+        const std::int32_t capacity = FReadBufferSize > 0 ? FReadBufferSize : DefaultReadBufferSize;
+        FQueues = std::make_unique<SerialQueues>(*FHandle, static_cast<std::size_t>(capacity), FEvtChar,
+                                                 FOptions.Contains(osNullStrip));
+        if (const std::uint32_t code = ApplyLineSettings())
+            error.code = code;
+        if (const std::uint32_t code = ApplyOptions())
+            error.code = code;
+        if (const std::uint32_t code = ApplyFlowControl())
+            error.code = code;
+        ++FGeneration;
+        if (!FSimple) {
+            FThread = std::make_unique<TC32Thread>(*FHandle, FMonitorEvents, *FQueues, this);
+            // Hand-overs only run when this thread pumps events, so setting the handler after
+            // the start cannot miss one.
+            FThread->OnSignal = [this](QObject* Sender, std::uint32_t Status) { DoSignal(Sender, Status); };
+        }
+    }
+    if (TC32OpenEvent handler = OnOpen)
+        handler(this, providerSubType, error.code);
+}
+
+void TCustomComm32::Close()
+{
+    if (!Enabled())
+        return;
+    if (FThread) {
+        FThread->requestInterruption();
+        FThread->ReleaseThread();
+        FThread.reset();
+    }
+    FQueues.reset();
+    FHandle->Close();
+    FErrors = 0;
+    ++FGeneration;
+}
+
+bool TCustomComm32::Enabled() const
+{
+    return FHandle->IsOpen();
+}
+
+std::int32_t TCustomComm32::Write(const void* Block, std::int32_t Count)
+{
+    if (!Enabled() || Count < 0 || (Block == nullptr && Count > 0))
+        return -1;
+    return FQueues->Write(Block, Count);
+}
+
+std::int32_t TCustomComm32::Read(void* Block, std::int32_t Count)
+{
+    if (!Enabled() || Count < 0 || (Block == nullptr && Count > 0))
+        return -1;
+    if (FSimple)
+        FQueues->Drain();
+    return FQueues->Take(Block, Count);
+}
+
+std::int32_t TCustomComm32::InQueCount()
+{
+    if (!Enabled())
+        return 0;
+    if (FSimple)
+        FQueues->Drain();
+    RefreshErrors();
+    return FQueues->InCount();
+}
+
+std::int32_t TCustomComm32::OutQueCount()
+{
+    if (!Enabled())
+        return 0;
+    if (FSimple)
+        FQueues->PushOutput();
+    RefreshErrors();
+    return FQueues->OutCount();
+}
+
+void TCustomComm32::PurgeIn()
+{
+    if (Enabled())
+        FQueues->PurgeIn();
+}
+
+void TCustomComm32::PurgeOut()
+{
+    if (Enabled())
+        FQueues->PurgeOut();
+}
+
+bool TCustomComm32::DTR(bool State)
+{
+    return !FHandle->SetDtr(State);
+}
+
+bool TCustomComm32::RTS(bool State)
+{
+    return !FHandle->SetRts(State);
+}
+
+bool TCustomComm32::XON(bool State)
+{
+    return !FHandle->SetOutputFlow(State);
+}
+
+bool TCustomComm32::Break(bool State)
+{
+    const bool done = !FHandle->SetBreak(State);
+    PurgeIn();
+    PurgeOut();
+    return done;
+}
+
+bool TCustomComm32::GetCtrlStatus(std::uint32_t& ModemStatus)
+{
+    return !FHandle->ModemStatus(ModemStatus);
+}
+
+bool TCustomComm32::CTS()
+{
+    std::uint32_t status = 0;
+    return GetCtrlStatus(status) && (status & platform::ModemCts) != 0;
+}
+
+bool TCustomComm32::DSR()
+{
+    std::uint32_t status = 0;
+    return GetCtrlStatus(status) && (status & platform::ModemDsr) != 0;
+}
+
+bool TCustomComm32::RING()
+{
+    std::uint32_t status = 0;
+    return GetCtrlStatus(status) && (status & platform::ModemRing) != 0;
+}
+
+bool TCustomComm32::RLSD()
+{
+    std::uint32_t status = 0;
+    return GetCtrlStatus(status) && (status & platform::ModemRlsd) != 0;
+}
+
+int TCustomComm32::Handle() const
+{
+    return FHandle->Handle();
+}
+
+bool TCustomComm32::MonitorRunning() const
+{
+    return FThread && !FThread->isFinished();
+}
+
+void TCustomComm32::SetBaudRate(TBaudRate Value)
+{
+    FBaudRate = Value;
+    if (Enabled())
+        FHandle->SetBaudRate(BaudOf(FBaudRate));
+}
+
+void TCustomComm32::SetParity(TParity Value)
+{
+    FParity = Value;
+    if (Enabled())
+        FHandle->SetParity(ParityOf(FParity));
+}
+
+void TCustomComm32::SetStopbits(TStopbits Value)
+{
+    FStopbits = Value;
+    if (Enabled())
+        FHandle->SetStopBits(StopBitsOf(FStopbits));
+}
+
+void TCustomComm32::SetDatabits(TDatabits Value)
+{
+    FDatabits = Value;
+    if (Enabled())
+        FHandle->SetDataBits(DataBitsOf(FDatabits));
+}
+
+void TCustomComm32::SetFlowControl(TFlowControl Value)
+{
+    FFlowControl = Value;
+    if (Enabled())
+        ApplyFlowControl();
+}
+
+void TCustomComm32::SetXonChar(char Value)
+{
+    FXonChar = Value;
+    if (Enabled())
+        FHandle->SetXonXoffChars(static_cast<std::uint8_t>(FXonChar), static_cast<std::uint8_t>(FXoffChar));
+}
+
+void TCustomComm32::SetXoffChar(char Value)
+{
+    FXoffChar = Value;
+    if (Enabled())
+        FHandle->SetXonXoffChars(static_cast<std::uint8_t>(FXonChar), static_cast<std::uint8_t>(FXoffChar));
+}
+
+void TCustomComm32::SetOptions(TComm32Options Value)
+{
+    FOptions = Value;
+    if (Enabled())
+        ApplyOptions();
+}
+
+std::uint32_t TCustomComm32::ApplyLineSettings()
+{
+    LastError error;
+    // The event character needs no device setting: the monitor looks for it itself.
+    error.Note(FHandle->SetBaudRate(BaudOf(FBaudRate)));
+    error.Note(FHandle->SetParity(ParityOf(FParity)));
+    error.Note(FHandle->SetStopBits(StopBitsOf(FStopbits)));
+    error.Note(FHandle->SetDataBits(DataBitsOf(FDatabits)));
+    return error.code;
+}
+
+std::uint32_t TCustomComm32::ApplyOptions()
+{
+    LastError error;
+    error.Note(FHandle->SetParityCheck(FOptions.Contains(osParityCheck)));
+    // osDsrSensitivity, osIgnoreXOff and osErrorChar have no terminal counterpart.
+    if (FQueues)
+        FQueues->SetNullStrip(FOptions.Contains(osNullStrip));
+    return error.code;
+}
+
+std::uint32_t TCustomComm32::ApplyFlowControl()
+{
+    if (FFlowControl == fcDefault)
+        return 0;
+    LastError error;
+    const auto xon = static_cast<std::uint8_t>(FXonChar);
+    const auto xoff = static_cast<std::uint8_t>(FXoffChar);
+    error.Note(FHandle->SetHardwareHandshake(FFlowControl == fcCTS));
+    error.Note(FHandle->SetSoftwareFlowControl(FFlowControl == fcSoftware, xon, xoff));
+    // Under fcCTS the kernel drives RTS from the input queue; it starts asserted. fcDTR and
+    // fcRTSToggle have no terminal counterpart and keep both lines asserted.
+    error.NoteLine(FHandle->SetDtr(true));
+    error.NoteLine(FHandle->SetRts(true));
+    return error.code;
+}
+
+void TCustomComm32::RefreshErrors()
+{
+    if (FQueues)
+        FErrors = FQueues->TakeErrors();
+}
+
+void TCustomComm32::DoSignal(QObject* /*Sender*/, std::uint32_t Status)
+{
+    if (!Enabled() || !FQueues)
+        return;
+    RefreshErrors();
+    // A handler may close, reopen or delete the component; what follows is then not ours.
+    const QPointer<TCustomComm32> self(this);
+    const std::uint64_t generation = FGeneration;
+    auto still = [&] { return !self.isNull() && FGeneration == generation; };
+    auto fire = [&](TC32EventState event, TNotifyEvent TCustomComm32::*handler) {
+        if ((Status & C32EventBit(event)) == 0 || !still())
+            return;
+        if (TNotifyEvent h = this->*handler)
+            h(this);
+    };
+
+    fire(evBreak, &TCustomComm32::OnBreak);
+    fire(evCTS, &TCustomComm32::OnCTS);
+    fire(evDSR, &TCustomComm32::OnDSR);
+    if ((Status & C32EventBit(evError)) != 0 && still())
+        if (TC32ErrorEvent h = OnError)
+            h(this, FErrors);
+    fire(evRing, &TCustomComm32::OnRing);
+    fire(evRlsd, &TCustomComm32::OnRLSD);
+    if ((Status & C32EventBit(evRxChar)) != 0 && still())
+        if (TC32RxCharEvent h = OnRxChar)
+            h(this, FQueues->InCount());
+    fire(evRxFlag, &TCustomComm32::OnRxFlag);
+    fire(evTxEmpty, &TCustomComm32::OnTxEmpty);
+}

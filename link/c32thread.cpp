@@ -1,0 +1,334 @@
+#include "link/c32thread.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform = evalq74::platform;
+
+SerialQueues::SerialQueues(platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip)
+    : device_(device)
+    , capacity_(std::max<std::size_t>(capacity, 1))
+    , eventChar_(eventChar)
+    , nullStrip_(nullStrip)
+{
+    // The first look sets the baseline, so only later changes count as events.
+    haveCounters_ = !device_.Counters(counters_);
+}
+
+SerialQueues::Arrival SerialQueues::Drain()
+{
+    Arrival arrival;
+    std::lock_guard guard(lock_);
+    char chunk[1024];
+    for (;;) {
+        const std::size_t room = capacity_ - std::min(capacity_, input_.size());
+        if (room == 0) {
+            starved_ = true;
+            break;
+        }
+        std::size_t got = 0;
+        if (device_.Read(chunk, std::min(room, sizeof chunk), got)) {
+            arrival.lost = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (c == 0 && nullStrip_)
+                continue;
+            if (c == eventChar_)
+                arrival.eventChar = true;
+            input_.push_back(c);
+            ++arrival.added;
+        }
+    }
+    return arrival;
+}
+
+bool SerialQueues::HasRoom()
+{
+    std::lock_guard guard(lock_);
+    return input_.size() < capacity_;
+}
+
+std::int32_t SerialQueues::InCount()
+{
+    std::lock_guard guard(lock_);
+    return static_cast<std::int32_t>(input_.size());
+}
+
+std::int32_t SerialQueues::Take(void* block, std::int32_t count)
+{
+    std::lock_guard guard(lock_);
+    if (count < 0 || input_.size() < static_cast<std::size_t>(count))
+        return -1;
+    if (count > 0) {
+        std::memcpy(block, input_.data(), static_cast<std::size_t>(count));
+        input_.erase(0, static_cast<std::size_t>(count));
+    }
+    if (starved_) {
+        starved_ = false;
+        nudge_.Raise();
+    }
+    return count;
+}
+
+void SerialQueues::PurgeIn()
+{
+    std::lock_guard guard(lock_);
+    device_.FlushInput();
+    input_.clear();
+    if (starved_) {
+        starved_ = false;
+        nudge_.Raise();
+    }
+}
+
+void SerialQueues::SetNullStrip(bool on)
+{
+    std::lock_guard guard(lock_);
+    nullStrip_ = on;
+}
+
+std::int32_t SerialQueues::Write(const void* block, std::int32_t count)
+{
+    std::lock_guard guard(lock_);
+    if (!pending_.empty()) {
+        PushLocked();
+        if (!pending_.empty())
+            return 0;
+    }
+    if (count <= 0)
+        return count == 0 ? 0 : -1;
+    std::size_t written = 0;
+    if (device_.Write(block, static_cast<std::size_t>(count), written))
+        return -1;
+    if (written == static_cast<std::size_t>(count))
+        return count;
+    pending_.assign(static_cast<const char*>(block) + written, static_cast<std::size_t>(count) - written);
+    nudge_.Raise();
+    return 0;
+}
+
+bool SerialQueues::OutputPending()
+{
+    std::lock_guard guard(lock_);
+    return !pending_.empty();
+}
+
+SerialQueues::Departure SerialQueues::PushOutput()
+{
+    std::lock_guard guard(lock_);
+    return PushLocked();
+}
+
+SerialQueues::Departure SerialQueues::PushLocked()
+{
+    Departure departure;
+    if (pending_.empty())
+        return departure;
+    std::size_t written = 0;
+    if (device_.Write(pending_.data(), pending_.size(), written)) {
+        // A failed transfer is over; its rest can never be sent.
+        pending_.clear();
+        departure.lost = true;
+        return departure;
+    }
+    pending_.erase(0, written);
+    departure.finished = pending_.empty();
+    return departure;
+}
+
+std::int32_t SerialQueues::OutCount()
+{
+    std::lock_guard guard(lock_);
+    int kernel = 0;
+    device_.OutputCount(kernel);
+    return static_cast<std::int32_t>(pending_.size()) + kernel;
+}
+
+void SerialQueues::PurgeOut()
+{
+    std::lock_guard guard(lock_);
+    pending_.clear();
+    device_.FlushOutput();
+}
+
+std::uint32_t SerialQueues::CollectLineChanges()
+{
+    std::lock_guard guard(lock_);
+    return CollectLocked();
+}
+
+std::uint32_t SerialQueues::CollectLocked()
+{
+    if (!haveCounters_)
+        return 0;
+    platform::SerialCounters now;
+    if (device_.Counters(now))
+        return 0;
+    std::uint32_t events = 0;
+    if (now.cts != counters_.cts)
+        events |= C32EventBit(evCTS);
+    if (now.dsr != counters_.dsr)
+        events |= C32EventBit(evDSR);
+    if (now.rlsd != counters_.rlsd)
+        events |= C32EventBit(evRlsd);
+    if (now.ring != counters_.ring)
+        events |= C32EventBit(evRing);
+    if (now.brk != counters_.brk) {
+        events |= C32EventBit(evBreak);
+        errors_ |= CE_BREAK;
+    }
+    std::uint32_t lineErrors = 0;
+    if (now.frame != counters_.frame)
+        lineErrors |= CE_FRAME;
+    if (now.overrun != counters_.overrun)
+        lineErrors |= CE_OVERRUN;
+    if (now.parity != counters_.parity)
+        lineErrors |= CE_RXPARITY;
+    if (now.bufOverrun != counters_.bufOverrun)
+        lineErrors |= CE_RXOVER;
+    if (lineErrors) {
+        events |= C32EventBit(evError);
+        errors_ |= lineErrors;
+    }
+    counters_ = now;
+    return events;
+}
+
+std::uint32_t SerialQueues::TakeErrors()
+{
+    std::lock_guard guard(lock_);
+    CollectLocked();
+    const std::uint32_t errors = errors_;
+    errors_ = 0;
+    return errors;
+}
+
+TC32Thread::TC32Thread(platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
+                       QObject* AContext)
+    : FHandle(AHandle)
+    , FQueues(AQueues)
+    , FContext(AContext)
+    , FMask(C32EventMask(AEvents))
+    , FHandOver(std::make_shared<HandOver>())
+{
+    FHandOver->thread = this;
+    start(QThread::TimeCriticalPriority);
+}
+
+TC32Thread::~TC32Thread()
+{
+    ReleaseThread();
+    wait();
+    // The mutex gives the end of run() a visible order before the memory goes away.
+    std::lock_guard guard(FHandOver->lock);
+    FHandOver->thread = nullptr;
+}
+
+void TC32Thread::ReleaseThread()
+{
+    {
+        std::lock_guard guard(FHandOver->lock);
+        FHandOver->stop = true;
+    }
+    FHandOver->changed.notify_all();
+    hCloseEvent.Raise();
+}
+
+bool TC32Thread::Stopping()
+{
+    std::lock_guard guard(FHandOver->lock);
+    return FHandOver->stop;
+}
+
+bool TC32Thread::Deliver(std::uint32_t status)
+{
+    std::shared_ptr<HandOver> shared = FHandOver;
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard guard(shared->lock);
+        if (shared->stop)
+            return false;
+        seq = ++shared->posted;
+    }
+    // Queued so that it runs whenever the context's thread pumps events, user input
+    // excluded or not; the context drops it when the component is gone.
+    QMetaObject::invokeMethod(
+        FContext,
+        [shared, seq, status] {
+            TC32Thread* thread = nullptr;
+            {
+                std::lock_guard guard(shared->lock);
+                if (!shared->stop)
+                    thread = shared->thread;
+            }
+            if (thread) {
+                // A copy, because the handler may close the port and so delete the thread.
+                TC32Event handler = thread->OnSignal;
+                if (handler)
+                    handler(thread, status);
+            }
+            {
+                std::lock_guard guard(shared->lock);
+                shared->done = std::max(shared->done, seq);
+            }
+            shared->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock guard(shared->lock);
+    shared->changed.wait(guard, [&] { return shared->done >= seq || shared->stop; });
+    return !shared->stop;
+}
+
+void TC32Thread::run()
+{
+    for (;;) {
+        if (Stopping() || isInterruptionRequested())
+            break;
+        const bool wantRead = FQueues.HasRoom();
+        const bool wantWrite = FQueues.OutputPending();
+        platform::SerialReadiness ready;
+        if (platform::WaitForDevice(FHandle, wantRead, wantWrite, hCloseEvent, FQueues.Nudge(), ready))
+            break;
+        if (ready.close || Stopping())
+            break;
+        if (ready.nudge)
+            FQueues.Nudge().Clear();
+
+        std::uint32_t status = 0;
+        bool lost = ready.hangUp;
+        if (ready.readable || ready.hangUp) {
+            const SerialQueues::Arrival arrival = FQueues.Drain();
+            if (arrival.added > 0)
+                status |= C32EventBit(evRxChar);
+            if (arrival.eventChar)
+                status |= C32EventBit(evRxFlag);
+            lost = lost || arrival.lost;
+        }
+        if (ready.writable) {
+            const SerialQueues::Departure departure = FQueues.PushOutput();
+            if (departure.finished)
+                status |= C32EventBit(evTxEmpty);
+            lost = lost || departure.lost;
+        }
+        status |= FQueues.CollectLineChanges();
+        status &= FMask;
+        if (status != 0) {
+            FStatus = status;
+            if (!Deliver(FStatus))
+                break;
+        }
+        // A lost device stays ready for ever; waiting on it again would spin.
+        if (lost)
+            break;
+    }
+    FQueues.PurgeIn();
+    std::lock_guard guard(FHandOver->lock);
+    FHandOver->ended = true;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "link/comm32.h"
+#include "platform/serial_device.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+/// The component's input queue and unsent output, shared by the UI thread and the monitor;
+/// every member may be called from either thread.
+class SerialQueues {
+public:
+    /// What one Drain took from the kernel.
+    struct Arrival {
+        std::size_t added = 0;  ///< bytes added to the input queue
+        bool eventChar = false; ///< the event character was among them
+        bool lost = false;      ///< the device is gone
+    };
+    /// What one PushOutput did.
+    struct Departure {
+        bool finished = false; ///< the last unsent byte went to the kernel
+        bool lost = false;     ///< the device is gone
+    };
+
+    /// Queues for device, holding at most capacity input bytes.
+    SerialQueues(evalq74::platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip);
+
+    /// Moves waiting bytes from the kernel into the input queue, as far as there is room.
+    Arrival Drain();
+    /// True while the input queue can take more bytes.
+    bool HasRoom();
+    /// Bytes in the input queue.
+    std::int32_t InCount();
+    /// Takes count bytes into block and returns count, or -1 when fewer are waiting.
+    std::int32_t Take(void* block, std::int32_t count);
+    /// Discards the input queue and the kernel's.
+    void PurgeIn();
+    /// Drops (true) or keeps (false) received null bytes from now on.
+    void SetNullStrip(bool on);
+
+    /// Starts sending count bytes: count when all went out, 0 when the rest (or the previous
+    /// block) is still going, -1 on failure.
+    std::int32_t Write(const void* block, std::int32_t count);
+    /// True while part of a block waits to go to the kernel.
+    bool OutputPending();
+    /// Hands more of the unsent block to the kernel.
+    Departure PushOutput();
+    /// Unsent bytes, the component's and the kernel's.
+    std::int32_t OutCount();
+    /// Discards the unsent block and the kernel's output queue.
+    void PurgeOut();
+
+    /// Compares the device's line counters with the last look; returns the event bits
+    /// (C32EventBit) of what changed and adds the CE_* flags to the error state.
+    std::uint32_t CollectLineChanges();
+    /// Returns the error flags gathered since the last call and clears them.
+    std::uint32_t TakeErrors();
+
+    /// Raised when the monitor should look again at what it waits for.
+    evalq74::platform::WakeSignal& Nudge() { return nudge_; }
+
+private:
+    std::uint32_t CollectLocked();
+    Departure PushLocked();
+
+    std::mutex lock_;
+    evalq74::platform::SerialDevice& device_;
+    const std::size_t capacity_;
+    const char eventChar_;
+    bool nullStrip_;
+    bool starved_ = false;
+    std::string input_;
+    std::string pending_;
+    bool haveCounters_ = false;
+    evalq74::platform::SerialCounters counters_;
+    std::uint32_t errors_ = 0;
+    evalq74::platform::WakeSignal nudge_;
+};
+
+/// The monitor thread: waits for line events with no time limit and hands each one to the
+/// thread of its context object, blocking until it ran there.
+class TC32Thread : public QThread {
+    Q_OBJECT
+public:
+    /// Starts watching AHandle for AEvents; hand-overs run on AContext's thread and are
+    /// dropped once AContext is gone.
+    TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
+               QObject* AContext);
+    /// Raises the close signal and waits until the thread has ended.
+    ~TC32Thread() override;
+
+    /// Raises the close signal: the loop ends and a pending hand-over is given up. Any thread.
+    void ReleaseThread();
+
+    /// Runs on the context's thread for each notification (Sender the thread, Status the
+    /// event bits).
+    TC32Event OnSignal;
+
+protected:
+    /// The event loop of the monitor.
+    void run() override;
+
+private:
+    struct HandOver {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool stop = false;
+        bool ended = false;
+        std::uint64_t posted = 0;
+        std::uint64_t done = 0;
+        TC32Thread* thread = nullptr;
+    };
+
+    bool Deliver(std::uint32_t status);
+    bool Stopping();
+
+    evalq74::platform::SerialDevice& FHandle;
+    SerialQueues& FQueues;
+    QObject* FContext;
+    std::uint32_t FMask;
+    std::uint32_t FStatus = 0;
+    std::shared_ptr<HandOver> FHandOver;
+    evalq74::platform::WakeSignal hCloseEvent;
+};
