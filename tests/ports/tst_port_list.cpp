@@ -1,0 +1,186 @@
+#include "link/port_list.h"
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using Names = std::vector<std::string>;
+using UsbPorts = std::vector<UsbSerialPortInfo>;
+
+Q_DECLARE_METATYPE(Names)
+Q_DECLARE_METATYPE(UsbPorts)
+
+namespace {
+
+QStringList ToQt(const Names &names)
+{
+    QStringList list;
+    for (const std::string &name : names)
+        list << QString::fromStdString(name);
+    return list;
+}
+
+} // namespace
+
+class TestPortList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portList_data();
+    void portList();
+    void boardInstance_data();
+    void boardInstance();
+    void instanceIdentifier_data();
+    void instanceIdentifier();
+    void portNameOfCaption_data();
+    void portNameOfCaption();
+    void menuEntries();
+};
+
+void TestPortList::portList_data()
+{
+    QTest::addColumn<Names>("ports");
+    QTest::addColumn<UsbPorts>("usb");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("expected");
+
+    const std::string board = FormUsbInstanceId(0x16D0, 0x045E, "0001");
+
+    QTest::newRow("COM names sort ignoring case, COM10 between COM1 and COM3")
+        << Names{"COM3", "COM10", "COM1"} << UsbPorts{} << "COM" << QStringList{"COM1", "COM10", "COM3"};
+    QTest::newRow("non-COM entry and lower-case com are dropped")
+        << Names{"CNCA0", "COM2", "com4"} << UsbPorts{} << "COM" << QStringList{"COM2"};
+    QTest::newRow("tty names keep all, text order")
+        << Names{"ttyUSB0", "ttyS10", "ttyACM0", "ttyS2", "rfcomm0"} << UsbPorts{} << ""
+        << QStringList{"rfcomm0", "ttyACM0", "ttyS10", "ttyS2", "ttyUSB0"};
+    QTest::newRow("sort ignores letter case")
+        << Names{"ttyb", "ttyA", "ttyC"} << UsbPorts{} << "" << QStringList{"ttyA", "ttyb", "ttyC"};
+    QTest::newRow("empty names are dropped")
+        << Names{"", "ttyS0"} << UsbPorts{} << "" << QStringList{"ttyS0"};
+    QTest::newRow("no ports, no items") << Names{} << UsbPorts{{board, "ttyACM0", "Evaluation Board"}} << ""
+                                        << QStringList{};
+
+    QTest::newRow("board port gets its description, order kept")
+        << Names{"COM7", "COM1", "COM9"} << UsbPorts{{board, "COM7", "Evaluation Board"}} << "COM"
+        << QStringList{"COM1", "COM7 Evaluation Board", "COM9"};
+    QTest::newRow("board identifier in lower case")
+        << Names{"ttyACM0", "ttyS0"} << UsbPorts{{"usb\\vid_16d0&pid_045e\\0001", "ttyACM0", "Evaluation Board"}}
+        << "" << QStringList{"ttyACM0 Evaluation Board", "ttyS0"};
+    QTest::newRow("board identifier in mixed case, parts in any order")
+        << Names{"ttyACM0"} << UsbPorts{{"usb\\Pid_045e&Vid_16D0\\x", "ttyACM0", "Evaluation Board"}} << ""
+        << QStringList{"ttyACM0 Evaluation Board"};
+    QTest::newRow("port name matched ignoring case, instance's spelling shown")
+        << Names{"ttyacm0"} << UsbPorts{{board, "ttyACM0", "Evaluation Board"}} << ""
+        << QStringList{"ttyACM0 Evaluation Board"};
+    QTest::newRow("same vendor, other product keeps the plain name")
+        << Names{"ttyACM0"} << UsbPorts{{FormUsbInstanceId(0x16D0, 0x1234, "1"), "ttyACM0", "Other Device"}} << ""
+        << QStringList{"ttyACM0"};
+    QTest::newRow("other vendor keeps the plain name")
+        << Names{"ttyUSB0"} << UsbPorts{{FormUsbInstanceId(0x0403, 0x045E, "1"), "ttyUSB0", "Serial Cable"}} << ""
+        << QStringList{"ttyUSB0"};
+    QTest::newRow("instance whose port is absent adds nothing")
+        << Names{"ttyS0"} << UsbPorts{{board, "ttyACM3", "Evaluation Board"}} << "" << QStringList{"ttyS0"};
+    QTest::newRow("instance on a port the filter dropped adds nothing")
+        << Names{"COM1", "com7"} << UsbPorts{{board, "COM7", "Evaluation Board"}} << "COM" << QStringList{"COM1"};
+    QTest::newRow("board without a description keeps the plain name")
+        << Names{"ttyACM0"} << UsbPorts{{board, "ttyACM0", ""}} << "" << QStringList{"ttyACM0"};
+    QTest::newRow("two boards, each on its own port")
+        << Names{"ttyACM1", "ttyACM0"}
+        << UsbPorts{{board, "ttyACM0", "Board A"}, {FormUsbInstanceId(0x16D0, 0x045E, "2"), "ttyACM1", "Board B"}}
+        << "" << QStringList{"ttyACM0 Board A", "ttyACM1 Board B"};
+    QTest::newRow("description with blanks")
+        << Names{"ttyACM0"} << UsbPorts{{board, "ttyACM0", "KVXQ74 Eval Board"}} << ""
+        << QStringList{"ttyACM0 KVXQ74 Eval Board"};
+}
+
+void TestPortList::portList()
+{
+    QFETCH(Names, ports);
+    QFETCH(UsbPorts, usb);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, expected);
+
+    const std::string prefixText = prefix.toStdString();
+    QCOMPARE(ToQt(BuildPortList(ports, usb, prefixText)), expected);
+}
+
+void TestPortList::boardInstance_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<bool>("board");
+
+    QTest::newRow("upper case") << "USB\\VID_16D0&PID_045E\\5&1A2B" << true;
+    QTest::newRow("lower case") << "usb\\vid_16d0&pid_045e\\5&1a2b" << true;
+    QTest::newRow("parts anywhere") << "PID_045E..VID_16D0" << true;
+    QTest::newRow("vendor only") << "USB\\VID_16D0&PID_0460\\1" << false;
+    QTest::newRow("product only") << "USB\\VID_0403&PID_045E\\1" << false;
+    QTest::newRow("product id cut short") << "USB\\VID_16D0&PID_045" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestPortList::boardInstance()
+{
+    QFETCH(QString, identifier);
+    QFETCH(bool, board);
+    QCOMPARE(IsBoardUsbInstance(identifier.toStdString()), board);
+}
+
+void TestPortList::instanceIdentifier_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("identifier");
+
+    QTest::newRow("board") << 0x16D0 << 0x045E << "A1" << "USB\\VID_16D0&PID_045E\\A1";
+    QTest::newRow("leading zeros kept") << 0x0403 << 0x0001 << "" << "USB\\VID_0403&PID_0001\\";
+    QTest::newRow("full width") << 0xFFFF << 0xABCD << "s n" << "USB\\VID_FFFF&PID_ABCD\\s n";
+}
+
+void TestPortList::instanceIdentifier()
+{
+    QFETCH(int, vendor);
+    QFETCH(int, product);
+    QFETCH(QString, serial);
+    QFETCH(QString, identifier);
+    QCOMPARE(QString::fromStdString(FormUsbInstanceId(static_cast<std::uint16_t>(vendor),
+                                                      static_cast<std::uint16_t>(product), serial.toStdString())),
+             identifier);
+}
+
+void TestPortList::portNameOfCaption_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << "ttyS0" << "ttyS0";
+    QTest::newRow("with description") << "COM7 Evaluation Board" << "COM7";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPortList::portNameOfCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(PortNameOfCaption(caption.toStdString())), name);
+}
+
+void TestPortList::menuEntries()
+{
+    // Enumerated ports open under the device directory by their port name; command-line
+    // devices follow, captioned and opened exactly as given, blanks and all.
+    const auto entries = BuildPortMenu({"ttyACM0 Evaluation Board", "ttyS0"},
+                                       {"/tmp/kvxq74 sim", "relative/pty", ""}, "/dev/");
+    QCOMPARE(entries.size(), std::size_t{4});
+    QCOMPARE(QString::fromStdString(entries[0].Caption), QString("ttyACM0 Evaluation Board"));
+    QCOMPARE(QString::fromStdString(entries[0].DevicePath), QString("/dev/ttyACM0"));
+    QCOMPARE(QString::fromStdString(entries[1].DevicePath), QString("/dev/ttyS0"));
+    QCOMPARE(QString::fromStdString(entries[2].Caption), QString("/tmp/kvxq74 sim"));
+    QCOMPARE(QString::fromStdString(entries[2].DevicePath), QString("/tmp/kvxq74 sim"));
+    QCOMPARE(QString::fromStdString(entries[3].Caption), QString("relative/pty"));
+    QCOMPARE(QString::fromStdString(entries[3].DevicePath), QString("relative/pty"));
+}
+
+QTEST_GUILESS_MAIN(TestPortList)
+#include "tst_port_list.moc"
