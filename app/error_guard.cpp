@@ -1,0 +1,72 @@
+#include "app/error_guard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace evalq74 {
+
+namespace {
+
+ErrorReporter& reporter()
+{
+    static ErrorReporter instance;
+    return instance;
+}
+
+void showReport(const QString& text)
+{
+    if (reporter()) {
+        reporter()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+QString ErrorReportText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+QString InnermostMessage(const std::exception& error)
+{
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& inner) {
+        return InnermostMessage(inner);
+    } catch (...) {
+        // A nested error that is no std::exception carries no message; the outer one is the
+        // best text left.
+    }
+    return QString::fromUtf8(error.what());
+}
+
+void SetErrorReporter(ErrorReporter newReporter)
+{
+    reporter() = std::move(newReporter);
+}
+
+void ReportCurrentException() noexcept
+{
+    try {
+        QString message;
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            message = InnermostMessage(error);
+        } catch (...) {
+            message = QStringLiteral("Unknown error");
+        }
+        showReport(ErrorReportText(message));
+    } catch (...) {
+        // The report itself failed (out of memory, a throwing test reporter): nothing sensible
+        // is left to show, and no exception may reach the event loop.
+    }
+}
+
+} // namespace evalq74

@@ -1,0 +1,45 @@
+#include "app/form_controls.h"
+
+#include <QMouseEvent>
+
+TPaintBox::TPaintBox(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    if (OnPaint)
+        OnPaint();
+}
+
+TImage::TImage(QWidget* parent)
+    : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
+}
+
+TStaticText::TStaticText(const QString& caption, QWidget* parent)
+    : QLabel(caption, parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setIndent(2);
+    setFocusPolicy(Qt::NoFocus);
+}

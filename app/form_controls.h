@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+
+/// A plain area drawn entirely by its paint handler (the window's graph and scale).
+class TPaintBox : public QWidget
+{
+    Q_OBJECT
+public:
+    /// Creates an empty paint box; it draws nothing until OnPaint is set.
+    explicit TPaintBox(QWidget* parent = nullptr);
+
+    /// Paint handler, run on the UI thread inside each paint event.
+    std::function<void()> OnPaint;
+
+protected:
+    /// Hands the paint over to OnPaint.
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// A fixed picture that reports left clicks (the feature logo).
+class TImage : public QLabel
+{
+    Q_OBJECT
+public:
+    /// Creates an image without a picture.
+    explicit TImage(QWidget* parent = nullptr);
+
+signals:
+    /// The picture was clicked with the left mouse button (press and release inside it).
+    void clicked();
+
+protected:
+    /// Remembers a left press so that only a full click inside the picture counts.
+    void mousePressEvent(QMouseEvent* event) override;
+    /// Emits clicked when a left press ends inside the picture.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+/// Read-only text in a sunken frame of fixed size; it takes no keyboard focus.
+class TStaticText : public QLabel
+{
+    Q_OBJECT
+public:
+    /// Creates a value box showing caption.
+    explicit TStaticText(const QString& caption, QWidget* parent = nullptr);
+};

@@ -1,0 +1,557 @@
+#include "app/form_evalq74_main.h"
+
+#include "app/error_guard.h"
+#include "app/app_resources.h"
+#include "app/form_controls.h"
+#include "link/comm32.h"
+#include "platform/shell_open.h"
+#include "ui/float_spin_edit.h"
+#include "ui/int_spin_edit.h"
+#include "ui/new_led.h"
+#include "ui/vek_roto_label.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <initializer_list>
+
+using evalq74::Guarded;
+
+namespace {
+
+constexpr int kClientWidth = 538;
+constexpr int kClientHeight = 508;
+
+const QString kFilterConfiguration = QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74|All files (*.*)|*.*");
+
+constexpr TFileDialog::Options kSaveOptions{.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true};
+constexpr TFileDialog::Options kOpenOptions{.OverwritePrompt = false, .PathMustExist = true, .FileMustExist = true, .Resizable = true};
+
+/// "Tahoma" 8 points; where it is missing the desktop's sans font stands in at the same size.
+QFont tahoma8()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+template <class Widget>
+Widget* placed(Widget* widget, const char* name, int x, int y, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+// A label sizes itself to its text; the design sizes are those of the original font, so the
+// given height is kept as a minimum and the width follows the text.
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int height = 13)
+{
+    auto* widget = new QLabel(caption, parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    const QSize hint = widget->sizeHint();
+    widget->setGeometry(x, y, hint.width(), std::max(height, hint.height()));
+    return widget;
+}
+
+// A check box is at least its design width, and wider where its caption needs it.
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
+{
+    auto* widget = new QCheckBox(caption, parent);
+    const QSize hint = widget->sizeHint();
+    return placed(widget, name, x, y, std::max(width, hint.width()), std::max(height, hint.height()));
+}
+
+QComboBox* list(QWidget* parent, const char* name, const QStringList& items, int x, int y, int width, int height)
+{
+    auto* widget = new QComboBox(parent);
+    widget->addItems(items);
+    widget->setCurrentIndex(0);
+    widget->view()->setMinimumWidth(widget->view()->sizeHintForColumn(0) + 8);
+    return placed(widget, name, x, y, width, height);
+}
+
+TSpinEdit* spinEdit(QWidget* parent, const char* name, int minValue, int maxValue, int x, int y, int width, int height)
+{
+    return placed(new TSpinEdit(minValue, maxValue, parent), name, x, y, width, height);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int width = 75, int height = 25)
+{
+    auto* widget = new QPushButton(caption, parent);
+    widget->setAutoDefault(false);
+    widget->setEnabled(false);
+    return placed(widget, name, x, y, width, height);
+}
+
+TStaticText* valueBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
+{
+    return placed(new TStaticText(caption, parent), name, x, y, width, height);
+}
+
+TNewLed* lamp(QWidget* parent, const char* name, int x, int y)
+{
+    auto* widget = placed(new TNewLed(parent), name, x, y, 16, 16);
+    widget->SetLedColor(lcDarkGray);
+    return widget;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
+{
+    auto* widget = new QGroupBox(caption, parent);
+    widget->setFocusPolicy(Qt::NoFocus);
+    return placed(widget, name, x, y, width, height);
+}
+
+TVekRotoLabel* rotatedLabel(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
+{
+    auto* widget = placed(new TVekRotoLabel(parent), name, x, y, width, height);
+    widget->SetCaption(caption);
+    widget->SetAngle(ag90);
+    widget->SetTransparent(true);
+    QFont font = tahoma8();
+    widget->setFont(font);
+    widget->SetFontColor(QColor(255, 0, 0));
+    return widget;
+}
+
+void chainTabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+} // namespace
+
+TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* parent)
+    : QMainWindow(parent)
+    , CommandLineDevices(std::move(commandLineDevices))
+    , SaveDialog(TFileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"), kFilterConfiguration, QStringLiteral("Q74"), kSaveOptions)
+    , OpenDialog(TFileDialog::Kind::Open, QStringLiteral("Load KVXQ74 configuration file"), kFilterConfiguration, QStringLiteral("Q74"), kOpenOptions)
+    , ExportDialog(TFileDialog::Kind::Save, QStringLiteral("Export KVXQ74 configuration"), QStringLiteral("C files (*.c)|*.c|All files (*.*)|*.*"), QStringLiteral("c"), kSaveOptions)
+    , LogDialog(TFileDialog::Kind::Save, QStringLiteral("Create new log file"), QStringLiteral("Log files (*.log)|*.log|All files (*.*)|*.*"), QStringLiteral(".log"), kSaveOptions)
+{
+    setObjectName(QStringLiteral("FormEvalQ74Main"));
+    setWindowTitle(QStringLiteral("KVXQ74-EVAL - V1.06"));
+    setWindowIcon(evalq74::ProgramIcon());
+    setFont(tahoma8());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    createControls();
+    createMenus();
+    createComponents();
+    setTabOrders();
+    connectHandlers();
+
+    Guarded([this] { FormCreate(this); })();
+}
+
+TFormEvalQ74Main::~TFormEvalQ74Main() = default;
+
+void TFormEvalQ74Main::createControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    PBGraph = placed(new TPaintBox(client), "PBGraph", 8, 8, 435, 225);
+    PBScale = placed(new TPaintBox(client), "PBScale", 447, 8, 54, 225);
+    LblFTLine = rotatedLabel(client, "LblFTLine", QStringLiteral("fluxTrim"), 499, 165, 17, 73);
+    LblLWLine = rotatedLabel(client, "LblLWLine", QStringLiteral("loadWatch"), 514, 176, 17, 64);
+
+    PageControl = placed(new QTabWidget(client), "PageControl", 8, 245, 521, 257);
+    PageControl->tabBar()->setAttribute(Qt::WA_Hover);
+    auto addTab = [this](const char* name, const QString& caption) {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QString::fromLatin1(name));
+        PageControl->addTab(sheet, caption);
+        return sheet;
+    };
+    TabDrvCtrl1 = addTab("TabDrvCtrl1", QStringLiteral("DRVCTRL"));
+    TabChopConf = addTab("TabChopConf", QStringLiteral("CHOPCONF"));
+    TabFtConf = addTab("TabFtConf", QStringLiteral("FTCONF"));
+    TabLwsConf = addTab("TabLwsConf", QStringLiteral("LWCSCONF"));
+    TabDrvConf = addTab("TabDrvConf", QStringLiteral("DRVCONF"));
+    TabDrvStatus = addTab("TabDrvStatus", QStringLiteral("DRVSTATUS"));
+    TabStepDir = addTab("TabStepDir", QStringLiteral("Step/Dir"));
+    // The stored design has DRVCONF on view; FormCreate brings DRVCTRL forward.
+    PageControl->setCurrentWidget(TabDrvConf);
+
+    // DRVCTRL
+    QWidget* tab = TabDrvCtrl1;
+    CheckDrvCtrlIntpol = checkBox(tab, "CheckDrvCtrlIntpol", QStringLiteral("INTPOL - enable step interpolation"), 84, 16, 197, 17);
+    CheckDrvCtrlDEdge = checkBox(tab, "CheckDrvCtrlDEdge", QStringLiteral("DEDGE - enable double edge step pulses"), 84, 39, 221, 17);
+    CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", {QStringLiteral("Fullstep"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32"), QStringLiteral("64"), QStringLiteral("128"), QStringLiteral("256")}, 12, 62, 85, 21);
+    LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", QStringLiteral("MRES - micro step resolution"), 103, 65);
+    ImgAmpSaver = placed(new TImage(tab), "ImgAmpSaver", 208, 112, 49, 65);
+    ImgAmpSaver->setPixmap(QPixmap(QStringLiteral(":/evalq74/images/amp_saver.png")));
+    BtnDrvCtrlGet = button(tab, "BtnDrvCtrlGet", QStringLiteral("&Get"), 12, 200);
+    BtnDrvCtrlSet = button(tab, "BtnDrvCtrlSet", QStringLiteral("&Set"), 426, 200);
+
+    // CHOPCONF
+    tab = TabChopConf;
+    CbChopConfTbl = list(tab, "CbChopConfTbl", {QStringLiteral("16 clocks"), QStringLiteral("24 clocks"), QStringLiteral("36 clocks"), QStringLiteral("54 clocks")}, 12, 16, 85, 21);
+    LblChopConfTbl = label(tab, "LblChopConfTbl", QStringLiteral("TBL - blank time selection"), 103, 19);
+    CbChopConfCSync = list(tab, "CbChopConfCSync", {QStringLiteral("free"), QStringLiteral("synchronized")}, 12, 43, 85, 21);
+    LblChopConfCSync = label(tab, "LblChopConfCSync", QStringLiteral("CSYNC - chopper synchronization"), 103, 46);
+    CbChopConfCDir = list(tab, "CbChopConfCDir", {QStringLiteral("WVU"), QStringLiteral("UVW")}, 12, 70, 85, 21);
+    LblChopConfCDir = label(tab, "LblChopConfCDir", QStringLiteral("CDIR - chopper direction"), 103, 73);
+    CheckChopConfNoSlowDecay = checkBox(tab, "CheckChopConfNoSlowDecay", QStringLiteral("NOSD - skip slow decay phase"), 84, 100, 165, 17);
+    EditChopConfHyst = spinEdit(tab, "EditChopConfHyst", 0, 63, 12, 125, 85, 22);
+    LblChopConfHyst = label(tab, "LblChopConfHyst", QStringLiteral("HYST - DAC hysteresis value"), 103, 128);
+    EditChopConfTOff = spinEdit(tab, "EditChopConfTOff", 0, 15, 12, 153, 85, 22);
+    LblChopConfTOff = label(tab, "LblChopConfTOff", QStringLiteral("TOFF - driver off time (0 = driver disable)"), 103, 156);
+    CheckChopConfRndTf = checkBox(tab, "CheckChopConfRndTf", QStringLiteral("RNDTF - random off time"), 336, 155, 145, 17);
+    BtnChopConfGet = button(tab, "BtnChopConfGet", QStringLiteral("&Get"), 12, 200);
+    BtnChopConfSet = button(tab, "BtnChopConfSet", QStringLiteral("&Set"), 426, 201);
+
+    // FTCONF
+    tab = TabFtConf;
+    CbFtConfFTIMin = list(tab, "CbFtConfFTIMin", {QStringLiteral("1/2 CS"), QStringLiteral("1/4 CS")}, 12, 16, 85, 21);
+    LblFtConfFTIMin = label(tab, "LblFtConfFTIMin", QStringLiteral("FTIMIN - trim current control minimum current"), 103, 19);
+    CbFtConfFTDN = list(tab, "CbFtConfFTDN", {QStringLiteral("32"), QStringLiteral("8"), QStringLiteral("2"), QStringLiteral("1")}, 12, 43, 85, 21);
+    LbFtConfFTDN = label(tab, "LbFtConfFTDN", QStringLiteral("FTDN - current down step speed"), 103, 46);
+    EditFtConfFTMax = spinEdit(tab, "EditFtConfFTMax", 0, 15, 12, 70, 85, 22);
+    LblFtConfFTMax = label(tab, "LblFtConfFTMax", QStringLiteral("FTMAX - loadWatch hysteresis"), 103, 73);
+    CbFtConfFTUP = list(tab, "CbFtConfFTUP", {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8")}, 12, 98, 85, 21);
+    LblFtConfFTUP = label(tab, "LblFtConfFTUP", QStringLiteral("FTUP - current up step width"), 103, 101);
+    EditFtConfFTMin = spinEdit(tab, "EditFtConfFTMin", 0, 15, 12, 125, 85, 22);
+    LblFtConfFTMin = label(tab, "LblFtConfFTMin", QStringLiteral("FTMIN - loadWatch hysteresis"), 103, 128);
+    BtnFtConfGet = button(tab, "BtnFtConfGet", QStringLiteral("&Get"), 12, 200);
+    BtnFtConfSet = button(tab, "BtnFtConfSet", QStringLiteral("&Set"), 426, 200);
+
+    // LWCSCONF
+    tab = TabLwsConf;
+    CheckLWSConfSFilt = checkBox(tab, "CheckLWSConfSFilt", QStringLiteral("SFILT - enable loadWatch filter"), 84, 16, 169, 17);
+    CheckLWSConfSSpd = checkBox(tab, "CheckLWSConfSSpd", QStringLiteral("SSPD - loadWatch speed"), 84, 39, 133, 17);
+    EditLWSConfLWT = spinEdit(tab, "EditLWSConfLWT", -64, 63, 12, 62, 85, 22);
+    LblLWSConfLWT = label(tab, "LblLWSConfLWT", QStringLiteral("LWT - loadWatch threshold value"), 103, 65);
+    EditLWSConfCurrentScale = spinEdit(tab, "EditLWSConfCurrentScale", 0, 31, 12, 89, 85, 22);
+    LblLWSConfCurrentScale = label(tab, "LblLWSConfCurrentScale", QStringLiteral("CS - current scale"), 103, 92);
+    GrpCurrent = group(tab, "GrpCurrent", QStringLiteral(" Current calculation "), 308, 74, 185, 96);
+    LblRSense = label(GrpCurrent, "LblRSense", QStringLiteral("RSense (ohms):"), 12, 19);
+    EditRSense = placed(new TFloatSpinEdit(GrpCurrent), "EditRSense", 99, 16, 62, 22);
+    EditRSense->SetMinValue(0);
+    EditRSense->SetMaxValue(1000);
+    EditRSense->SetIncrement(0.01);
+    EditRSense->SetMaxLength(6);
+    EditRSense->SetValue(0.165);
+    LblCurrentRMS = label(GrpCurrent, "LblCurrentRMS", QStringLiteral("RMS current (A):"), 12, 44);
+    StaticCurrentRMS = valueBox(GrpCurrent, "StaticCurrentRMS", QStringLiteral("0.0"), 99, 44, 62, 17);
+    LblCurrentPeak = label(GrpCurrent, "LblCurrentPeak", QStringLiteral("Peak current (A):"), 12, 67);
+    StaticCurrentPeak = valueBox(GrpCurrent, "StaticCurrentPeak", QStringLiteral("0.0"), 99, 67, 62, 17);
+    BtnLWSConfGet = button(tab, "BtnLWSConfGet", QStringLiteral("&Get"), 12, 200);
+    BtnLWSConfSet = button(tab, "BtnLWSConfSet", QStringLiteral("&Set"), 426, 200);
+
+    // DRVCONF
+    tab = TabDrvConf;
+    CbDrvConfSLPH = list(tab, "CbDrvConfSLPH", {QStringLiteral("0 - min"), QStringLiteral("1 - min + tc"), QStringLiteral("2 - med + tc"), QStringLiteral("3 - max")}, 12, 16, 85, 21);
+    LblDrvConfSLPL = label(tab, "LblDrvConfSLPL", QStringLiteral("SLPH - slope control high side"), 103, 19);
+    CbDrvConfSLPL = list(tab, "CbDrvConfSLPL", {QStringLiteral("0 - min"), QStringLiteral("1 - min"), QStringLiteral("2 - med"), QStringLiteral("3 - max")}, 12, 43, 85, 21);
+    Label16 = label(tab, "Label16", QStringLiteral("SLPL - slope control low side"), 103, 46);
+    CheckDrvConfDisS2G = checkBox(tab, "CheckDrvConfDisS2G", QStringLiteral("DISS2G - disable short to GND protection"), 84, 68, 221, 17);
+    CbDrvConfTS2G = list(tab, "CbDrvConfTS2G", {QStringLiteral("2µs"), QStringLiteral("1µs"), QStringLiteral("0.75µs"), QStringLiteral("0.5µs")}, 12, 90, 85, 21);
+    LblDrvConfTS2G = label(tab, "LblDrvConfTS2G", QStringLiteral("TS2G - short to GND protection timer"), 103, 93);
+    CheckDrvConfSDOff = checkBox(tab, "CheckDrvConfSDOff", QStringLiteral("SDOFF - step/direction input off"), 84, 117, 181, 17);
+    CbDrvConfVSense = list(tab, "CbDrvConfVSense", {QStringLiteral("1/18 VDD"), QStringLiteral("1/36 VDD")}, 12, 139, 85, 21);
+    LblDrvConfVSense = label(tab, "LblDrvConfVSense", QStringLiteral("VSENSE - sense resistor voltage based current scaling"), 103, 142);
+    BtnDrvConfGet = button(tab, "BtnDrvConfGet", QStringLiteral("&Get"), 12, 200);
+    BtnDrvConfSet = button(tab, "BtnDrvConfSet", QStringLiteral("&Set"), 426, 200);
+
+    // DRVSTATUS
+    tab = TabDrvStatus;
+    LblDrvStatusPhA = label(tab, "LblDrvStatusPhA", QStringLiteral("PHU - Phase polarity U"), 12, 17);
+    LedDrvStatusPhA = lamp(tab, "LedDrvStatusPhA", 165, 16);
+    LblDrvStatusPhB = label(tab, "LblDrvStatusPhB", QStringLiteral("PHV - Phase polarity V"), 12, 39);
+    LedDrvStatusPhB = lamp(tab, "LedDrvStatusPhB", 165, 38);
+    LblDrvStatusMStep = label(tab, "LblDrvStatusMStep", QStringLiteral("MSTEP - Micro step position"), 12, 61);
+    StaticDrvStatusMStep = valueBox(tab, "StaticDrvStatusMStep", QStringLiteral("0"), 165, 60, 36, 17);
+    LblDrvStatusLW = label(tab, "LblDrvStatusLW", QStringLiteral("LW - loadWatch"), 12, 105);
+    StaticDrvStatusLW = valueBox(tab, "StaticDrvStatusLW", QStringLiteral("0"), 165, 104, 36, 17);
+    LblDrvStatusFT = label(tab, "LblDrvStatusFT", QStringLiteral("FT - Flux Trim"), 12, 127);
+    StaticDrvStatusFT = valueBox(tab, "StaticDrvStatusFT", QStringLiteral("0"), 165, 126, 36, 17);
+    LblDrvStatusSTST = label(tab, "LblDrvStatusSTST", QStringLiteral("STST - Stand still"), 306, 17);
+    LedDrvStatusSTST = lamp(tab, "LedDrvStatusSTST", 453, 16);
+    LblDrvStatusOLA = label(tab, "LblDrvStatusOLA", QStringLiteral("OL - Open load"), 306, 39);
+    LedDrvStatusOLA = lamp(tab, "LedDrvStatusOLA", 453, 38);
+    LblDrvStatusS2GA = label(tab, "LblDrvStatusS2GA", QStringLiteral("S2G - Short to GND"), 306, 61);
+    LedDrvStatusS2GA = lamp(tab, "LedDrvStatusS2GA", 453, 60);
+    LblDrvStatusOTPW = label(tab, "LblDrvStatusOTPW", QStringLiteral("OTPW - Overtemp. pre-warn."), 306, 83);
+    LedDrvStatusOTPW = lamp(tab, "LedDrvStatusOTPW", 453, 82);
+    LblDrvStatusOT = label(tab, "LblDrvStatusOT", QStringLiteral("OT- Overtemperature"), 306, 105);
+    LedDrvStatusOT = lamp(tab, "LedDrvStatusOT", 453, 104);
+    LblDrvStatusFlagLW = label(tab, "LblDrvStatusFlagLW", QStringLiteral("LW - loadWatch"), 306, 127);
+    LedDrvStatusLW = lamp(tab, "LedDrvStatusLW", 453, 126);
+    LblDrvStatusPinLW = label(tab, "LblDrvStatusPinLW", QStringLiteral("LW_TST pin"), 306, 201);
+    LedDrvStatusLWPin = lamp(tab, "LedDrvStatusLWPin", 453, 200);
+    BtnDrvStatusReset = button(tab, "BtnDrvStatusReset", QStringLiteral("&Reset"), 12, 200);
+
+    // Step/Dir
+    tab = TabStepDir;
+    GrpStepDir = group(tab, "GrpStepDir", QStringLiteral(" Step/Dir "), 8, 3, 213, 223);
+    GrpKVXP5x = group(tab, "GrpKVXP5x", QStringLiteral(" KVXQ7x "), 228, 3, 185, 121);
+    GrpSpeed = group(tab, "GrpSpeed", QStringLiteral(" Velocity calculations "), 228, 130, 185, 96);
+
+    QWidget* grp = GrpStepDir;
+    LblStepDirAcceleration = label(grp, "LblStepDirAcceleration", QStringLiteral("&Acceleration (pps/s):"), 12, 19);
+    EditStepDirAcceleration = spinEdit(grp, "EditStepDirAcceleration", 0, 131000, 126, 16, 75, 22);
+    LblStepDirVelocity = label(grp, "LblStepDirVelocity", QStringLiteral("&Velocity (pps):"), 12, 47);
+    EditStepDirVelocity = spinEdit(grp, "EditStepDirVelocity", -131000, 131000, 126, 44, 75, 22);
+    LblStepDirPosition = label(grp, "LblStepDirPosition", QStringLiteral("&Position (microsteps):"), 12, 75);
+    EditStepDirPosition = spinEdit(grp, "EditStepDirPosition", -2147483647 - 1, 2147483647, 126, 72, 75, 22);
+    LblStepDirAcceleration->setBuddy(EditStepDirAcceleration);
+    LblStepDirVelocity->setBuddy(EditStepDirVelocity);
+    LblStepDirPosition->setBuddy(EditStepDirPosition);
+    BtnStepDirMoveAbs = button(grp, "BtnStepDirMoveAbs", QStringLiteral("Move (abs)"), 12, 110);
+    BtnStepDirMoveRel = button(grp, "BtnStepDirMoveRel", QStringLiteral("Move (rel)"), 126, 110);
+    BtnStepDirRun = button(grp, "BtnStepDirRun", QStringLiteral("&Rotate"), 12, 141);
+    BtnStepDirStop = button(grp, "BtnStepDirStop", QStringLiteral("&Stop"), 126, 141);
+
+    grp = GrpKVXP5x;
+    BtnStepDirEnable = button(grp, "BtnStepDirEnable", QStringLiteral("&Enable"), 13, 16);
+    BtnStepDirDisable = button(grp, "BtnStepDirDisable", QStringLiteral("&Disable"), 94, 16);
+    LblClockFreq = label(grp, "LblClockFreq", QStringLiteral("Clock freq.:"), 36, 59);
+    LblClockFreq->setEnabled(false);
+    CbClockFreq = list(grp, "CbClockFreq", {QStringLiteral("16 MHz"), QStringLiteral("8 MHz"), QStringLiteral("4 MHz"), QStringLiteral("2 MHz"), QStringLiteral("1 MHz"), QStringLiteral("500 kHz"), QStringLiteral("250 kHz")}, 98, 56, 73, 21);
+    CbClockFreq->setEnabled(false);
+
+    grp = GrpSpeed;
+    LblMotorFullSteps = label(grp, "LblMotorFullSteps", QStringLiteral("Full steps:"), 12, 19);
+    CbMotorFullSteps = list(grp, "CbMotorFullSteps", {QStringLiteral("300"), QStringLiteral("600")}, 63, 16, 49, 21);
+    CbMotorFullSteps->setEditable(true);
+    CbMotorFullSteps->setInsertPolicy(QComboBox::NoInsert);
+    CbMotorFullSteps->setCurrentIndex(0);
+    LblMotorRPM = label(grp, "LblMotorRPM", QStringLiteral("rpm:"), 12, 44);
+    StaticMotorRPM = valueBox(grp, "StaticMotorRPM", QStringLiteral("0"), 63, 43, 59, 17);
+    LblMotorRPS = label(grp, "LblMotorRPS", QStringLiteral("rps:"), 12, 67);
+    StaticMotorRPS = valueBox(grp, "StaticMotorRPS", QStringLiteral("0"), 63, 66, 59, 17);
+}
+
+void TFormEvalQ74Main::createMenus()
+{
+    MainMenu = menuBar();
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    // Captions hold no "&": Qt would otherwise take it as an access key.
+    MenuFile = MainMenu->addMenu(QStringLiteral("File"));
+    MenuFile->setObjectName(QStringLiteral("MenuFile"));
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setMenuRole(QAction::NoRole);
+        return action;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* action = menu->addSeparator();
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    ItemFileLoad = item(MenuFile, "ItemFileLoad", QStringLiteral("Load..."));
+    ItemFileSave = item(MenuFile, "ItemFileSave", QStringLiteral("Save..."));
+    N1 = separator(MenuFile, "N1");
+    ItemFileExport = item(MenuFile, "ItemFileExport", QStringLiteral("Export..."));
+    N2 = separator(MenuFile, "N2");
+    ItemFileStartLogging = item(MenuFile, "ItemFileStartLogging", QStringLiteral("Start file logging..."));
+    ItemFileStopLogging = item(MenuFile, "ItemFileStopLogging", QStringLiteral("Stop file logging"));
+    ItemFileStopLogging->setEnabled(false);
+    N3 = separator(MenuFile, "N3");
+    ItemFileExit = item(MenuFile, "ItemFileExit", QStringLiteral("Exit"));
+
+    MenuInterface = MainMenu->addMenu(QStringLiteral("Interface"));
+    MenuInterface->setObjectName(QStringLiteral("MenuInterface"));
+    ItemInterfaceOpen = MenuInterface->addMenu(QStringLiteral("Open"));
+    ItemInterfaceOpen->setObjectName(QStringLiteral("ItemInterfaceOpen"));
+    ItemInterfaceOpen->menuAction()->setObjectName(QStringLiteral("ItemInterfaceOpenItem"));
+    ItemInterfaceClose = item(MenuInterface, "ItemInterfaceClose", QStringLiteral("Close"));
+    ItemInterfaceClose->setEnabled(false);
+}
+
+void TFormEvalQ74Main::createComponents()
+{
+    Comm32 = new TComm32(this);
+    Comm32->setObjectName(QStringLiteral("Comm32"));
+    Comm32->SetDeviceName(QStringLiteral("COM2"));
+    Comm32->SetBaudRate(cbr115200);
+    Comm32->SetMonitorEvents({evRxChar});
+    Comm32->SetFlowControl(fcNone);
+    Comm32->SetOptions({});
+    Comm32->SetSimple(false);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setTimerType(Qt::PreciseTimer);
+    Timer->setInterval(1);
+}
+
+void TFormEvalQ74Main::setTabOrders()
+{
+    // Group boxes, value boxes, labels and lamps take no focus; a group's children stand at
+    // the group's own place in its parent's order.
+    chainTabOrder({CheckDrvCtrlIntpol, CheckDrvCtrlDEdge, CbDrvCtrlMRes, BtnDrvCtrlGet, BtnDrvCtrlSet});
+    chainTabOrder({CbChopConfTbl, CbChopConfCSync, CbChopConfCDir, EditChopConfHyst, EditChopConfTOff,
+                   BtnChopConfGet, BtnChopConfSet, CheckChopConfRndTf, CheckChopConfNoSlowDecay});
+    chainTabOrder({CbFtConfFTIMin, CbFtConfFTDN, EditFtConfFTMax, CbFtConfFTUP, EditFtConfFTMin, BtnFtConfGet, BtnFtConfSet});
+    chainTabOrder({CheckLWSConfSFilt, EditLWSConfLWT, EditLWSConfCurrentScale, BtnLWSConfGet, BtnLWSConfSet, EditRSense,
+                   CheckLWSConfSSpd});
+    chainTabOrder({CbDrvConfSLPH, CbDrvConfSLPL, CheckDrvConfDisS2G, CbDrvConfTS2G, CheckDrvConfSDOff, CbDrvConfVSense,
+                   BtnDrvConfGet, BtnDrvConfSet});
+    chainTabOrder({BtnDrvStatusReset});
+    chainTabOrder({EditStepDirAcceleration, EditStepDirVelocity, BtnStepDirRun, BtnStepDirStop, EditStepDirPosition,
+                   BtnStepDirMoveAbs, BtnStepDirMoveRel, BtnStepDirEnable, BtnStepDirDisable, CbClockFreq,
+                   CbMotorFullSteps});
+}
+
+void TFormEvalQ74Main::connectHandlers()
+{
+    auto click = [this](QPushButton* sender, void (TFormEvalQ74Main::*handler)(QObject*)) {
+        connect(sender, &QPushButton::clicked, this, Guarded([this, sender, handler] { (this->*handler)(sender); }));
+    };
+    click(BtnDrvCtrlGet, &TFormEvalQ74Main::BtnDrvCtrlGetClick);
+    click(BtnDrvCtrlSet, &TFormEvalQ74Main::BtnDrvCtrlSetClick);
+    click(BtnChopConfGet, &TFormEvalQ74Main::BtnChopConfGetClick);
+    click(BtnChopConfSet, &TFormEvalQ74Main::BtnChopConfSetClick);
+    click(BtnFtConfGet, &TFormEvalQ74Main::BtnFtConfGetClick);
+    click(BtnFtConfSet, &TFormEvalQ74Main::BtnFtConfSetClick);
+    click(BtnLWSConfGet, &TFormEvalQ74Main::BtnLWSConfGetClick);
+    click(BtnLWSConfSet, &TFormEvalQ74Main::BtnLWSConfSetClick);
+    click(BtnDrvConfGet, &TFormEvalQ74Main::BtnDrvConfGetClick);
+    click(BtnDrvConfSet, &TFormEvalQ74Main::BtnDrvConfSetClick);
+    click(BtnDrvStatusReset, &TFormEvalQ74Main::BtnDrvStatusResetClick);
+    click(BtnStepDirRun, &TFormEvalQ74Main::BtnStepDirRunClick);
+    click(BtnStepDirStop, &TFormEvalQ74Main::BtnStepDirStopClick);
+    click(BtnStepDirMoveAbs, &TFormEvalQ74Main::BtnStepDirMoveAbsClick);
+    click(BtnStepDirMoveRel, &TFormEvalQ74Main::BtnStepDirMoveRelClick);
+    click(BtnStepDirEnable, &TFormEvalQ74Main::BtnStepDirEnableClick);
+    click(BtnStepDirDisable, &TFormEvalQ74Main::BtnStepDirDisableClick);
+
+    auto menuItem = [this](QAction* sender, void (TFormEvalQ74Main::*handler)(QObject*)) {
+        connect(sender, &QAction::triggered, this, Guarded([this, sender, handler] { (this->*handler)(sender); }));
+    };
+    menuItem(ItemFileLoad, &TFormEvalQ74Main::ItemFileLoadClick);
+    menuItem(ItemFileSave, &TFormEvalQ74Main::ItemFileSaveClick);
+    menuItem(ItemFileExport, &TFormEvalQ74Main::ItemFileExportClick);
+    menuItem(ItemFileStartLogging, &TFormEvalQ74Main::ItemFileStartLoggingClick);
+    menuItem(ItemFileStopLogging, &TFormEvalQ74Main::ItemFileStopLoggingClick);
+    menuItem(ItemFileExit, &TFormEvalQ74Main::ItemFileExitClick);
+    menuItem(ItemInterfaceClose, &TFormEvalQ74Main::ItemCloseClick);
+
+    // A check box set from code runs its handler as a click would, whenever the state changes.
+    connect(CheckDrvCtrlIntpol, &QCheckBox::toggled, this, Guarded([this](bool) { CheckDrvCtrlIntpolClick(CheckDrvCtrlIntpol); }));
+    // Only the user's choice of a clock runs the handler, not an index set from code.
+    connect(CbClockFreq, &QComboBox::activated, this, Guarded([this](int) { CbClockFreqClick(CbClockFreq); }));
+    // Typing or choosing an item changes the full steps; an index set from code does not.
+    connect(CbMotorFullSteps->lineEdit(), &QLineEdit::textEdited, this, Guarded([this](const QString&) { CbMotorFullStepsChange(CbMotorFullSteps); }));
+    connect(CbMotorFullSteps, &QComboBox::activated, this, Guarded([this](int) { CbMotorFullStepsChange(CbMotorFullSteps); }));
+    CbMotorFullSteps->lineEdit()->installEventFilter(this);
+    connect(EditRSense, &TFloatSpinEdit::OnChange, this, Guarded([this] { EditRSenseChange(EditRSense); }));
+
+    connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this](int) { PageControlChange(PageControl); }));
+    connect(ImgAmpSaver, &TImage::clicked, this, Guarded([this] { ImgAmpSaverClick(ImgAmpSaver); }));
+    PBGraph->OnPaint = Guarded([this] { PBGraphPaint(PBGraph); });
+    PBScale->OnPaint = Guarded([this] { PBScalePaint(PBScale); });
+
+    connect(Timer, &QTimer::timeout, this, Guarded([this] { TimerTimer(Timer); }));
+    Comm32->OnRxChar = Guarded([this](QObject* sender, int count) { Comm32RxChar(sender, count); });
+}
+
+void TFormEvalQ74Main::FormCreate(QObject*)
+{
+    // 1. Neither resize nor maximise: fixed client size, and no maximise button (set in the
+    // design flags); a window manager offers no size command for a fixed-size window.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    centralWidget()->setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(sizeHint());
+    if (const QScreen* desktop = screen()) {
+        const QRect area = desktop->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+
+    // 2. "." as decimal separator and "," for thousands, process-wide, whatever the locale;
+    // the window takes it too, so controls built before this step follow.
+    QLocale::setDefault(QLocale::c());
+    setLocale(QLocale::c());
+
+    // 3. The design value was formatted before step 2.
+    EditRSense->SetValue(0.165);
+
+    // 4.
+    PageControl->setCurrentWidget(TabDrvCtrl1);
+
+    // 5. The loadWatch line's blue.
+    LblLWLine->SetFontColor(QColor(0, 77, 185));
+
+    // 6. The graph paints every pixel itself.
+    PBGraph->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // 7.
+    Bitmap = std::make_unique<QImage>(PBGraph->size(), QImage::Format_RGB32);
+    Bitmap->fill(Qt::white);
+
+    Timer->start();
+
+    BuildPortList();
+}
+
+void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
+{
+    if (!formClosed_) {
+        formClosed_ = true;
+        Guarded([this] { FormClose(this); })();
+    }
+    event->accept();
+}
+
+bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (CbMotorFullSteps && watched == CbMotorFullSteps->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const QString text = keyEvent->text();
+        if (text.size() == 1) {
+            QChar key = text.front();
+            bool dropped = false;
+            Guarded([this, &key, &dropped] {
+                CbMotorFullStepsKeyPress(CbMotorFullSteps, key);
+                dropped = key.isNull();
+            })();
+            if (dropped)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormEvalQ74Main::ImgAmpSaverClick(QObject*)
+{
+    // The outcome is ignored: a missing opener shows nothing.
+    const QString address = evalq74::FeaturePageAddress();
+    if (!address.isEmpty())
+        (void)evalq74::platform::ShellOpen(address.toStdString());
+}
+
+void TFormEvalQ74Main::ItemFileExitClick(QObject*)
+{
+    close();
+}

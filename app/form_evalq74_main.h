@@ -1,0 +1,500 @@
+#pragma once
+
+#include "app/file_dialogs.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QFile;
+class QImage;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+class TComm32;
+class TFloatSpinEdit;
+class TImage;
+class TNewLed;
+class TPaintBox;
+class TSpinEdit;
+class TStaticText;
+class TVekRotoLabel;
+
+/// The program's main window: every control, the board link, the timer, the dialogs and the
+/// window's state. Its handlers run on the UI thread; each is connected through the error guard.
+class TFormEvalQ74Main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    /// Builds the window with its design values, then runs FormCreate. commandLineDevices are
+    /// the DEVICE paths of the command line, listed after the enumerated ports.
+    explicit TFormEvalQ74Main(QStringList commandLineDevices = {}, QWidget* parent = nullptr);
+    /// Destroys the window and with it the serial component, which closes the port.
+    ~TFormEvalQ74Main() override;
+
+    /// Device paths given on the command line, in order.
+    const QStringList CommandLineDevices;
+
+    // Top of the window
+    /// Load graph (435 x 225), drawn by PBGraphPaint from Bitmap.
+    TPaintBox* PBGraph = nullptr;
+    /// Scale numbers beside the graph, drawn by PBScalePaint.
+    TPaintBox* PBScale = nullptr;
+    /// Vertical "fluxTrim" label, red.
+    TVekRotoLabel* LblFTLine = nullptr;
+    /// Vertical "loadWatch" label, in the loadWatch line's blue.
+    TVekRotoLabel* LblLWLine = nullptr;
+    /// The seven tabs.
+    QTabWidget* PageControl = nullptr;
+    /// Tab "DRVCTRL".
+    QWidget* TabDrvCtrl1 = nullptr;
+    /// Tab "CHOPCONF".
+    QWidget* TabChopConf = nullptr;
+    /// Tab "FTCONF".
+    QWidget* TabFtConf = nullptr;
+    /// Tab "LWCSCONF".
+    QWidget* TabLwsConf = nullptr;
+    /// Tab "DRVCONF".
+    QWidget* TabDrvConf = nullptr;
+    /// Tab "DRVSTATUS".
+    QWidget* TabDrvStatus = nullptr;
+    /// Tab "Step/Dir".
+    QWidget* TabStepDir = nullptr;
+
+    // DRVCTRL tab
+    /// INTPOL check box.
+    QCheckBox* CheckDrvCtrlIntpol = nullptr;
+    /// DEDGE check box.
+    QCheckBox* CheckDrvCtrlDEdge = nullptr;
+    /// MRES list ("Fullstep" ... "256").
+    QComboBox* CbDrvCtrlMRes = nullptr;
+    /// Label of the MRES list.
+    QLabel* LblDrvCtrlMRes = nullptr;
+    /// Current-saving feature logo; a click opens the feature page.
+    TImage* ImgAmpSaver = nullptr;
+    /// DRVCTRL Get (link control).
+    QPushButton* BtnDrvCtrlGet = nullptr;
+    /// DRVCTRL Set (link control).
+    QPushButton* BtnDrvCtrlSet = nullptr;
+
+    // CHOPCONF tab
+    /// TBL list.
+    QComboBox* CbChopConfTbl = nullptr;
+    /// Label of the TBL list.
+    QLabel* LblChopConfTbl = nullptr;
+    /// CSYNC list.
+    QComboBox* CbChopConfCSync = nullptr;
+    /// Label of the CSYNC list.
+    QLabel* LblChopConfCSync = nullptr;
+    /// CDIR list.
+    QComboBox* CbChopConfCDir = nullptr;
+    /// Label of the CDIR list.
+    QLabel* LblChopConfCDir = nullptr;
+    /// NOSD check box.
+    QCheckBox* CheckChopConfNoSlowDecay = nullptr;
+    /// HYST, 0 to 63.
+    TSpinEdit* EditChopConfHyst = nullptr;
+    /// Label of HYST.
+    QLabel* LblChopConfHyst = nullptr;
+    /// TOFF, 0 to 15.
+    TSpinEdit* EditChopConfTOff = nullptr;
+    /// Label of TOFF.
+    QLabel* LblChopConfTOff = nullptr;
+    /// RNDTF check box.
+    QCheckBox* CheckChopConfRndTf = nullptr;
+    /// CHOPCONF Get (link control).
+    QPushButton* BtnChopConfGet = nullptr;
+    /// CHOPCONF Set (link control).
+    QPushButton* BtnChopConfSet = nullptr;
+
+    // FTCONF tab
+    /// FTIMIN list.
+    QComboBox* CbFtConfFTIMin = nullptr;
+    /// Label of FTIMIN.
+    QLabel* LblFtConfFTIMin = nullptr;
+    /// FTDN list.
+    QComboBox* CbFtConfFTDN = nullptr;
+    /// Label of FTDN.
+    QLabel* LbFtConfFTDN = nullptr;
+    /// FTMAX, 0 to 15.
+    TSpinEdit* EditFtConfFTMax = nullptr;
+    /// Label of FTMAX.
+    QLabel* LblFtConfFTMax = nullptr;
+    /// FTUP list.
+    QComboBox* CbFtConfFTUP = nullptr;
+    /// Label of FTUP.
+    QLabel* LblFtConfFTUP = nullptr;
+    /// FTMIN, 0 to 15.
+    TSpinEdit* EditFtConfFTMin = nullptr;
+    /// Label of FTMIN.
+    QLabel* LblFtConfFTMin = nullptr;
+    /// FTCONF Get (link control).
+    QPushButton* BtnFtConfGet = nullptr;
+    /// FTCONF Set (link control).
+    QPushButton* BtnFtConfSet = nullptr;
+
+    // LWCSCONF tab
+    /// SFILT check box.
+    QCheckBox* CheckLWSConfSFilt = nullptr;
+    /// SSPD check box.
+    QCheckBox* CheckLWSConfSSpd = nullptr;
+    /// LWT, -64 to 63.
+    TSpinEdit* EditLWSConfLWT = nullptr;
+    /// Label of LWT.
+    QLabel* LblLWSConfLWT = nullptr;
+    /// CS, 0 to 31.
+    TSpinEdit* EditLWSConfCurrentScale = nullptr;
+    /// Label of CS.
+    QLabel* LblLWSConfCurrentScale = nullptr;
+    /// " Current calculation " group.
+    QGroupBox* GrpCurrent = nullptr;
+    /// Label of the sense resistor.
+    QLabel* LblRSense = nullptr;
+    /// Sense resistor in ohms, 0 to 1000, step 0.01.
+    TFloatSpinEdit* EditRSense = nullptr;
+    /// Label of the RMS current.
+    QLabel* LblCurrentRMS = nullptr;
+    /// RMS current in amperes.
+    TStaticText* StaticCurrentRMS = nullptr;
+    /// Label of the peak current.
+    QLabel* LblCurrentPeak = nullptr;
+    /// Peak current in amperes.
+    TStaticText* StaticCurrentPeak = nullptr;
+    /// LWCSCONF Get (link control).
+    QPushButton* BtnLWSConfGet = nullptr;
+    /// LWCSCONF Set (link control).
+    QPushButton* BtnLWSConfSet = nullptr;
+
+    // DRVCONF tab
+    /// SLPH list.
+    QComboBox* CbDrvConfSLPH = nullptr;
+    /// Label of the SLPH list (named SLPL).
+    QLabel* LblDrvConfSLPL = nullptr;
+    /// SLPL list.
+    QComboBox* CbDrvConfSLPL = nullptr;
+    /// Label of the SLPL list.
+    QLabel* Label16 = nullptr;
+    /// DISS2G check box.
+    QCheckBox* CheckDrvConfDisS2G = nullptr;
+    /// TS2G list.
+    QComboBox* CbDrvConfTS2G = nullptr;
+    /// Label of TS2G.
+    QLabel* LblDrvConfTS2G = nullptr;
+    /// SDOFF check box.
+    QCheckBox* CheckDrvConfSDOff = nullptr;
+    /// VSENSE list.
+    QComboBox* CbDrvConfVSense = nullptr;
+    /// Label of VSENSE.
+    QLabel* LblDrvConfVSense = nullptr;
+    /// DRVCONF Get (link control).
+    QPushButton* BtnDrvConfGet = nullptr;
+    /// DRVCONF Set (link control).
+    QPushButton* BtnDrvConfSet = nullptr;
+
+    // DRVSTATUS tab
+    /// Label of phase U.
+    QLabel* LblDrvStatusPhA = nullptr;
+    /// Phase U polarity lamp.
+    TNewLed* LedDrvStatusPhA = nullptr;
+    /// Label of phase V.
+    QLabel* LblDrvStatusPhB = nullptr;
+    /// Phase V polarity lamp.
+    TNewLed* LedDrvStatusPhB = nullptr;
+    /// Label of the microstep position.
+    QLabel* LblDrvStatusMStep = nullptr;
+    /// Microstep position.
+    TStaticText* StaticDrvStatusMStep = nullptr;
+    /// Label of the loadWatch value.
+    QLabel* LblDrvStatusLW = nullptr;
+    /// loadWatch value.
+    TStaticText* StaticDrvStatusLW = nullptr;
+    /// Label of the fluxTrim value.
+    QLabel* LblDrvStatusFT = nullptr;
+    /// fluxTrim value.
+    TStaticText* StaticDrvStatusFT = nullptr;
+    /// Label of stand still.
+    QLabel* LblDrvStatusSTST = nullptr;
+    /// Stand-still lamp.
+    TNewLed* LedDrvStatusSTST = nullptr;
+    /// Label of open load.
+    QLabel* LblDrvStatusOLA = nullptr;
+    /// Open-load lamp.
+    TNewLed* LedDrvStatusOLA = nullptr;
+    /// Label of short to GND.
+    QLabel* LblDrvStatusS2GA = nullptr;
+    /// Short-to-GND lamp.
+    TNewLed* LedDrvStatusS2GA = nullptr;
+    /// Label of over-temperature pre-warning.
+    QLabel* LblDrvStatusOTPW = nullptr;
+    /// Over-temperature pre-warning lamp.
+    TNewLed* LedDrvStatusOTPW = nullptr;
+    /// Label of over-temperature.
+    QLabel* LblDrvStatusOT = nullptr;
+    /// Over-temperature lamp.
+    TNewLed* LedDrvStatusOT = nullptr;
+    /// Label of the loadWatch flag.
+    QLabel* LblDrvStatusFlagLW = nullptr;
+    /// loadWatch flag lamp.
+    TNewLed* LedDrvStatusLW = nullptr;
+    /// Label of the LW_TST pin.
+    QLabel* LblDrvStatusPinLW = nullptr;
+    /// LW_TST pin lamp.
+    TNewLed* LedDrvStatusLWPin = nullptr;
+    /// Driver reset (link control).
+    QPushButton* BtnDrvStatusReset = nullptr;
+
+    // Step/Dir tab
+    /// " Step/Dir " group.
+    QGroupBox* GrpStepDir = nullptr;
+    /// " KVXQ7x " group.
+    QGroupBox* GrpKVXP5x = nullptr;
+    /// " Velocity calculations " group.
+    QGroupBox* GrpSpeed = nullptr;
+    /// Label of the acceleration, access key A.
+    QLabel* LblStepDirAcceleration = nullptr;
+    /// Acceleration in pps/s, 0 to 131000.
+    TSpinEdit* EditStepDirAcceleration = nullptr;
+    /// Label of the velocity, access key V.
+    QLabel* LblStepDirVelocity = nullptr;
+    /// Velocity in pps, -131000 to 131000.
+    TSpinEdit* EditStepDirVelocity = nullptr;
+    /// Label of the position, access key P.
+    QLabel* LblStepDirPosition = nullptr;
+    /// Position in microsteps, full 32-bit range.
+    TSpinEdit* EditStepDirPosition = nullptr;
+    /// Move to the absolute position (link control).
+    QPushButton* BtnStepDirMoveAbs = nullptr;
+    /// Move by the relative position (link control).
+    QPushButton* BtnStepDirMoveRel = nullptr;
+    /// Rotate at the velocity (link control).
+    QPushButton* BtnStepDirRun = nullptr;
+    /// Stop the motor (link control).
+    QPushButton* BtnStepDirStop = nullptr;
+    /// Switch the driver on (link control).
+    QPushButton* BtnStepDirEnable = nullptr;
+    /// Switch the driver off (link control).
+    QPushButton* BtnStepDirDisable = nullptr;
+    /// Label of the clock list (link control).
+    QLabel* LblClockFreq = nullptr;
+    /// Clock frequency list (link control).
+    QComboBox* CbClockFreq = nullptr;
+    /// Label of the full steps.
+    QLabel* LblMotorFullSteps = nullptr;
+    /// Motor full steps per revolution, editable list ("300", "600").
+    QComboBox* CbMotorFullSteps = nullptr;
+    /// Label of rpm.
+    QLabel* LblMotorRPM = nullptr;
+    /// Revolutions per minute.
+    TStaticText* StaticMotorRPM = nullptr;
+    /// Label of rps.
+    QLabel* LblMotorRPS = nullptr;
+    /// Revolutions per second.
+    TStaticText* StaticMotorRPS = nullptr;
+
+    // Menus
+    /// The menu bar.
+    QMenuBar* MainMenu = nullptr;
+    /// "File".
+    QMenu* MenuFile = nullptr;
+    /// "Load...".
+    QAction* ItemFileLoad = nullptr;
+    /// "Save...".
+    QAction* ItemFileSave = nullptr;
+    /// Separator after Save.
+    QAction* N1 = nullptr;
+    /// "Export...".
+    QAction* ItemFileExport = nullptr;
+    /// Separator after Export.
+    QAction* N2 = nullptr;
+    /// "Start file logging...".
+    QAction* ItemFileStartLogging = nullptr;
+    /// "Stop file logging", enabled while logging.
+    QAction* ItemFileStopLogging = nullptr;
+    /// Separator before Exit.
+    QAction* N3 = nullptr;
+    /// "Exit".
+    QAction* ItemFileExit = nullptr;
+    /// "Interface".
+    QMenu* MenuInterface = nullptr;
+    /// "Open" submenu with one radio item per port.
+    QMenu* ItemInterfaceOpen = nullptr;
+    /// "Close", enabled while a port is open.
+    QAction* ItemInterfaceClose = nullptr;
+
+    // Non-visual components
+    /// Serial port component, 115200 baud, watching received characters only.
+    TComm32* Comm32 = nullptr;
+    /// 1 ms precise timer driving the polling; runs for the window's whole life.
+    QTimer* Timer = nullptr;
+    /// "Save KVXQ74 configuration".
+    TFileDialog SaveDialog;
+    /// "Load KVXQ74 configuration file".
+    TFileDialog OpenDialog;
+    /// "Export KVXQ74 configuration".
+    TFileDialog ExportDialog;
+    /// "Create new log file".
+    TFileDialog LogDialog;
+
+    // State fields (zero or false at creation; UI thread only)
+    /// Tick count right after the last poll request, ms.
+    quint32 TimeStamp = 0;
+    /// Re-entry guard of TimerTimer.
+    bool InTimer = false;
+    /// Last fluxTrim value.
+    quint8 FluxTrim = 0;
+    /// Last loadWatch value.
+    quint16 LoadWatch = 0;
+    /// loadWatch history, entry i drawn at x = i.
+    std::array<quint16, 436> LWLine{};
+    /// fluxTrim history, entry i drawn at x = i.
+    std::array<quint8, 436> FTLine{};
+    /// Index of the newest sample: 0 before the first, then 1 to 435.
+    quint32 TimeStep = 0;
+    /// Off-screen image of the graph, PBGraph's size; exists from FormCreate to FormClose.
+    std::unique_ptr<QImage> Bitmap;
+    /// CS value last read or written.
+    quint32 CurrentScale = 0;
+    /// FTIMIN list index last read or written.
+    quint32 CurrentMinIndex = 0;
+    /// FTMIN value last read or written.
+    quint32 FTMin = 0;
+    /// FTMAX value last read or written.
+    quint32 FTMax = 0;
+    /// Sense voltage of the VSENSE range, volts.
+    double SenseVoltage = 0.0;
+    /// Microsteps per full step.
+    quint32 MotorMicroSteps = 0;
+    /// Double-edge step pulses.
+    bool DoubleEdge = false;
+    /// Velocity last commanded, pulses per second.
+    qint32 ActualVelocity = 0;
+    /// The load log while logging is on.
+    std::unique_ptr<QFile> LogFile;
+    /// A log line is written for each sample.
+    bool FileLogging = false;
+    /// Menu item of the port opened last.
+    QAction* CheckedMenuItem = nullptr;
+
+    // Registers
+    // (members of the register map, calculators and Step/Dir panel go here)
+
+    // Status
+    // (members of the polling cycle and the graph go here)
+
+    // Ports
+    // (members of the port list go here)
+
+    // Files
+    // (members of the configuration file, export and load log go here)
+
+    // Handlers: each takes the sending component (the window when another handler calls it).
+    /// Start-up steps after the controls exist; ends with BuildPortList.
+    void FormCreate(QObject* Sender);
+    /// The window closes: stops polling, frees Bitmap, closes the log.
+    void FormClose(QObject* Sender);
+    /// Builds the port list and the Interface > Open submenu.
+    void BuildPortList();
+    /// A port item was chosen.
+    void ItemPortClick(QObject* Sender);
+    /// Interface > Close.
+    void ItemCloseClick(QObject* Sender);
+    /// Bytes arrived at Comm32; Count is how many were waiting.
+    void Comm32RxChar(QObject* Sender, int Count);
+    /// Timer tick.
+    void TimerTimer(QObject* Sender);
+    /// The page control changed its page.
+    void PageControlChange(QObject* Sender);
+    /// Reset on DRVSTATUS.
+    void BtnDrvStatusResetClick(QObject* Sender);
+    /// DRVCTRL Get.
+    void BtnDrvCtrlGetClick(QObject* Sender);
+    /// DRVCTRL Set.
+    void BtnDrvCtrlSetClick(QObject* Sender);
+    /// CHOPCONF Get.
+    void BtnChopConfGetClick(QObject* Sender);
+    /// CHOPCONF Set.
+    void BtnChopConfSetClick(QObject* Sender);
+    /// FTCONF Get.
+    void BtnFtConfGetClick(QObject* Sender);
+    /// FTCONF Set.
+    void BtnFtConfSetClick(QObject* Sender);
+    /// LWCSCONF Get.
+    void BtnLWSConfGetClick(QObject* Sender);
+    /// LWCSCONF Set.
+    void BtnLWSConfSetClick(QObject* Sender);
+    /// DRVCONF Get.
+    void BtnDrvConfGetClick(QObject* Sender);
+    /// DRVCONF Set.
+    void BtnDrvConfSetClick(QObject* Sender);
+    /// INTPOL changed state (by the user or from code).
+    void CheckDrvCtrlIntpolClick(QObject* Sender);
+    /// EditRSense's text changed: current calculation.
+    void EditRSenseChange(QObject* Sender);
+    /// Full steps changed (typed or chosen): velocity calculation.
+    void CbMotorFullStepsChange(QObject* Sender);
+    /// A character is typed into CbMotorFullSteps; setting Key to 0 drops it.
+    void CbMotorFullStepsKeyPress(QObject* Sender, QChar& Key);
+    /// Rotate.
+    void BtnStepDirRunClick(QObject* Sender);
+    /// Stop.
+    void BtnStepDirStopClick(QObject* Sender);
+    /// Move (abs).
+    void BtnStepDirMoveAbsClick(QObject* Sender);
+    /// Move (rel).
+    void BtnStepDirMoveRelClick(QObject* Sender);
+    /// Enable the driver.
+    void BtnStepDirEnableClick(QObject* Sender);
+    /// Disable the driver.
+    void BtnStepDirDisableClick(QObject* Sender);
+    /// The user chose a clock frequency.
+    void CbClockFreqClick(QObject* Sender);
+    /// Paints the graph (inside PBGraph's paint event).
+    void PBGraphPaint(QObject* Sender);
+    /// Paints the scale (inside PBScale's paint event).
+    void PBScalePaint(QObject* Sender);
+    /// Appends one sample to the graph history (and the log while logging).
+    void AddGraphSample(quint16 loadWatch, quint8 fluxTrim);
+    /// File > Load...
+    void ItemFileLoadClick(QObject* Sender);
+    /// File > Save...
+    void ItemFileSaveClick(QObject* Sender);
+    /// File > Export...
+    void ItemFileExportClick(QObject* Sender);
+    /// File > Start file logging...
+    void ItemFileStartLoggingClick(QObject* Sender);
+    /// File > Stop file logging.
+    void ItemFileStopLoggingClick(QObject* Sender);
+    /// Stops logging and closes the log if it runs; errors are ignored.
+    void CloseLoadLog();
+    /// Writes one sample line to the load log; errors are dropped.
+    void WriteLogSample(quint32 loadWatch, quint32 fluxTrim);
+    /// The feature logo was clicked: opens the feature page.
+    void ImgAmpSaverClick(QObject* Sender);
+    /// File > Exit: closes the window like its close box.
+    void ItemFileExitClick(QObject* Sender);
+
+protected:
+    /// Runs FormClose through the error guard, then lets the window close.
+    void closeEvent(QCloseEvent* event) override;
+    /// Passes typed characters of CbMotorFullSteps through its key filter.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void createComponents();
+    void connectHandlers();
+    void setTabOrders();
+
+    bool formClosed_ = false;
+};
