@@ -1,0 +1,431 @@
+#include "status/graph_painter.h"
+#include "status/load_graph.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+/// The chart's fields as the main window holds them.
+struct GraphFixture {
+    std::array<std::uint16_t, GraphHistoryLength> LWLine{};
+    std::array<std::uint8_t, GraphHistoryLength> FTLine{};
+    std::uint32_t TimeStep = 0;
+    std::uint32_t CurrentScale = 0;
+    std::uint32_t CurrentMinIndex = 0;
+    std::uint32_t FTMin = 0;
+    std::uint32_t FTMax = 0;
+    QImage Bitmap{GraphWidth, GraphHeight, QImage::Format_RGB32};
+
+    void Add(std::uint16_t loadWatch, std::uint8_t fluxTrim)
+    {
+        AppendGraphSample(LWLine, FTLine, TimeStep, loadWatch, fluxTrim);
+    }
+
+    const QImage &Render()
+    {
+        RenderLoadGraph(Bitmap, {LWLine, FTLine, TimeStep, CurrentScale, CurrentMinIndex, FTMin, FTMax});
+        return Bitmap;
+    }
+};
+
+QColor At(const QImage &image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
+
+int CountPixels(const QImage &image, QColor color, int column = -1)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((column < 0 || x == column) && image.pixel(x, y) == color.rgb())
+                ++count;
+    return count;
+}
+
+/// Rows of one column that hold the given colour.
+std::vector<int> RowsOf(const QImage &image, int x, QColor color)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == color.rgb())
+            rows.push_back(y);
+    return rows;
+}
+
+} // namespace
+
+class TestLoadGraph : public QObject {
+    Q_OBJECT
+
+private slots:
+    void appendAndScroll();
+    void barRows_data();
+    void barRows();
+    void barPixels_data();
+    void barPixels();
+    void gridOverBars();
+    void noLineBeforeSecondSample_data();
+    void noLineBeforeSecondSample();
+    void secondSampleStartsAtTheZeroEntry();
+    void lineRows_data();
+    void lineRows();
+    void chartScrollsAfter436thSample();
+    void outOfRangeIsClipped();
+    void lineExcludesEndPoint_data();
+    void lineExcludesEndPoint();
+    void scale();
+};
+
+void TestLoadGraph::appendAndScroll()
+{
+    GraphFixture graph;
+    for (int k = 1; k <= 435; ++k)
+        graph.Add(static_cast<std::uint16_t>(1000 + k), static_cast<std::uint8_t>(k));
+    QCOMPARE(graph.TimeStep, 435u);
+    QCOMPARE(graph.LWLine[0], std::uint16_t{0});
+    QCOMPARE(graph.FTLine[0], std::uint8_t{0});
+    QCOMPARE(graph.LWLine[1], std::uint16_t{1001});
+    QCOMPARE(graph.LWLine[435], std::uint16_t{1435});
+
+    graph.Add(2436, 36);
+    QCOMPARE(graph.TimeStep, 435u);
+    QCOMPARE(graph.LWLine[0], std::uint16_t{1001});
+    QCOMPARE(graph.FTLine[0], std::uint8_t{1});
+    QCOMPARE(graph.LWLine[434], std::uint16_t{1435});
+    QCOMPARE(graph.LWLine[435], std::uint16_t{2436});
+    QCOMPARE(graph.FTLine[435], std::uint8_t{36});
+
+    graph.Add(2437, 37);
+    QCOMPARE(graph.LWLine[0], std::uint16_t{1002});
+    QCOMPARE(graph.FTLine[0], std::uint8_t{2});
+    QCOMPARE(graph.LWLine[435], std::uint16_t{2437});
+
+    // A corrupt index is pulled back into the history rather than written past its end.
+    graph.TimeStep = 9999;
+    graph.Add(7, 7);
+    QCOMPARE(graph.TimeStep, 435u);
+    QCOMPARE(graph.LWLine[435], std::uint16_t{7});
+}
+
+void TestLoadGraph::barRows_data()
+{
+    QTest::addColumn<bool>("currentBar");
+    QTest::addColumn<uint>("a");
+    QTest::addColumn<uint>("b");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+
+    QTest::newRow("CS 31, 1/2 CS") << true << 31u << 0u << 0 << 112;
+    QTest::newRow("CS 31, 1/4 CS") << true << 31u << 1u << 0 << 168;
+    QTest::newRow("CS 0 is empty") << true << 0u << 0u << 217 << 217;
+    QTest::newRow("CS 10, 1/2 CS") << true << 10u << 0u << 147 << 182;
+    QTest::newRow("CS 31, no selection (index all ones)") << true << 31u << 0xFFFFFFFFu << 0 << 217;
+    QTest::newRow("FTMIN 0, FTMAX 0") << false << 0u << 0u << 218 << 225;
+    QTest::newRow("FTMIN 2, FTMAX 1") << false << 2u << 1u << 197 << 211;
+    QTest::newRow("FTMIN 15, FTMAX 15") << false << 15u << 15u << 7 << 120;
+}
+
+void TestLoadGraph::barRows()
+{
+    QFETCH(bool, currentBar);
+    QFETCH(uint, a);
+    QFETCH(uint, b);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    const GraphBarRows rows = currentBar ? CurrentBarRows(a, b) : LoadWatchWindowRows(a, b, GraphHeight);
+    QCOMPARE(rows.Top, top);
+    QCOMPARE(rows.Bottom, bottom);
+}
+
+void TestLoadGraph::barPixels_data()
+{
+    QTest::addColumn<uint>("cs");
+    QTest::addColumn<uint>("minIndex");
+    QTest::addColumn<uint>("ftMin");
+    QTest::addColumn<uint>("ftMax");
+    QTest::addColumn<int>("currentTop");
+    QTest::addColumn<int>("currentBottom");
+    QTest::addColumn<int>("windowTop");
+    QTest::addColumn<int>("windowBottom");
+
+    QTest::newRow("start-up values") << 0u << 0u << 0u << 0u << 217 << 217 << 218 << 225;
+    QTest::newRow("CS 31 half, window 2/1") << 31u << 0u << 2u << 1u << 0 << 112 << 197 << 211;
+    QTest::newRow("CS 31 quarter, window 15/15") << 31u << 1u << 15u << 15u << 0 << 168 << 7 << 120;
+}
+
+void TestLoadGraph::barPixels()
+{
+    QFETCH(uint, cs);
+    QFETCH(uint, minIndex);
+    QFETCH(uint, ftMin);
+    QFETCH(uint, ftMax);
+    QFETCH(int, currentTop);
+    QFETCH(int, currentBottom);
+    QFETCH(int, windowTop);
+    QFETCH(int, windowBottom);
+
+    GraphFixture graph;
+    graph.CurrentScale = cs;
+    graph.CurrentMinIndex = minIndex;
+    graph.FTMin = ftMin;
+    graph.FTMax = ftMax;
+    const QImage &image = graph.Render();
+
+    // Every pixel of the right edge: grid on multiples of 7, bars in their columns and rows,
+    // white elsewhere (column 434 is the last grid column, 435 lies outside).
+    for (int x = 413; x < GraphWidth; ++x) {
+        for (int y = 0; y < GraphHeight; ++y) {
+            QColor expected = GraphBackgroundColor;
+            if (x >= 420 && x <= 426 && y >= currentTop && y < currentBottom)
+                expected = GraphCurrentBarColor;
+            if (x >= 427 && x <= 433 && y >= windowTop && y < windowBottom)
+                expected = GraphWindowBarColor;
+            if (x % 7 == 0 || y % 7 == 0)
+                expected = GraphGridColor;
+            if (At(image, x, y) != expected)
+                QFAIL(qPrintable(QString("pixel (%1, %2) is %3, expected %4")
+                                     .arg(x).arg(y).arg(At(image, x, y).name(), expected.name())));
+        }
+    }
+}
+
+void TestLoadGraph::gridOverBars()
+{
+    GraphFixture graph;
+    const QImage &image = graph.Render();
+    int verticals = 0;
+    for (int x = 0; x < GraphWidth; ++x)
+        verticals += CountPixels(image, GraphGridColor, x) == GraphHeight ? 1 : 0;
+    int horizontals = 0;
+    for (int y = 0; y < GraphHeight; ++y) {
+        bool full = true;
+        for (int x = 0; x < GraphWidth && full; ++x)
+            full = image.pixel(x, y) == GraphGridColor.rgb();
+        horizontals += full ? 1 : 0;
+    }
+    QCOMPARE(verticals, 63);
+    QCOMPARE(horizontals, 33);
+    QCOMPARE(At(image, 434, 3), GraphGridColor);
+    QCOMPARE(At(image, 224, 224), GraphGridColor);
+    QCOMPARE(At(image, 433, 3), GraphBackgroundColor);
+}
+
+void TestLoadGraph::noLineBeforeSecondSample_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::newRow("no sample") << 0;
+    QTest::newRow("one sample") << 1;
+}
+
+void TestLoadGraph::noLineBeforeSecondSample()
+{
+    QFETCH(int, samples);
+    GraphFixture graph;
+    for (int k = 0; k < samples; ++k)
+        graph.Add(512, 20);
+    const QImage &image = graph.Render();
+    QCOMPARE(CountPixels(image, LoadWatchColor), 0);
+    QCOMPARE(CountPixels(image, FluxTrimColor), 0);
+}
+
+void TestLoadGraph::secondSampleStartsAtTheZeroEntry()
+{
+    // Each line is checked with the other one kept flat out of its way.
+    GraphFixture graph;
+    graph.Add(512, 0); // loadWatch row 113, fluxTrim flat at 217
+    graph.Add(512, 0);
+    const QImage &lwImage = graph.Render();
+    // loadWatch from (0, 225), just below the chart, up towards (1, 113), which is not drawn.
+    const std::vector<int> lw0 = RowsOf(lwImage, 0, LoadWatchColor);
+    const std::vector<int> lw1 = RowsOf(lwImage, 1, LoadWatchColor);
+    QVERIFY(!lw0.empty() && !lw1.empty());
+    QCOMPARE(lw0.back(), 224);
+    QCOMPARE(lw1.front(), 114);
+    // Row 217 of column 0 is the fluxTrim line's only pixel, drawn over the loadWatch line.
+    QCOMPARE(RowsOf(lwImage, 0, FluxTrimColor), std::vector<int>{217});
+    QCOMPARE(int(lw0.size() + lw1.size()), 224 - 114 + 1 - 1);
+
+    GraphFixture flux;
+    flux.Add(0, 20); // loadWatch flat below the chart, fluxTrim row 77
+    flux.Add(0, 20);
+    const QImage &ftImage = flux.Render();
+    QCOMPARE(CountPixels(ftImage, LoadWatchColor), 0);
+    const std::vector<int> ft0 = RowsOf(ftImage, 0, FluxTrimColor);
+    const std::vector<int> ft1 = RowsOf(ftImage, 1, FluxTrimColor);
+    QVERIFY(!ft0.empty() && !ft1.empty());
+    QCOMPARE(ft0.back(), 217);
+    QCOMPARE(ft1.front(), 78);
+    QCOMPARE(int(ft0.size() + ft1.size()), 217 - 78 + 1);
+
+    for (int x = 2; x < GraphWidth; ++x) {
+        QCOMPARE(CountPixels(lwImage, LoadWatchColor, x), 0);
+        QCOMPARE(CountPixels(ftImage, FluxTrimColor, x), 0);
+    }
+}
+
+void TestLoadGraph::lineRows_data()
+{
+    QTest::addColumn<int>("loadWatch");
+    QTest::addColumn<int>("fluxTrim");
+    QTest::addColumn<int>("lwRow");
+    QTest::addColumn<int>("ftRow");
+
+    QTest::newRow("lw 100, ft 0") << 100 << 0 << 204 << 217;
+    QTest::newRow("lw 512, ft 31") << 512 << 31 << 113 << 0;
+    QTest::newRow("lw 1023, ft 20") << 1023 << 20 << 0 << 77;
+    QTest::newRow("lw 300, ft 5") << 300 << 5 << 160 << 182;
+}
+
+void TestLoadGraph::lineRows()
+{
+    QFETCH(int, loadWatch);
+    QFETCH(int, fluxTrim);
+    QFETCH(int, lwRow);
+    QFETCH(int, ftRow);
+
+    GraphFixture graph;
+    for (int k = 0; k < 20; ++k)
+        graph.Add(static_cast<std::uint16_t>(loadWatch), static_cast<std::uint8_t>(fluxTrim));
+    const QImage &image = graph.Render();
+
+    // Columns 2 to 18 carry flat segments; column 19 = TimeStep - 1 is the excluded end point
+    // and column 20, the newest sample, is no part of the line.
+    for (int x = 2; x <= 18; ++x) {
+        QCOMPARE(RowsOf(image, x, LoadWatchColor), std::vector<int>{lwRow});
+        QCOMPARE(RowsOf(image, x, FluxTrimColor), std::vector<int>{ftRow});
+    }
+    for (int x = 19; x <= 21; ++x) {
+        QCOMPARE(CountPixels(image, LoadWatchColor, x), 0);
+        QCOMPARE(CountPixels(image, FluxTrimColor, x), 0);
+    }
+}
+
+void TestLoadGraph::chartScrollsAfter436thSample()
+{
+    // The first real sample stands out (rows 204 and 77) from the rest (rows 224 and 0); the
+    // two lines never cross in column 0, so neither hides the other.
+    GraphFixture graph;
+    graph.Add(100, 20);
+    for (int k = 2; k <= 435; ++k)
+        graph.Add(5, 31);
+    const QImage &before = graph.Render();
+    // Column 0 still starts at the zero entry: its segment runs from below the chart.
+    QVERIFY(RowsOf(before, 0, LoadWatchColor).front() > 210);
+    // The full history's last segment ends at column 434 without drawing it.
+    QCOMPARE(RowsOf(before, 433, LoadWatchColor), std::vector<int>{224});
+    QCOMPARE(CountPixels(before, LoadWatchColor, 434), 0);
+
+    graph.Add(5, 31); // the 436th
+    const QImage &after = graph.Render();
+    QCOMPARE(graph.TimeStep, 435u);
+    const std::vector<int> lw0 = RowsOf(after, 0, LoadWatchColor);
+    QVERIFY(!lw0.empty());
+    QCOMPARE(lw0.front(), 204);
+    const std::vector<int> ft0 = RowsOf(after, 0, FluxTrimColor);
+    QVERIFY(!ft0.empty());
+    QCOMPARE(ft0.back(), 77);
+
+    graph.Add(5, 31); // one more moves the first sample off the chart
+    const QImage &later = graph.Render();
+    QCOMPARE(RowsOf(later, 0, LoadWatchColor), std::vector<int>{224});
+    QCOMPARE(RowsOf(later, 0, FluxTrimColor), std::vector<int>{0});
+}
+
+void TestLoadGraph::outOfRangeIsClipped()
+{
+    GraphFixture graph;
+    graph.CurrentScale = 40; // bar from above the top edge down to row 77
+    graph.FTMin = 1000;
+    graph.FTMax = 1000;
+    for (int k = 0; k < 10; ++k)
+        graph.Add(65535, 255);
+    const QImage &image = graph.Render();
+    QCOMPARE(image.size(), QSize(GraphWidth, GraphHeight));
+    QCOMPARE(CountPixels(image, LoadWatchColor, 5), 0);
+    QCOMPARE(CountPixels(image, FluxTrimColor, 5), 0);
+    QCOMPARE(At(image, 423, 5), GraphCurrentBarColor);
+    QCOMPARE(At(image, 423, 78), GraphBackgroundColor);
+}
+
+void TestLoadGraph::lineExcludesEndPoint_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<int>("pixels");
+
+    QTest::newRow("flat") << QPoint(2, 5) << QPoint(3, 5) << 1;
+    QTest::newRow("steep down") << QPoint(2, 5) << QPoint(3, 15) << 10;
+    QTest::newRow("steep up") << QPoint(2, 15) << QPoint(3, 5) << 10;
+    QTest::newRow("long flat") << QPoint(0, 0) << QPoint(9, 0) << 9;
+    QTest::newRow("diagonal") << QPoint(0, 0) << QPoint(6, 6) << 6;
+    QTest::newRow("zero length") << QPoint(4, 4) << QPoint(4, 4) << 0;
+    QTest::newRow("half outside") << QPoint(1, -5) << QPoint(1, 5) << 5;
+}
+
+void TestLoadGraph::lineExcludesEndPoint()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, pixels);
+
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DrawLineExcludingEnd(image, from.x(), from.y(), to.x(), to.y(), LoadWatchColor);
+    QCOMPARE(CountPixels(image, LoadWatchColor), pixels);
+    if (image.valid(to))
+        QCOMPARE(At(image, to.x(), to.y()), QColor(Qt::white));
+    if (pixels > 0 && image.valid(from))
+        QCOMPARE(At(image, from.x(), from.y()), LoadWatchColor);
+}
+
+void TestLoadGraph::scale()
+{
+    QImage image(54, 225, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QFont font("Tahoma");
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QPainter painter(&image);
+    painter.setFont(font);
+    PaintGraphScale(painter, image.height());
+    painter.end();
+
+    const int textHeight = QFontMetrics(font).height();
+    std::vector<int> bandTops;
+    for (int y = image.height() - textHeight; y > 0; y -= 20)
+        bandTops.push_back(y);
+    QVERIFY(bandTops.size() >= 10);
+
+    // Red digits only left of x 20, blue ones only from x 20, each within a row's text band,
+    // and each band carries both.
+    std::vector<bool> redIn(bandTops.size()), blueIn(bandTops.size());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (p == QColor(Qt::white).rgb())
+                continue;
+            QVERIFY2(p == FluxTrimColor.rgb() || p == LoadWatchColor.rgb(), "only the two scale colours");
+            QVERIFY2((p == FluxTrimColor.rgb()) == (x < 20), qPrintable(QString("colour column at %1").arg(x)));
+            bool inBand = false;
+            for (std::size_t b = 0; b < bandTops.size(); ++b) {
+                if (y >= bandTops[b] && y < bandTops[b] + textHeight) {
+                    inBand = true;
+                    (p == FluxTrimColor.rgb() ? redIn : blueIn)[b] = true;
+                }
+            }
+            QVERIFY2(inBand, qPrintable(QString("pixel at row %1 outside every text row").arg(y)));
+        }
+    }
+    for (std::size_t b = 0; b < bandTops.size(); ++b)
+        QVERIFY2(redIn[b] && blueIn[b], qPrintable(QString("row at %1 lacks a number").arg(bandTops[b])));
+}
+
+QTEST_MAIN(TestLoadGraph)
+#include "tst_load_graph.moc"
