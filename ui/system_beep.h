@@ -1,0 +1,7 @@
+#pragma once
+
+/// Sounds the desktop's default beep; UI thread only. Every call is counted.
+void SystemBeep();
+
+/// How many times SystemBeep has sounded since the program started.
+int SystemBeepCount();
