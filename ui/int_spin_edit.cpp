@@ -40,6 +40,11 @@ void TSpinEdit::SetValue(qint64 value)
     lineEdit()->setText(QString::number(value));
 }
 
+void TSpinEdit::SetText(const QString& text)
+{
+    lineEdit()->setText(text);
+}
+
 void TSpinEdit::fixup(QString& input) const
 {
     bool ok = false;

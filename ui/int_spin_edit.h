@@ -16,6 +16,9 @@ public:
     /// Shows value clamped to the range (unclamped when the limits are equal) as decimal text.
     void SetValue(qint64 value);
 
+    /// Replaces the text as typing would, without normalising it (Value reads it as it stands).
+    void SetText(const QString& text);
+
     /// Lower limit.
     int MinValue() const { return minimum(); }
     /// Upper limit.
