@@ -1,0 +1,192 @@
+// Polling throughput and CPU load of the real main window against the simulated board.
+//
+//   bench_polling [SECONDS]
+//
+// Runs offscreen (QT_QPA_PLATFORM=offscreen is set when no platform is chosen). Each polling
+// phase and the idle phase last SECONDS (default 10 / 4 = 2.5 s), so the whole window runs for
+// about four phases. Exchanges and samples are counted from the board's own log of received
+// requests; CPU time is the program's, without the simulated board's thread.
+#include "app/form_evalq74_main.h"
+#include "sim/pty_board.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr std::uint8_t kReadParameter = 6;
+constexpr std::uint8_t kLoadWatch = 206;
+
+std::set<int> ThreadIds()
+{
+    std::set<int> ids;
+    if (DIR *dir = opendir("/proc/self/task")) {
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                ids.insert(std::atoi(entry->d_name));
+        }
+        closedir(dir);
+    }
+    return ids;
+}
+
+/// CPU seconds (user + system) of one thread of this process.
+double ThreadCpuSeconds(int tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the parenthesised command name: state is field 3, utime 14, stime 15.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::stoull(field);
+        if (n == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void RunFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Phase {
+    double Seconds = 0;
+    std::size_t Exchanges = 0;
+    std::size_t Samples = 0;
+    double CpuSeconds = 0;
+};
+
+/// Runs the event loop for ms and measures what the board saw and what the program spent.
+Phase Measure(PtyBoard &board, int boardThread, int ms)
+{
+    const auto before = board.ReceivedCommands().size();
+    const double cpuBefore = ProcessCpuSeconds() - ThreadCpuSeconds(boardThread);
+    QElapsedTimer clock;
+    clock.start();
+    RunFor(ms);
+    Phase phase;
+    phase.Seconds = double(clock.nsecsElapsed()) / 1e9;
+    phase.CpuSeconds = ProcessCpuSeconds() - ThreadCpuSeconds(boardThread) - cpuBefore;
+    const auto commands = board.ReceivedCommands();
+    for (std::size_t i = before; i < commands.size(); ++i) {
+        if (commands[i][1] == kReadParameter) {
+            ++phase.Exchanges;
+            phase.Samples += commands[i][2] == kLoadWatch ? 1 : 0;
+        }
+    }
+    return phase;
+}
+
+void Print(const char *name, const Phase &p, double ceiling)
+{
+    std::printf("%-34s %9.1f %9.1f %7.3f %8.2f%%\n", name, double(p.Exchanges) / p.Seconds,
+                double(p.Samples) / p.Seconds, double(p.Exchanges) / p.Seconds / ceiling,
+                100.0 * p.CpuSeconds / p.Seconds);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const double total = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const int phaseMs = total > 0 ? int(total * 1000 / 4) : 2500;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
+
+    const std::set<int> threadsBefore = ThreadIds();
+    PtyBoard board;
+    int boardThread = 0;
+    for (int tid : ThreadIds())
+        if (!threadsBefore.count(tid))
+            boardThread = tid;
+
+    const QString path = QString::fromStdString(board.SlavePath());
+    TFormEvalQ74Main window(QStringList{path});
+    window.show();
+
+    RunFor(300);
+    const Phase idle = Measure(board, boardThread, phaseMs);
+
+    QAction *item = nullptr;
+    for (QAction *action : window.ItemInterfaceOpen->actions())
+        if (action->data().toString() == path)
+            item = action;
+    if (!item) {
+        std::fprintf(stderr, "bench_polling: the board's port %s is not in Interface > Open\n", qPrintable(path));
+        return 1;
+    }
+    window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    item->trigger();
+    if (!window.ItemInterfaceClose->isEnabled()) {
+        std::fprintf(stderr, "bench_polling: opening %s failed\n", qPrintable(path));
+        return 1;
+    }
+    RunFor(200);
+
+    const Phase registerTab = Measure(board, boardThread, phaseMs / 2);
+    window.PageControl->setCurrentWidget(window.TabDrvStatus);
+    RunFor(50);
+    const Phase statusTab = Measure(board, boardThread, phaseMs / 2);
+
+    BoardFaults paced;
+    paced.PaceAtWireRate = true;
+    board.SetFaults(paced);
+    window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    RunFor(100);
+    const Phase pacedRegister = Measure(board, boardThread, phaseMs / 2);
+    window.PageControl->setCurrentWidget(window.TabDrvStatus);
+    RunFor(50);
+    const Phase pacedStatus = Measure(board, boardThread, phaseMs / 2);
+
+    window.ItemInterfaceClose->trigger();
+    RunFor(300);
+    const Phase closed = Measure(board, boardThread, phaseMs);
+
+    std::printf("phase (%.1f s each polling half, %.1f s idle) exchanges/s samples/s  ratio   CPU/core\n",
+                phaseMs / 2000.0, phaseMs / 1000.0);
+    Print("unpaced PTY, register tab", registerTab, 1000.0);
+    Print("unpaced PTY, DRVSTATUS", statusTab, 1000.0);
+    Print("paced 115200 baud, register tab", pacedRegister, 500.0);
+    Print("paced 115200 baud, DRVSTATUS", pacedStatus, 500.0);
+    Print("idle, no port open (before)", idle, 1000.0);
+    Print("idle, port closed (after)", closed, 1000.0);
+    std::printf("ratio: exchanges/s over the ceiling (1000/s of a 1 ms tick unpaced, 500/s paced)\n");
+    return 0;
+}
