@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/ini_profile.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace evalq74::files {
+
+/// How a configuration key's value is written and read.
+enum class ConfigValueType : std::uint8_t {
+    Boolean, ///< "1" ticked / "0" clear; read as an integer, not 0 meaning ticked.
+    Integer, ///< Decimal; read with the profile integer rules ("0x" hexadecimal).
+    Float,   ///< General 15-significant-digit format with "."; unreadable text reads as 0.
+    String,  ///< Text as it stands.
+};
+
+/// One key of the configuration file and the window control it stores.
+struct ConfigKey
+{
+    std::string_view section; ///< Section name ("LWSCONF" for the LWCSCONF register).
+    std::string_view key;     ///< Key name.
+    ConfigValueType type;     ///< Value type.
+    std::string_view control; ///< Component name of the control it stores.
+};
+
+/// The thirty keys in the order save writes and load reads them.
+inline constexpr std::array<ConfigKey, 30> ConfigKeys{{
+    {"DRVCTRL", "Intpol", ConfigValueType::Boolean, "CheckDrvCtrlIntpol"},
+    {"DRVCTRL", "DEdge", ConfigValueType::Boolean, "CheckDrvCtrlDEdge"},
+    {"DRVCTRL", "MStepRes", ConfigValueType::Integer, "CbDrvCtrlMRes"},
+    {"CHOPCONF", "Tbl", ConfigValueType::Integer, "CbChopConfTbl"},
+    {"CHOPCONF", "CSync", ConfigValueType::Integer, "CbChopConfCSync"},
+    {"CHOPCONF", "CDir", ConfigValueType::Integer, "CbChopConfCDir"},
+    {"CHOPCONF", "NoSD", ConfigValueType::Boolean, "CheckChopConfNoSlowDecay"},
+    {"CHOPCONF", "Hyst", ConfigValueType::Integer, "EditChopConfHyst"},
+    {"CHOPCONF", "TOff", ConfigValueType::Integer, "EditChopConfTOff"},
+    {"CHOPCONF", "RndTF", ConfigValueType::Boolean, "CheckChopConfRndTf"},
+    {"FTCONF", "FTIMin", ConfigValueType::Integer, "CbFtConfFTIMin"},
+    {"FTCONF", "FTDn", ConfigValueType::Integer, "CbFtConfFTDN"},
+    {"FTCONF", "FTMax", ConfigValueType::Integer, "EditFtConfFTMax"},
+    {"FTCONF", "FTUp", ConfigValueType::Integer, "CbFtConfFTUP"},
+    {"FTCONF", "FTMin", ConfigValueType::Integer, "EditFtConfFTMin"},
+    {"LWSCONF", "SFilt", ConfigValueType::Boolean, "CheckLWSConfSFilt"},
+    {"LWSCONF", "LWSpeed", ConfigValueType::Boolean, "CheckLWSConfSSpd"},
+    {"LWSCONF", "LWThreshold", ConfigValueType::Integer, "EditLWSConfLWT"},
+    {"LWSCONF", "CS", ConfigValueType::Integer, "EditLWSConfCurrentScale"},
+    {"DRVCONF", "SlpH", ConfigValueType::Integer, "CbDrvConfSLPH"},
+    {"DRVCONF", "SlpL", ConfigValueType::Integer, "CbDrvConfSLPL"},
+    {"DRVCONF", "Diss2G", ConfigValueType::Boolean, "CheckDrvConfDisS2G"},
+    {"DRVCONF", "TS2G", ConfigValueType::Integer, "CbDrvConfTS2G"},
+    {"DRVCONF", "SDOff", ConfigValueType::Boolean, "CheckDrvConfSDOff"},
+    {"DRVCONF", "VSense", ConfigValueType::Integer, "CbDrvConfVSense"},
+    {"Special", "Rsense", ConfigValueType::Float, "EditRSense"},
+    {"Special", "Fullsteps", ConfigValueType::String, "CbMotorFullSteps"},
+    {"Special", "Velocity", ConfigValueType::Integer, "EditStepDirVelocity"},
+    {"Special", "Acceleration", ConfigValueType::Integer, "EditStepDirAcceleration"},
+    {"Special", "ClockFreq", ConfigValueType::Integer, "CbClockFreq"},
+}};
+
+/// Full-steps text a file without the key gives.
+inline constexpr std::string_view DefaultFullSteps = "300";
+
+/// The value of one key; the member its type uses is meaningful, the others stay at rest.
+struct ConfigValue
+{
+    std::int32_t integer = 0; ///< Boolean (0 or 1) and Integer keys.
+    double real = 0.0;        ///< The Float key, ohms.
+    std::string text;         ///< The String key, 8-bit text.
+
+    /// Equal in the member the key's type uses is enough; tests compare whole values.
+    friend bool operator==(const ConfigValue&, const ConfigValue&) = default;
+};
+
+/// The values of all keys, indexed like ConfigKeys.
+using ConfigValues = std::array<ConfigValue, ConfigKeys.size()>;
+
+/// Index of the key whose control has this component name; -1 when none stores it.
+constexpr int ConfigKeyIndex(std::string_view control)
+{
+    for (std::size_t i = 0; i < ConfigKeys.size(); ++i)
+        if (ConfigKeys[i].control == control)
+            return static_cast<int>(i);
+    return -1;
+}
+
+/// What a file holding none of the keys loads: every value 0, full steps "300".
+ConfigValues DefaultConfigValues();
+
+/// Writes every key into document in table order, creating sections and keys as needed and
+/// keeping every other line.
+void StoreConfig(platform::IniDocument& document, const ConfigValues& values);
+
+/// Reads every key from document, each missing or unreadable one giving its default.
+ConfigValues LoadConfig(const platform::IniDocument& document);
+
+/// value in the general format: at most 15 significant digits, ".", no trailing zeros, an
+/// exponent ("1E-6", "1.5E20") only below 0.00001 or past 15 integer digits.
+std::string FormatGeneralFloat(double value);
+
+/// A decimal number with "." and an optional exponent ("0.165", "-2", "1E-6"); nullopt for
+/// anything else ("0,22", "", "inf"). Surrounding blanks are ignored.
+std::optional<double> ParseDecimal(std::string_view text);
+
+} // namespace evalq74::files
