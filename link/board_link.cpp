@@ -1,0 +1,110 @@
+#include "link/board_link.h"
+
+#include "link/board_error.h"
+#include "link/comm32.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+void PumpPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitForEvents(std::uint32_t MaxWaitMs)
+{
+    auto *app = QCoreApplication::instance();
+    if (MaxWaitMs == 0 || app == nullptr || QThread::currentThread()->eventDispatcher() == nullptr)
+        return;
+    // The timer bounds the sleep; a hand-over from the serial monitor posts an event and
+    // wakes the loop at once, so the reply is seen without spinning.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(static_cast<int>(MaxWaitMs));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
+                                    | QEventLoop::WaitForMoreEvents);
+}
+
+BoardLink::BoardLink(TCustomComm32 &Comm, PumpFunction Pump, TickFunction Tick, IdleFunction Idle)
+    : comm_(Comm), pump_(std::move(Pump)), tick_(std::move(Tick)), idle_(std::move(Idle))
+{
+    if (!pump_)
+        pump_ = PumpPendingEvents;
+    if (!tick_)
+        tick_ = TickCountMs;
+    if (!idle_)
+        idle_ = [](std::uint32_t) {};
+}
+
+bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::uint8_t Type,
+                            std::uint8_t Motor, std::int32_t Value, bool WaitForReply,
+                            bool RaiseOnNoReply)
+{
+    ReplyReady = false;
+    const CommandDatagram datagram = BuildCommandDatagram(Address, Command, Type, Motor, Value);
+    // Whatever is still waiting is the tail of an earlier, late reply.
+    comm_.PurgeIn();
+    // A failed write shows up as a missing reply.
+    comm_.Write(datagram.data(), static_cast<std::int32_t>(datagram.size()));
+    if (!WaitForReply)
+        return true;
+
+    const std::uint32_t start = tick_();
+    for (;;) {
+        pump_();
+        if (ReplyReady)
+            break;
+        const std::uint32_t elapsed = ElapsedMs(start, tick_());
+        if (elapsed > ReplyTimeoutMs)
+            break;
+        idle_(ReplyTimeoutMs + 1 - elapsed);
+    }
+    if (RaiseOnNoReply && !ReplyReady)
+        throw BoardError(BoardNoResponseMessage);
+    return ReplyReady;
+}
+
+void BoardLink::SuspendTracking()
+{
+    TrackingEnabled = false;
+    const std::uint32_t start = tick_();
+    do {
+        pump_();
+        const std::uint32_t elapsed = ElapsedMs(start, tick_());
+        if (elapsed > SuspendTimeoutMs) {
+            ReplyReady = true;
+            // The given-up poll reply must not claim the next operation's reply as its own.
+            WaitForAsyncReply = false;
+        } else if (!ReplyReady) {
+            idle_(SuspendTimeoutMs + 1 - elapsed);
+        }
+    } while (!ReplyReady);
+    pump_();
+}
+
+void BoardLink::ResumeTracking()
+{
+    ActualParameterIndex = FirstPollParameter;
+    TrackingEnabled = true;
+}
+
+void BoardLink::ReceiveReply(std::int32_t Count)
+{
+    if (Count < static_cast<std::int32_t>(DatagramSize))
+        return;
+    ReplyDatagram reply{};
+    // A read that fails (the port went away) is not a reply: leave the link state alone.
+    if (comm_.Read(reply.data(), static_cast<std::int32_t>(reply.size()))
+        != static_cast<std::int32_t>(reply.size()))
+        return;
+    RxData = reply;
+    ReplyReady = true;
+    if (WaitForAsyncReply) {
+        WaitForAsyncReply = false;
+        if (OnPollReply)
+            OnPollReply();
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "link/datagram.h"
+#include "platform/tick_counter.h"
+
+#include <cstdint>
+#include <functional>
+
+class TCustomComm32;
+
+/// Handles every pending event of the calling thread except user input, then returns: the pump of the waits.
+void PumpPendingEvents();
+
+/// Sleeps until an event arrives for the calling thread or MaxWaitMs pass, handling what arrives except user input.
+void WaitForEvents(std::uint32_t MaxWaitMs);
+
+/// The link state and the exchanges with the board: one request, then at most one reply.
+/// Owned by the main window, used on the UI thread only; needs no widget.
+class BoardLink {
+public:
+    /// Handles all pending events and returns.
+    using PumpFunction = std::function<void()>;
+    /// Reads the 32-bit millisecond tick.
+    using TickFunction = std::function<std::uint32_t()>;
+    /// Waits at most the given milliseconds for an event to handle; may return early.
+    using IdleFunction = std::function<void(std::uint32_t MaxWaitMs)>;
+
+    /// Longest wait for a reply in SendCommand, ms; the wait ends at the first check past it.
+    static constexpr std::uint32_t ReplyTimeoutMs = 1200;
+    /// Longest wait for an outstanding poll reply in SuspendTracking, ms.
+    static constexpr std::uint32_t SuspendTimeoutMs = 500;
+    /// Parameter the polling cycle starts with after ResumeTracking (fluxTrim).
+    static constexpr std::uint8_t FirstPollParameter = 180;
+
+    /// A link over Comm (which must outlive it); the waits call Pump, read Tick and sleep in Idle between pumps.
+    explicit BoardLink(TCustomComm32 &Comm, PumpFunction Pump = PumpPendingEvents,
+                       TickFunction Tick = TickCountMs, IdleFunction Idle = WaitForEvents);
+
+    /// The last complete reply received; a later reply overwrites it.
+    ReplyDatagram RxData{};
+    /// True while no reply is outstanding and the link is free.
+    bool ReplyReady = false;
+    /// True while the next complete reply belongs to the status polling.
+    bool WaitForAsyncReply = false;
+    /// Parameter number the polling cycle reads next.
+    std::uint8_t ActualParameterIndex = 0;
+    /// True while the status polling runs.
+    bool TrackingEnabled = false;
+
+    /// Called by ReceiveReply, after WaitForAsyncReply was cleared, for a reply that belongs to the polling.
+    std::function<void()> OnPollReply;
+
+    /// Sends one command datagram; with WaitForReply pumps events until the reply came or 1200 ms passed.
+    /// True without a wait or when the reply came; throws BoardError "The board does not respond!"
+    /// when it did not and RaiseOnNoReply is set, else returns false.
+    bool SendCommand(std::uint16_t Address, std::uint8_t Command, std::uint8_t Type,
+                     std::uint8_t Motor, std::int32_t Value, bool WaitForReply,
+                     bool RaiseOnNoReply);
+
+    /// Stops the polling and pumps events until no poll reply is outstanding, giving up after 500 ms.
+    void SuspendTracking();
+
+    /// Restarts the polling at parameter 180.
+    void ResumeTracking();
+
+    /// The reception steps of the OnRxChar handler: with at least 9 bytes waiting (Count) takes
+    /// exactly 9 into RxData, marks the link free and hands a polling reply to OnPollReply.
+    void ReceiveReply(std::int32_t Count);
+
+    /// The serial component the link talks through.
+    TCustomComm32 &Comm() const { return comm_; }
+
+private:
+    TCustomComm32 &comm_;
+    PumpFunction pump_;
+    TickFunction tick_;
+    IdleFunction idle_;
+};
