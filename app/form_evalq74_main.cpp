@@ -524,6 +524,18 @@ void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TFormEvalQ74Main::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A window manager or a platform may still try to maximise (a double click on the title,
+    // a keyboard shortcut); the window stays at its fixed size.
+    constexpr Qt::WindowStates refused = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & refused)) {
+        setWindowState(windowState() & ~refused);
+        setFixedSize(sizeHint());
+    }
+}
+
 bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
 {
     if (CbMotorFullSteps && watched == CbMotorFullSteps->lineEdit() && event->type() == QEvent::KeyPress) {

@@ -486,6 +486,8 @@ public:
 protected:
     /// Runs FormClose through the error guard, then lets the window close.
     void closeEvent(QCloseEvent* event) override;
+    /// Refuses the maximised and full-screen states, which a fixed-size window never takes.
+    void changeEvent(QEvent* event) override;
     /// Passes typed characters of CbMotorFullSteps through its key filter.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
