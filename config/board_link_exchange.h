@@ -1,0 +1,21 @@
+#pragma once
+
+#include "config/board_exchange.h"
+
+class BoardLink;
+
+/// BoardExchange over the window's BoardLink: every exchange is SendCommand(1, command, type,
+/// 0, value, true, true), its reply value taken from RxData. UI thread only.
+class BoardLinkExchange final : public BoardExchange
+{
+public:
+    /// An exchange through link, which must outlive it.
+    explicit BoardLinkExchange(BoardLink &link) : link_(link) {}
+
+    void SuspendTracking() override;
+    std::array<std::uint8_t, 4> Exchange(std::uint8_t command, std::uint8_t type, std::int32_t value) override;
+    void ResumeTracking() override;
+
+private:
+    BoardLink &link_;
+};
