@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/file_dialogs.h"
+#include "files/load_log.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -395,7 +396,8 @@ public:
     // (members of the port list go here)
 
     // Files
-    // (members of the configuration file, export and load log go here)
+    /// Buffers the load log's lines for LogFile while logging is on.
+    evalq74::files::LoadLogWriter LogWriter;
 
     // Handlers: each takes the sending component (the window when another handler calls it).
     /// Start-up steps after the controls exist; ends with BuildPortList.
