@@ -1,0 +1,1 @@
+int runMsgBoxTests(int, char**) { return 0; }
