@@ -381,7 +381,8 @@ void BoardEngine::UpdateStatus(double dt)
     loadWatch_ = std::clamp(static_cast<int>(std::lround(loadWatchFiltered_)), 0, 1023);
 
     const int lwt = Field(174, -64, 63);
-    loadWatchFlag_ = turning && loadWatch_ < (lwt + 64) * 2;
+    // The stall flag: the load value has fallen under the threshold LWT sets.
+    loadWatchFlag_ = turning && loadWatch_ < (lwt + 64) / 2;
     openLoad_ = conditions_.OpenLoad && stage && velocity_ != 0.0;
 
     // fluxTrim: lower the current while the load value stays high, raise it fast when the
