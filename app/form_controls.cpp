@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 TPaintBox::TPaintBox(QWidget* parent)
     : QWidget(parent)
 {
@@ -42,4 +44,16 @@ TStaticText::TStaticText(const QString& caption, QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setIndent(2);
     setFocusPolicy(Qt::NoFocus);
+}
+
+TCompactTabStyle::TCompactTabStyle()
+    : QProxyStyle(nullptr)
+{
+}
+
+int TCompactTabStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    if (metric == PM_TabBarTabHSpace)
+        return std::min(QProxyStyle::pixelMetric(metric, option, widget), 12);
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QProxyStyle>
 #include <QWidget>
 
 #include <functional>
@@ -50,4 +51,17 @@ class TStaticText : public QLabel
 public:
     /// Creates a value box showing caption.
     explicit TStaticText(const QString& caption, QWidget* parent = nullptr);
+};
+
+/// The desktop style with tabs as narrow as their captions allow, so that all seven tabs of
+/// the page control fit its width.
+class TCompactTabStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    /// Wraps the application's style.
+    TCompactTabStyle();
+
+    /// Smaller horizontal tab padding; everything else as the wrapped style.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr, const QWidget* widget = nullptr) const override;
 };

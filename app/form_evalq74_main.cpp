@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -28,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <initializer_list>
 
 using evalq74::Guarded;
@@ -42,7 +44,8 @@ const QString kFilterConfiguration = QStringLiteral("KVXQ74 configuration files 
 constexpr TFileDialog::Options kSaveOptions{.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true};
 constexpr TFileDialog::Options kOpenOptions{.OverwritePrompt = false, .PathMustExist = true, .FileMustExist = true, .Resizable = true};
 
-/// "Tahoma" 8 points; where it is missing the desktop's sans font stands in at the same size.
+/// "Tahoma" 8 points. Where it is missing, the desktop's sans font stands in at the same size,
+/// narrowed to Tahoma's width when it runs wider, so that texts keep to the design's places.
 QFont tahoma8()
 {
     QFont font;
@@ -50,6 +53,11 @@ QFont tahoma8()
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     font.setWeight(QFont::Normal);
+    // Tahoma 8 pt at 96 dpi sets this label of the DRVCTRL tab in 136 pixels.
+    constexpr int tahomaWidth = 136;
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("MRES - micro step resolution"));
+    if (width > tahomaWidth)
+        font.setStretch(std::max(75, tahomaWidth * 100 / width));
     return font;
 }
 
@@ -185,6 +193,9 @@ void TFormEvalQ74Main::createControls()
 
     PageControl = placed(new QTabWidget(client), "PageControl", 8, 245, 521, 257);
     PageControl->tabBar()->setAttribute(Qt::WA_Hover);
+    auto* tabStyle = new TCompactTabStyle;
+    tabStyle->setParent(PageControl->tabBar());
+    PageControl->tabBar()->setStyle(tabStyle);
     auto addTab = [this](const char* name, const QString& caption) {
         auto* sheet = new QWidget;
         sheet->setObjectName(QString::fromLatin1(name));
@@ -496,6 +507,8 @@ void TFormEvalQ74Main::FormCreate(QObject*)
 
     // 3. The design value was formatted before step 2.
     EditRSense->SetValue(0.165);
+    // The box is narrower than its text; show the leading digits, not the trailing zeros.
+    EditRSense->setCursorPosition(0);
 
     // 4.
     PageControl->setCurrentWidget(TabDrvCtrl1);
