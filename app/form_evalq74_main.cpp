@@ -156,6 +156,8 @@ void chainTabOrder(std::initializer_list<QWidget*> widgets)
 TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* parent)
     : QMainWindow(parent)
     , CommandLineDevices(std::move(commandLineDevices))
+    , Comm32(new TComm32(this))
+    , Link(*Comm32)
     , SaveDialog(TFileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"), kFilterConfiguration, QStringLiteral("Q74"), kSaveOptions)
     , OpenDialog(TFileDialog::Kind::Open, QStringLiteral("Load KVXQ74 configuration file"), kFilterConfiguration, QStringLiteral("Q74"), kOpenOptions)
     , ExportDialog(TFileDialog::Kind::Save, QStringLiteral("Export KVXQ74 configuration"), QStringLiteral("C files (*.c)|*.c|All files (*.*)|*.*"), QStringLiteral("c"), kSaveOptions)
@@ -177,7 +179,14 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     Guarded([this] { FormCreate(this); })();
 }
 
-TFormEvalQ74Main::~TFormEvalQ74Main() = default;
+TFormEvalQ74Main::~TFormEvalQ74Main()
+{
+    // The port closes here, while the handlers' state still exists; a line event that is
+    // still on its way then finds no handler.
+    Timer->stop();
+    Comm32->OnRxChar = nullptr;
+    Comm32->Close();
+}
 
 void TFormEvalQ74Main::createControls()
 {
@@ -402,7 +411,6 @@ void TFormEvalQ74Main::createMenus()
 
 void TFormEvalQ74Main::createComponents()
 {
-    Comm32 = new TComm32(this);
     Comm32->setObjectName(QStringLiteral("Comm32"));
     Comm32->SetDeviceName(QStringLiteral("COM2"));
     Comm32->SetBaudRate(cbr115200);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/file_dialogs.h"
+#include "link/board_link.h"
 #include "files/load_log.h"
 
 #include <QMainWindow>
@@ -333,8 +334,11 @@ public:
     QAction* ItemInterfaceClose = nullptr;
 
     // Non-visual components
-    /// Serial port component, 115200 baud, watching received characters only.
-    TComm32* Comm32 = nullptr;
+    /// Serial port component, 115200 baud, watching received characters only; owned by the window.
+    TComm32* const Comm32;
+    /// Link and polling state (RxData, ReplyReady, WaitForAsyncReply, ActualParameterIndex,
+    /// TrackingEnabled) and the exchanges over Comm32.
+    BoardLink Link;
     /// 1 ms precise timer driving the polling; runs for the window's whole life.
     QTimer* Timer = nullptr;
     /// "Save KVXQ74 configuration".

@@ -9,6 +9,7 @@ void TFormEvalQ74Main::ItemCloseClick(QObject*) {}
 
 void TFormEvalQ74Main::FormClose(QObject*)
 {
+    Link.SuspendTracking();
     Bitmap.reset();
     CloseLoadLog();
 }
