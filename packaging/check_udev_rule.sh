@@ -3,7 +3,7 @@
 # Uses `udevadm verify` where udev has it (systemd 254 and later). Older udev (Debian 12 ships
 # 252) lacks it; there `udevadm test` loads every rules file and reports each line it cannot
 # parse, so the rule is put alone into a private view of /etc/udev/rules.d (a mount namespace,
-# needs root) and any message of the parser about it fails the check.
+# needs root, through sudo when not root) and any message of the parser about it fails the check.
 set -euo pipefail
 rule=$(realpath "${1:-$(dirname "$0")/udev/70-kvxq74-eval.rules}")
 name=$(basename "$rule")
@@ -19,8 +19,10 @@ trap 'rm -rf "$scratch"' EXIT
 cp "$rule" "$scratch/$name"
 device=/sys/class/tty/tty
 [ -e "$device" ] || device=$(find /sys/class/tty -mindepth 1 -maxdepth 1 | head -n 1)
-# The bind mount lives only in the namespace of this one command.
-log=$(unshare --mount sh -c 'mount --bind "$1" /etc/udev/rules.d && udevadm test --action=add "$2" 2>&1' \
+# The bind mount lives only in the namespace of this one command; making one needs root.
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+log=$("${as_root[@]}" unshare --mount sh -c 'mount --bind "$1" /etc/udev/rules.d && udevadm test --action=add "$2" 2>&1' \
     check "$scratch" "$device") || true
 
 if ! grep -q "Reading rules file: /etc/udev/rules.d/$name" <<<"$log"; then
