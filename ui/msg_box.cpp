@@ -160,8 +160,7 @@ int DialogUnitsToPixels(int n, int charSize, int divisor)
 QSize AverageCharSize(const QFontMetrics& metrics)
 {
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const QRect line = metrics.boundingRect(QRect(), Qt::TextSingleLine, letters);
-    return {line.width() / 52, line.height()};
+    return {metrics.horizontalAdvance(letters) / 52, metrics.height()};
 }
 
 std::array<int, MessageButtonCount>& CaptionWidthCache()
@@ -303,8 +302,10 @@ TMessageForm* BuildMessageDialog(const QString& text, MessageKind kind, MessageB
         if (!buttons.Has(static_cast<MessageButton>(i)))
             continue;
         if (cache[i] == 0) {
-            const QString caption = QString::fromLatin1(buttonRows[i].caption);
-            cache[i] = metrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, caption).width() + 8;
+            // The "&" is not drawn, so it does not count.
+            QString caption = QString::fromLatin1(buttonRows[i].caption);
+            caption.remove(QLatin1Char('&'));
+            cache[i] = metrics.horizontalAdvance(caption) + 8;
         }
         widest = std::max(widest, cache[i]);
     }
@@ -396,8 +397,11 @@ int ShowMessageDialogAt(const QString& text, MessageKind kind, MessageButtons bu
     if (y >= 0)
         place.setY(y);
     if (x < 0 && y < 0) {
-        if (const QWidget* main = mainWindowForDialogs())
-            place = CentredOver(main->frameGeometry(), form->frameGeometry().size());
+        if (const QWidget* main = mainWindowForDialogs()) {
+            // The box's frame is not there before it is shown; it gets the main window's.
+            const QSize frame = main->frameGeometry().size() - main->geometry().size();
+            place = CentredOver(main->frameGeometry(), form->size() + frame);
+        }
     }
     form->move(place);
     return form->exec();
