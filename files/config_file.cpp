@@ -18,17 +18,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A value may not break its line: a line end inside it would start a key of its own.
-std::string SingleLine(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text)
-        if (c != '\r' && c != '\n')
-            out += c;
-    return out;
-}
-
 } // namespace
 
 ConfigValues DefaultConfigValues()
@@ -55,7 +44,7 @@ void StoreConfig(platform::IniDocument& document, const ConfigValues& values)
             text = FormatGeneralFloat(value.real);
             break;
         case ConfigValueType::String:
-            text = SingleLine(value.text);
+            text = value.text;
             break;
         }
         document.Write(key.section, key.key, text);

@@ -240,28 +240,34 @@ void IniDocument::InsertLine(std::size_t index, std::string text)
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{std::move(text), "\r\n"});
 }
 
-void IniDocument::Write(std::string_view section, std::string_view key, std::string_view value)
+void IniDocument::Write(std::string_view section, std::string_view key, std::string_view rawValue)
 {
+    // A line end inside the value would start a line of its own: a key or section of its own.
+    std::string value;
+    for (const char c : rawValue)
+        if (c != '\r' && c != '\n')
+            value += c;
+
     const std::size_t header = FindSection(section);
     if (header == npos) {
         // A blank line before a new section keeps the file readable.
         if (!lines_.empty() && !Trim(lines_.back().text).empty())
             InsertLine(lines_.size(), {});
         InsertLine(lines_.size(), "[" + std::string(section) + "]");
-        InsertLine(lines_.size(), std::string(key) + "=" + std::string(value));
+        InsertLine(lines_.size(), std::string(key) + "=" + value);
         return;
     }
     const std::size_t at = FindKey(header, key);
     if (at != npos) {
         const std::string name(*KeyName(lines_[at].text));
-        lines_[at].text = name + "=" + std::string(value);
+        lines_[at].text = name + "=" + value;
         return;
     }
     // After the section's last non-blank line, so blank lines before the next section stay there.
     std::size_t insertAt = SectionEnd(header);
     while (insertAt > header + 1 && Trim(lines_[insertAt - 1].text).empty())
         --insertAt;
-    InsertLine(insertAt, std::string(key) + "=" + std::string(value));
+    InsertLine(insertAt, std::string(key) + "=" + value);
 }
 
 std::string IniDocument::Text() const

@@ -36,7 +36,7 @@ public:
 
     /// Sets key to value: an existing key's line becomes "Key=value" (its spelling of the key
     /// kept), a missing key is added after the last non-blank line of its section, and a missing
-    /// section is appended to the end with the key. value must hold no line break.
+    /// section is appended to the end with the key. Line breaks in value are dropped.
     void Write(std::string_view section, std::string_view key, std::string_view value);
 
     /// The document as file bytes.
