@@ -394,10 +394,14 @@ public:
     // (members of the register map, calculators and Step/Dir panel go here)
 
     // Status
-    // (members of the polling cycle and the graph go here)
+    /// Shows a poll reply taken into Link.RxData and moves the cycle on; Link.OnPollReply runs it.
+    void ShowPollReply();
 
     // Ports
-    // (members of the port list go here)
+    /// Radio group (group 1) of the port items under ItemInterfaceOpen.
+    class QActionGroup* PortItemGroup = nullptr;
+    /// The nineteen controls enabled only while a port is open, in the order they are switched.
+    std::array<QWidget*, 19> LinkControls() const;
 
     // Files
     /// Buffers the load log's lines for LogFile while logging is on.

@@ -1,11 +1,160 @@
 // Port list, Interface menu and window-close handlers.
 #include "app/form_evalq74_main.h"
 
-#include <QImage>
+#include "app/error_guard.h"
+#include "link/comm32.h"
+#include "link/port_list.h"
+#include "platform/tick_counter.h"
+#include "ui/msg_box.h"
 
-void TFormEvalQ74Main::BuildPortList() {}
-void TFormEvalQ74Main::ItemPortClick(QObject*) {}
-void TFormEvalQ74Main::ItemCloseClick(QObject*) {}
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+using evalq74::Guarded;
+
+namespace {
+
+/// Settle time between stopping the polling and closing the port, ms.
+constexpr std::uint32_t CloseSettleMs = 50;
+
+/// A menu caption shows "&" as it stands instead of taking it as an access key.
+QString MenuCaption(const std::string &text)
+{
+    return QString::fromLocal8Bit(text.c_str()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+/// The second line of "Could not open port!": what the system said, with a hint where one helps.
+QString OpenFailureReason(std::uint32_t error)
+{
+    switch (error) {
+    case 0:
+        return {};
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Permission denied: install the udev rule that comes with the program "
+                              "(70-kvxq74-eval.rules) or add your user to the dialout group, then log in again.");
+    case EBUSY:
+    case EWOULDBLOCK:
+        return QStringLiteral("The port is in use by another program.");
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("The device is not there; is the board plugged in?");
+    default:
+        return QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
+    }
+}
+
+} // namespace
+
+std::array<QWidget*, 19> TFormEvalQ74Main::LinkControls() const
+{
+    return {BtnDrvCtrlGet,     BtnDrvCtrlSet,     BtnChopConfGet, BtnChopConfSet,    BtnFtConfGet,
+            BtnFtConfSet,      BtnLWSConfGet,     BtnLWSConfSet,  BtnDrvConfGet,     BtnDrvConfSet,
+            BtnStepDirRun,     BtnStepDirStop,    BtnStepDirMoveAbs, BtnStepDirMoveRel, BtnDrvStatusReset,
+            BtnStepDirEnable,  BtnStepDirDisable, LblClockFreq,   CbClockFreq};
+}
+
+void TFormEvalQ74Main::BuildPortList()
+{
+    Link.OnPollReply = [this] { ShowPollReply(); };
+
+    std::vector<std::string> devices;
+    devices.reserve(static_cast<std::size_t>(CommandLineDevices.size()));
+    for (const QString &device : CommandLineDevices)
+        devices.push_back(device.toLocal8Bit().toStdString());
+
+    PortItemGroup = new QActionGroup(this);
+    PortItemGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (const PortMenuEntry &entry : EnumeratePortMenu(devices)) {
+        auto *item = new QAction(MenuCaption(entry.Caption), this);
+        item->setCheckable(true);
+        item->setActionGroup(PortItemGroup);
+        item->setData(QString::fromLocal8Bit(entry.DevicePath.c_str()));
+        connect(item, &QAction::triggered, this, Guarded([this, item] { ItemPortClick(item); }));
+        ItemInterfaceOpen->addAction(item);
+    }
+}
+
+void TFormEvalQ74Main::ItemPortClick(QObject* Sender)
+{
+    auto *item = qobject_cast<QAction*>(Sender);
+    if (!item)
+        return;
+
+    // The component reports why an open failed only through its open event.
+    std::uint32_t openError = 0;
+    TC32OpenEvent previous = std::exchange(Comm32->OnOpen, [&openError](QObject*, std::uint32_t, std::uint32_t error) {
+        openError = error;
+    });
+    Comm32->SetDeviceName(item->data().toString());
+    Comm32->Open();
+    Comm32->OnOpen = std::move(previous);
+
+    if (!Comm32->Enabled()) {
+        // Choosing the radio item checked it already; a failed open leaves no item checked.
+        item->setChecked(false);
+        QString text = QStringLiteral("Could not open port!");
+        const QString reason = OpenFailureReason(openError);
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
+        return;
+    }
+
+    item->setChecked(true);
+    CheckedMenuItem = item;
+    for (QAction *portItem : ItemInterfaceOpen->actions())
+        portItem->setEnabled(false);
+    ItemInterfaceClose->setEnabled(true);
+    for (QWidget *control : LinkControls())
+        control->setEnabled(true);
+    // The polling timer rests while no port is open.
+    Timer->start();
+
+    // Called directly, not through the buttons' guarded clicks, so that a board that does not
+    // answer ends the whole sequence at that register.
+    BtnDrvCtrlGetClick(BtnDrvCtrlGet);
+    BtnChopConfGetClick(BtnChopConfGet);
+    BtnFtConfGetClick(BtnFtConfGet);
+    BtnLWSConfGetClick(BtnLWSConfGet);
+    BtnDrvConfGetClick(BtnDrvConfGet);
+
+    Link.ResumeTracking();
+}
+
+void TFormEvalQ74Main::ItemCloseClick(QObject*)
+{
+    Link.SuspendTracking();
+    // A reply still on its way is taken before the device goes.
+    const std::uint32_t start = TickCountMs();
+    for (std::uint32_t elapsed = 0; elapsed <= CloseSettleMs; elapsed = ElapsedMs(start, TickCountMs())) {
+        PumpPendingEvents();
+        WaitForEvents(CloseSettleMs + 1 - elapsed);
+    }
+    Comm32->Close();
+
+    for (QAction *portItem : ItemInterfaceOpen->actions())
+        portItem->setEnabled(true);
+    ItemInterfaceClose->setEnabled(false);
+    if (CheckedMenuItem)
+        CheckedMenuItem->setChecked(false);
+    for (QWidget *control : LinkControls())
+        control->setEnabled(false);
+}
 
 void TFormEvalQ74Main::FormClose(QObject*)
 {
