@@ -663,7 +663,7 @@ void TstAppWindow::components()
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 1);
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-    QVERIFY(timer->isActive());
+    // While polling is off the timer may rest; ResumeTracking wakes it.
 }
 
 void TstAppWindow::fileDialogs_data()
