@@ -102,7 +102,7 @@ public:
     void SetAutoSelect(bool value) { FAutoSelect = value; }
     /// Most characters the user can type or paste; 0 for no limit. Text set by code is not cut.
     int MaxLength() const { return FMaxLength; }
-    /// Sets MaxLength.
+    /// Sets MaxLength; use this, not QLineEdit::setMaxLength, which would cut the shown value.
     void SetMaxLength(int value) { FMaxLength = value < 0 ? 0 : value; }
 
     /// The arrow pair.
