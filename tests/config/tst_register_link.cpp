@@ -111,6 +111,8 @@ private slots:
     void stepDir_data();
     void stepDir();
     void stepDirNoReply();
+    void clockSelect_data();
+    void clockSelect();
 };
 
 void TestRegisterLink::registerExchanges_data()
@@ -404,6 +406,37 @@ void TestRegisterLink::stepDirNoReply()
     QCOMPARE(state.ActualVelocity, 0);
     QCOMPARE(controls.Caption("StaticMotorRPS"), QString("0"));
     QVERIFY(!line.link.TrackingEnabled);
+}
+
+void TestRegisterLink::clockSelect_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<SentList>("sent");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("16 MHz") << 0 << SentList{{65, 0, 0}} << QString();
+    QTest::newRow("500 kHz") << 5 << SentList{{65, 0, 5}} << QString();
+    QTest::newRow("no selection sends nothing") << -1 << SentList{} << "No clock frequency is selected!";
+}
+
+void TestRegisterLink::clockSelect()
+{
+    QFETCH(int, index);
+    QFETCH(SentList, sent);
+    QFETCH(QString, refusal);
+
+    BoardOnPty line;
+    ValueHolderControls controls;
+    AddWindowControls(controls);
+    controls.SetListIndex("CbClockFreq", index);
+    DriverFieldValues state;
+
+    const auto result = RunStepDir(StepDirOperation::ClockSelect, line.exchange, controls, state.Refs());
+
+    QCOMPARE(result.value_or(QString()), refusal);
+    QCOMPARE(describe(sentOf(line.received())), describe(sent));
+    if (refusal.isEmpty())
+        QCOMPARE(line.board.WithEngine([](BoardEngine &e) { return e.ClockIndex(); }), index);
 }
 
 QTEST_GUILESS_MAIN(TestRegisterLink)
