@@ -12,8 +12,11 @@ public:
     /// An exchange through link, which must outlive it.
     explicit BoardLinkExchange(BoardLink &link) : link_(link) {}
 
+    /// BoardLink::SuspendTracking.
     void SuspendTracking() override;
+    /// SendCommand waiting and raising, then RxData bytes 4..7.
     std::array<std::uint8_t, 4> Exchange(std::uint8_t command, std::uint8_t type, std::int32_t value) override;
+    /// BoardLink::ResumeTracking.
     void ResumeTracking() override;
 
 private:

@@ -38,32 +38,49 @@ struct RegisterInfo {
     std::string_view setButton; ///< Component name of its Set button.
 };
 
+/// The items of the window's fixed lists, in index order (UTF-8).
 namespace ListItems {
+/// Items of the MRes list.
 inline constexpr std::array<std::string_view, 9> MRes{"Fullstep", "2", "4", "8", "16", "32", "64", "128", "256"};
+/// Items of the Tbl list.
 inline constexpr std::array<std::string_view, 4> Tbl{"16 clocks", "24 clocks", "36 clocks", "54 clocks"};
+/// Items of the CSync list.
 inline constexpr std::array<std::string_view, 2> CSync{"free", "synchronized"};
+/// Items of the CDir list.
 inline constexpr std::array<std::string_view, 2> CDir{"WVU", "UVW"};
+/// Items of the FTIMin list.
 inline constexpr std::array<std::string_view, 2> FTIMin{"1/2 CS", "1/4 CS"};
+/// Items of the FTDN list.
 inline constexpr std::array<std::string_view, 4> FTDN{"32", "8", "2", "1"};
+/// Items of the FTUP list.
 inline constexpr std::array<std::string_view, 4> FTUP{"1", "2", "4", "8"};
+/// Items of the SLPH list.
 inline constexpr std::array<std::string_view, 4> SLPH{"0 - min", "1 - min + tc", "2 - med + tc", "3 - max"};
+/// Items of the SLPL list.
 inline constexpr std::array<std::string_view, 4> SLPL{"0 - min", "1 - min", "2 - med", "3 - max"};
+/// Items of the TS2G list.
 inline constexpr std::array<std::string_view, 4> TS2G{"2\u00b5s", "1\u00b5s", "0.75\u00b5s", "0.5\u00b5s"};
+/// Items of the VSense list.
 inline constexpr std::array<std::string_view, 2> VSense{"1/18 VDD", "1/36 VDD"};
+/// Items of the ClockFreq list.
 inline constexpr std::array<std::string_view, 7> ClockFreq{"16 MHz", "8 MHz", "4 MHz", "2 MHz",
                                                            "1 MHz", "500 kHz", "250 kHz"};
 } // namespace ListItems
 
+/// Row builders of the parameter map.
 namespace ParameterMapDetail {
+/// A check box row.
 constexpr ParameterField check(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c)
 {
     return {r, order, p, m, c, FieldEncoding::CheckBox, 0, 1, {}};
 }
+/// A list row; its maximum is the last item's index.
 constexpr ParameterField list(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c,
                               std::span<const std::string_view> it)
 {
     return {r, order, p, m, c, FieldEncoding::List, 0, static_cast<int>(it.size()) - 1, it};
 }
+/// A bounded integer row.
 constexpr ParameterField bounded(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c,
                                  int lo, int hi, FieldEncoding e = FieldEncoding::BoundedInteger)
 {

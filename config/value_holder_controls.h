@@ -34,18 +34,31 @@ public:
     /// Sets the reaction run when a check box changes state.
     void SetClickReaction(const QString &name, std::function<void()> reaction);
 
+    /// Selected index, -1 for none.
     int ListIndex(const QString &name) const override;
+    /// Selects index; outside the list clears the selection.
     void SetListIndex(const QString &name, int index) override;
+    /// Shown text: the item, or an editable list's text.
     QString ListText(const QString &name) const override;
+    /// Whether the box is ticked.
     bool IsChecked(const QString &name) const override;
+    /// Ticks or clears; a change runs the click reaction.
     void SetChecked(const QString &name, bool checked) override;
+    /// Whole number of the text clamped to the range, else the minimum.
     int IntegerValue(const QString &name) const override;
+    /// Whole number of the text clamped to the range, or nothing.
     std::optional<int> WholeNumber(const QString &name) const override;
+    /// Shows value clamped to the range.
     void SetIntegerValue(const QString &name, qint64 value) override;
+    /// Number of the text, else the minimum.
     double DecimalValue(const QString &name) const override;
+    /// Caption text.
     QString Caption(const QString &name) const override;
+    /// Replaces the caption.
     void SetCaption(const QString &name, const QString &text) override;
+    /// Whether the control is enabled.
     bool IsEnabled(const QString &name) const override;
+    /// Enables or disables the control.
     void SetEnabled(const QString &name, bool enabled) override;
 
 private:
