@@ -1,0 +1,294 @@
+// The File menu with the board's port open: the simulated board on a pseudo-terminal, opened
+// through Interface > Open as a user would, its log of command datagrams checked.
+#include "app/error_guard.h"
+#include "app/file_dialogs.h"
+#include "app/form_evalq74_main.h"
+#include "config/parameter_map.h"
+#include "link/datagram.h"
+#include "sim/pty_board.h"
+#include "ui/int_spin_edit.h"
+#include "ui/msg_box.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+bool IsStatusRead(const CommandDatagram& d)
+{
+    const std::uint8_t type = d[2];
+    return d[1] == cmdReadParameter && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
+}
+
+QString Describe(const std::vector<CommandDatagram>& frames)
+{
+    QStringList parts;
+    for (const auto& d : frames)
+        parts << QStringLiteral("(%1,%2,%3)").arg(d[1]).arg(d[2]).arg(DatagramLongValue(d));
+    return parts.join(' ');
+}
+
+std::size_t CountReads(const std::vector<CommandDatagram>& frames, std::uint8_t type)
+{
+    std::size_t n = 0;
+    for (const auto& d : frames)
+        n += d[1] == cmdReadParameter && d[2] == type;
+    return n;
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The window with the simulated board listed on the command line; dialogs and messages answered.
+class BoardFixture
+{
+public:
+    BoardFixture()
+        : messageSeam([this](const QString& text, MessageKind, MessageButtons) {
+              messages.append(text);
+              return mrOk;
+          })
+    {
+        evalq74::SetFileDialogAnswerer([this](const TFileDialog&) { return answer; });
+        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
+        form = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
+    }
+    ~BoardFixture()
+    {
+        form.reset();
+        evalq74::SetFileDialogAnswerer({});
+        evalq74::SetErrorReporter({});
+    }
+
+    QAction* portItem() const
+    {
+        for (QAction* item : form->ItemInterfaceOpen->actions())
+            if (item->data().toString() == QString::fromStdString(board.SlavePath()))
+                return item;
+        return nullptr;
+    }
+
+    bool open()
+    {
+        QAction* item = portItem();
+        if (item == nullptr)
+            return false;
+        item->trigger();
+        return form->ItemInterfaceClose->isEnabled();
+    }
+
+    // Lets the polling run until the board has been asked count more loadWatch reads.
+    void servePolls(std::size_t count)
+    {
+        const std::size_t target = CountReads(board.ReceivedCommands(), 206) + count;
+        QTRY_VERIFY_WITH_TIMEOUT(CountReads(board.ReceivedCommands(), 206) >= target, 20000);
+    }
+
+    PtyBoard board;
+    std::unique_ptr<TFormEvalQ74Main> form;
+    std::optional<QString> answer;
+    QStringList messages;
+    QStringList errors;
+
+private:
+    ScopedMessageDialogHandler messageSeam;
+};
+
+} // namespace
+
+class TestFilesBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void loadWritesTheFiveRegisters();
+    void loadWithPortClosedSendsNothing();
+    void intpolThenMres();
+    void logServedSamples_data();
+    void logServedSamples();
+    void logFlushedAtWindowClose();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestFilesBoard::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestFilesBoard::loadWritesTheFiveRegisters()
+{
+    BoardFixture f;
+    QVERIFY(f.open());
+    f.board.ClearReceived();
+
+    // Every key differs from the board's start, two list indexes lie past their lists, and the
+    // Special keys that must not reach the board are set.
+    const QString path = dir->filePath("bench.Q74");
+    WriteAll(path, "[DRVCTRL]\r\nIntpol=0\r\nDEdge=1\r\nMStepRes=12\r\n"
+                   "[CHOPCONF]\r\nTbl=7\r\nCSync=1\r\nCDir=1\r\nNoSD=1\r\nHyst=0x1F\r\nTOff=4\r\nRndTF=1\r\n"
+                   "[FTCONF]\r\nFTIMin=1\r\nFTDn=2\r\nFTMax=9\r\nFTUp=3\r\nFTMin=6\r\n"
+                   "[LWSCONF]\r\nSFilt=1\r\nLWSpeed=1\r\nLWThreshold=-64\r\nCS=40\r\n"
+                   "[DRVCONF]\r\nSlpH=3\r\nSlpL=2\r\nDiss2G=1\r\nTS2G=1\r\nSDOff=1\r\nVSense=1\r\n"
+                   "[Special]\r\nRsense=0.22\r\nFullsteps=200\r\nVelocity=1000\r\nAcceleration=500\r\nClockFreq=3\r\n");
+    f.answer = path;
+    f.form->ItemFileLoad->trigger();
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
+
+    // What the controls then hold is what each field must carry, limits applied.
+    const std::vector<std::pair<std::uint8_t, std::int32_t>> expected{
+        {160, 0}, {161, 1}, {140, 8},                                        // DRVCTRL
+        {162, 3}, {167, 4}, {184, 1}, {185, 1}, {186, 1}, {187, 1}, {188, 31}, // CHOPCONF
+        {168, 1}, {169, 2}, {170, 9}, {171, 3}, {172, 6},                    // FTCONF
+        {173, 1}, {174, -64}, {189, 1}, {6, 31},                             // LWCSCONF
+        {175, 3}, {176, 2}, {177, 1}, {178, 1}, {179, 1}, {183, 1},          // DRVCONF
+    };
+    std::vector<CommandDatagram> other;
+    std::vector<std::pair<std::uint8_t, std::int32_t>> writes;
+    for (const auto& d : f.board.ReceivedCommands()) {
+        if (d[1] == cmdWriteParameter)
+            writes.emplace_back(d[2], DatagramLongValue(d));
+        else if (!IsStatusRead(d))
+            other.push_back(d);
+    }
+    QVERIFY2(other.empty(), qPrintable(Describe(other)));
+    QCOMPARE(writes, expected);
+
+    // The board holds them, and the clock and motion settings stayed in the window.
+    QCOMPARE(f.board.Parameter(174), -64);
+    QCOMPARE(f.board.Parameter(140), 8);
+    QCOMPARE(f.form->CbClockFreq->currentIndex(), 3);
+}
+
+void TestFilesBoard::loadWithPortClosedSendsNothing()
+{
+    BoardFixture f;
+    QVERIFY(f.open());
+    f.form->ItemInterfaceClose->trigger();
+    QVERIFY(!f.form->ItemInterfaceClose->isEnabled());
+    f.board.ClearReceived();
+
+    const QString path = dir->filePath("offline.Q74");
+    WriteAll(path, "[CHOPCONF]\r\nTOff=5\r\n[Special]\r\nClockFreq=2\r\n");
+    f.answer = path;
+    f.form->ItemFileLoad->trigger();
+
+    QCOMPARE(f.board.ReceivedCount(), std::size_t{0});
+    QCOMPARE(f.form->EditChopConfTOff->Value(), 5);
+}
+
+void TestFilesBoard::intpolThenMres()
+{
+    BoardFixture f;
+    const QString path = dir->filePath("intpol.Q74");
+    WriteAll(path, "[DRVCTRL]\r\nIntpol=1\r\nMStepRes=2\r\n");
+    f.answer = path;
+    f.form->ItemFileLoad->trigger();
+
+    QVERIFY(f.form->CheckDrvCtrlIntpol->isChecked());
+    QCOMPARE(f.form->CbDrvCtrlMRes->currentIndex(), 2);
+    QCOMPARE(f.form->CbDrvCtrlMRes->currentText(), QString("4"));
+    QVERIFY(!f.form->CbDrvCtrlMRes->isEnabled());
+    QVERIFY(!f.form->LblDrvCtrlMRes->isEnabled());
+
+    // A file with INTPOL clear enables the list again and keeps its own index.
+    WriteAll(path, "[DRVCTRL]\r\nIntpol=0\r\nMStepRes=6\r\n");
+    f.form->ItemFileLoad->trigger();
+    QVERIFY(f.form->CbDrvCtrlMRes->isEnabled());
+    QCOMPARE(f.form->CbDrvCtrlMRes->currentIndex(), 6);
+}
+
+void TestFilesBoard::logServedSamples_data()
+{
+    QTest::addColumn<int>("loadWatch");
+    QTest::addColumn<int>("fluxTrim");
+    QTest::newRow("typical") << 512 << 17;
+    QTest::newRow("16-bit top stays unsigned") << 65535 << 255;
+    QTest::newRow("zero") << 0 << 0;
+}
+
+void TestFilesBoard::logServedSamples()
+{
+    QFETCH(int, loadWatch);
+    QFETCH(int, fluxTrim);
+
+    BoardFixture f;
+    f.board.SetParameter(206, loadWatch);
+    f.board.SetParameter(180, fluxTrim);
+    const QString path = dir->filePath("served.log");
+    f.answer = path;
+    f.form->ItemFileStartLogging->trigger();
+    QVERIFY(f.form->FileLogging);
+    QVERIFY(f.open());
+    f.servePolls(26);
+    if (QTest::currentTestFailed())
+        return;
+    f.form->ItemFileStopLogging->trigger();
+    const std::size_t served = CountReads(f.board.ReceivedCommands(), 206);
+
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    QCOMPARE(lines.first(), QByteArray("loadWatch; fluxTrim\r"));
+    QCOMPARE(lines.last(), QByteArray());
+    const QByteArray sample = QByteArray::number(loadWatch) + ';' + QByteArray::number(fluxTrim) + '\r';
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        QCOMPARE(lines[i], sample);
+    // One line per answered loadWatch read, at most; the last request may still be unanswered.
+    const auto logged = static_cast<std::size_t>(lines.size() - 2);
+    QVERIFY2(logged >= 24 && logged <= served, qPrintable(QStringLiteral("%1 lines, %2 reads").arg(logged).arg(served)));
+    QVERIFY(f.errors.isEmpty());
+    QVERIFY(f.messages.isEmpty());
+}
+
+void TestFilesBoard::logFlushedAtWindowClose()
+{
+    BoardFixture f;
+    f.board.SetParameter(206, 777);
+    f.board.SetParameter(180, 3);
+    const QString path = dir->filePath("closing.log");
+    f.answer = path;
+    f.form->ItemFileStartLogging->trigger();
+    QVERIFY(f.open());
+    f.servePolls(30);
+    if (QTest::currentTestFailed())
+        return;
+
+    f.form->close();
+    QVERIFY(!f.form->FileLogging);
+    const QByteArray text = ReadAll(path);
+    QVERIFY(text.startsWith("loadWatch; fluxTrim\r\n777;3\r\n"));
+    QVERIFY(text.endsWith("777;3\r\n"));
+    QVERIFY(text.count("\r\n") >= 30);
+    QCOMPARE(text.count("777;3\r\n"), text.count("\r\n") - 1);
+
+    // Closed for good: a later sample reaches no file.
+    const qsizetype size = text.size();
+    f.form->WriteLogSample(1, 1);
+    QCOMPARE(ReadAll(path).size(), size);
+}
+
+QTEST_MAIN(TestFilesBoard)
+#include "tst_files_board.moc"
