@@ -1,0 +1,772 @@
+#include "link/comm32.h"
+#include "tests/link/pty_far_end.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <sys/file.h>
+
+namespace {
+
+// Records every event a component fires, in order.
+struct EventLog {
+    QStringList events;
+    int opens = 0;
+    std::uint32_t lastProviderSubType = 0;
+    std::uint32_t lastOpenError = 0;
+
+    void Attach(TCustomComm32& comm)
+    {
+        comm.OnRxChar = [this](QObject*, std::int32_t Count) { events << QStringLiteral("RxChar:%1").arg(Count); };
+        comm.OnOpen = [this](QObject*, std::uint32_t ProviderSubType, std::uint32_t Error) {
+            ++opens;
+            lastProviderSubType = ProviderSubType;
+            lastOpenError = Error;
+        };
+        comm.OnBreak = [this](QObject*) { events << QStringLiteral("Break"); };
+        comm.OnCTS = [this](QObject*) { events << QStringLiteral("CTS"); };
+        comm.OnDSR = [this](QObject*) { events << QStringLiteral("DSR"); };
+        comm.OnError = [this](QObject*, std::uint32_t) { events << QStringLiteral("Error"); };
+        comm.OnRing = [this](QObject*) { events << QStringLiteral("Ring"); };
+        comm.OnRLSD = [this](QObject*) { events << QStringLiteral("RLSD"); };
+        comm.OnRxFlag = [this](QObject*) { events << QStringLiteral("RxFlag"); };
+        comm.OnTxEmpty = [this](QObject*) { events << QStringLiteral("TxEmpty"); };
+    }
+    int Count(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& e : events)
+            n += e.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+};
+
+QByteArray Pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('A' + (i * 7) % 26);
+    return bytes;
+}
+
+// The slave's side of the termios flags this test looks at.
+struct LineView {
+    unsigned cbaud;
+    unsigned ospeed;
+    bool cstopb;
+    bool parodd;
+    bool cmspar;
+};
+
+LineView View(const struct termios2& t)
+{
+    return {static_cast<unsigned>(t.c_cflag & CBAUD), t.c_ospeed, (t.c_cflag & CSTOPB) != 0,
+            (t.c_cflag & PARODD) != 0, (t.c_cflag & CMSPAR) != 0};
+}
+
+} // namespace
+
+class TestComm32 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void openFailureIsReportedNotRaised_data();
+    void openFailureIsReportedNotRaised();
+    void openSucceeds();
+    void openOnOpenComponentReopens();
+    void lineSettingsReachTermios_data();
+    void lineSettingsReachTermios();
+    void unsupportedSettingsKeepPortOpen_data();
+    void unsupportedSettingsKeepPortOpen();
+    void flowControlAndOptions_data();
+    void flowControlAndOptions();
+    void rxCharCountsWhatWaits();
+    void monitorEventsChooseWhatFires_data();
+    void monitorEventsChooseWhatFires();
+    void readNeverWaits_data();
+    void readNeverWaits();
+    void purgeInDiscards_data();
+    void purgeInDiscards();
+    void writeWhileDrainingSendsNothing();
+    void closeWithPendingHandOver();
+    void deleteWithPendingHandOver();
+    void handlerMayCloseThePort();
+    void closeWhileBytesStreamIn();
+    void deviceLossEndsMonitor();
+};
+
+void TestComm32::defaults()
+{
+    TComm32 comm;
+    QCOMPARE(comm.DeviceName(), QStringLiteral("COM2"));
+    QCOMPARE(comm.BaudRate(), cbr9600);
+    QCOMPARE(comm.Parity(), paNone);
+    QCOMPARE(comm.Stopbits(), sb10);
+    QCOMPARE(comm.Databits(), da8);
+    QVERIFY(comm.MonitorEvents() == C32AllEvents);
+    QCOMPARE(C32EventMask(comm.MonitorEvents()), 0x01FFu);
+    QCOMPARE(comm.ReadBufferSize(), 4096);
+    QCOMPARE(comm.WriteBufferSize(), 2048);
+    QCOMPARE(comm.FlowControl(), fcDefault);
+    QCOMPARE(comm.XonChar(), char(17));
+    QCOMPARE(comm.XoffChar(), char(19));
+    QCOMPARE(comm.EvtChar(), char(0));
+    QVERIFY(comm.Options().IsEmpty());
+    QVERIFY(!comm.Simple());
+    QVERIFY(!comm.Enabled());
+    QCOMPARE(comm.Handle(), -1);
+
+    // Everything on a closed component fails quietly.
+    char byte = 0;
+    QCOMPARE(comm.Write("x", 1), -1);
+    QCOMPARE(comm.Read(&byte, 1), -1);
+    QCOMPARE(comm.InQueCount(), 0);
+    QVERIFY(!comm.CTS() && !comm.DSR() && !comm.RING() && !comm.RLSD());
+    QVERIFY(!comm.DTR(true));
+    comm.PurgeIn();
+    comm.Close();
+    QVERIFY(!comm.Enabled());
+}
+
+void TestComm32::openFailureIsReportedNotRaised_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("missing path") << "missing";
+    QTest::newRow("held by another component") << "component";
+    QTest::newRow("held by another program's lock") << "flock";
+    QTest::newRow("not a terminal") << "file";
+}
+
+void TestComm32::openFailureIsReportedNotRaised()
+{
+    QFETCH(QString, how);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 holder;
+    QTemporaryFile plain;
+    int lockFd = -1;
+    QString path = far.Path();
+    if (how == "missing") {
+        path = QStringLiteral("/dev/evalq74-no-such-port");
+    } else if (how == "component") {
+        holder.SetDeviceName(path);
+        holder.Open();
+        QVERIFY(holder.Enabled());
+    } else if (how == "flock") {
+        lockFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(lockFd >= 0);
+        QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    } else {
+        QVERIFY(plain.open());
+        path = plain.fileName();
+    }
+
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(path);
+    comm.Open();
+    QVERIFY(!comm.Enabled());
+    QVERIFY(!comm.MonitorRunning());
+    QCOMPARE(log.opens, 1);
+    QCOMPARE(log.lastProviderSubType, 0u);
+    QVERIFY(log.lastOpenError != 0);
+    QCOMPARE(comm.Write("x", 1), -1);
+    if (how == "component")
+        QVERIFY(holder.Enabled());
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
+void TestComm32::openSucceeds()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.SetFlowControl(fcNone);
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(comm.Handle() >= 0);
+    QVERIFY(comm.MonitorRunning());
+    QCOMPARE(log.opens, 1);
+    QCOMPARE(log.lastProviderSubType, C32ProviderRs232);
+    QCOMPARE(log.lastOpenError, 0u);
+
+    comm.Close();
+    QVERIFY(!comm.Enabled());
+    QVERIFY(!comm.MonitorRunning());
+    comm.Close();
+    QVERIFY(!comm.Enabled());
+    QCOMPARE(log.opens, 1);
+}
+
+void TestComm32::openOnOpenComponentReopens()
+{
+    PtyFarEnd first;
+    PtyFarEnd second;
+    QVERIFY(first.IsValid() && second.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(first.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(first.Send("old"));
+    QVERIFY(PumpUntil([&] { return comm.InQueCount() == 3; }));
+
+    // Settings that take effect at the next Open.
+    comm.SetDeviceName(second.Path());
+    comm.SetSimple(true);
+    comm.Open();
+    QCOMPARE(log.opens, 2);
+    QVERIFY(comm.Enabled());
+    QVERIFY(!comm.MonitorRunning());
+    QCOMPARE(comm.InQueCount(), 0);
+
+    // The first port is free again: another program can take it.
+    TComm32 other;
+    other.SetDeviceName(first.Path());
+    other.Open();
+    QVERIFY(other.Enabled());
+
+    QVERIFY(second.Send("new"));
+    QVERIFY(PumpUntil([&] { return comm.InQueCount() == 3; }));
+    char bytes[3];
+    QCOMPARE(comm.Read(bytes, 3), 3);
+    QCOMPARE(QByteArray(bytes, 3), QByteArray("new"));
+}
+
+void TestComm32::lineSettingsReachTermios_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopbits");
+    QTest::addColumn<unsigned>("cbaud");
+    QTest::addColumn<unsigned>("ospeed");
+    QTest::addColumn<bool>("cstopb");
+    QTest::addColumn<bool>("parodd");
+    QTest::addColumn<bool>("cmspar");
+    // A pseudo-terminal forces CS8 and clears PARENB whatever is asked, so the table
+    // checks the bits it keeps: the rate, PARODD and CMSPAR (mark/space), CSTOPB.
+
+    QTest::newRow("110 classic") << int(cbr110) << int(paNone) << int(sb10) << unsigned(B110) << 110u
+        << false << false << false;
+    QTest::newRow("9600 classic") << int(cbr9600) << int(paNone) << int(sb10) << unsigned(B9600) << 9600u
+        << false << false << false;
+    QTest::newRow("115200 board link") << int(cbr115200) << int(paNone) << int(sb10) << unsigned(B115200) << 115200u
+        << false << false << false;
+    QTest::newRow("14400 termios2 only") << int(cbr14400) << int(paNone) << int(sb10) << unsigned(BOTHER) << 14400u
+        << false << false << false;
+    QTest::newRow("56000 termios2 only") << int(cbr56000) << int(paNone) << int(sb10) << unsigned(BOTHER) << 56000u
+        << false << false << false;
+    QTest::newRow("128000 termios2 only") << int(cbr128000) << int(paNone) << int(sb10) << unsigned(BOTHER) << 128000u
+        << false << false << false;
+    QTest::newRow("256000 termios2 only") << int(cbr256000) << int(paNone) << int(sb10) << unsigned(BOTHER) << 256000u
+        << false << false << false;
+    QTest::newRow("odd parity") << int(cbr9600) << int(paOdd) << int(sb10) << unsigned(B9600) << 9600u
+        << false << true << false;
+    QTest::newRow("even parity") << int(cbr9600) << int(paEven) << int(sb10) << unsigned(B9600) << 9600u
+        << false << false << false;
+    QTest::newRow("mark parity") << int(cbr9600) << int(paMark) << int(sb10) << unsigned(B9600) << 9600u
+        << false << true << true;
+    QTest::newRow("space parity") << int(cbr9600) << int(paSpace) << int(sb10) << unsigned(B9600) << 9600u
+        << false << false << true;
+    QTest::newRow("2 stop bits") << int(cbr19200) << int(paNone) << int(sb20) << unsigned(B19200) << 19200u
+        << true << false << false;
+    QTest::newRow("mark parity 2 stop bits") << int(cbr14400) << int(paMark) << int(sb20) << unsigned(BOTHER) << 14400u
+        << true << true << true;
+}
+
+void TestComm32::lineSettingsReachTermios()
+{
+    QFETCH(int, baud);
+    QFETCH(int, parity);
+    QFETCH(int, stopbits);
+    QFETCH(unsigned, cbaud);
+    QFETCH(unsigned, ospeed);
+    QFETCH(bool, cstopb);
+    QFETCH(bool, parodd);
+    QFETCH(bool, cmspar);
+
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+
+    // Set before Open: applied when the port opens.
+    {
+        TComm32 comm;
+        EventLog log;
+        log.Attach(comm);
+        comm.SetDeviceName(far.Path());
+        comm.SetBaudRate(TBaudRate(baud));
+        comm.SetParity(TParity(parity));
+        comm.SetStopbits(TStopbits(stopbits));
+        comm.Open();
+        QVERIFY(comm.Enabled());
+        QCOMPARE(log.lastOpenError, 0u);
+        const LineView v = View(far.Line());
+        QCOMPARE(v.cbaud, cbaud);
+        QCOMPARE(v.ospeed, ospeed);
+        QCOMPARE(v.cstopb, cstopb);
+        QCOMPARE(v.parodd, parodd);
+        QCOMPARE(v.cmspar, cmspar);
+    }
+
+    // Set while open: applied at once, from the settings of a differently configured port.
+    {
+        TComm32 comm;
+        comm.SetDeviceName(far.Path());
+        comm.SetBaudRate(baud == int(cbr57600) ? cbr300 : cbr57600);
+        comm.SetParity(parity == int(paOdd) ? paSpace : paOdd);
+        comm.SetStopbits(stopbits == int(sb20) ? sb10 : sb20);
+        comm.Open();
+        QVERIFY(comm.Enabled());
+        comm.SetBaudRate(TBaudRate(baud));
+        comm.SetParity(TParity(parity));
+        comm.SetStopbits(TStopbits(stopbits));
+        const LineView v = View(far.Line());
+        QCOMPARE(v.cbaud, cbaud);
+        QCOMPARE(v.ospeed, ospeed);
+        QCOMPARE(v.cstopb, cstopb);
+        QCOMPARE(v.parodd, parodd);
+        QCOMPARE(v.cmspar, cmspar);
+    }
+}
+
+void TestComm32::unsupportedSettingsKeepPortOpen_data()
+{
+    QTest::addColumn<int>("databits");
+    QTest::addColumn<int>("stopbits");
+    QTest::newRow("4 data bits") << int(da4) << int(sb20);
+    QTest::newRow("1.5 stop bits") << int(da8) << int(sb15);
+}
+
+void TestComm32::unsupportedSettingsKeepPortOpen()
+{
+    QFETCH(int, databits);
+    QFETCH(int, stopbits);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    // The far end starts with two stop bits; an unsupported request leaves them.
+    struct termios2 t = far.Line();
+    t.c_cflag |= CSTOPB;
+    QVERIFY(far.SetLine(t));
+
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.SetDatabits(TDatabits(databits));
+    comm.SetStopbits(TStopbits(stopbits));
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QCOMPARE(log.lastOpenError, std::uint32_t(EINVAL));
+    QVERIFY(View(far.Line()).cstopb);
+    QVERIFY(far.Send("ok"));
+    QVERIFY(PumpUntil([&] { return comm.InQueCount() == 2; }));
+}
+
+void TestComm32::flowControlAndOptions_data()
+{
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<bool>("parityCheck");
+    QTest::addColumn<bool>("crtscts");
+    QTest::addColumn<bool>("ixon");
+    QTest::addColumn<bool>("ixoff");
+    QTest::addColumn<bool>("inpck");
+    // The far end starts with every handshake on, so fcDefault shows it keeps them.
+    QTest::newRow("fcDefault keeps the device's") << int(fcDefault) << false << true << true << true << false;
+    QTest::newRow("fcNone turns all off") << int(fcNone) << false << false << false << false << false;
+    QTest::newRow("fcCTS") << int(fcCTS) << false << true << false << false << false;
+    QTest::newRow("fcSoftware") << int(fcSoftware) << false << false << true << true << false;
+    QTest::newRow("fcDTR keeps lines asserted") << int(fcDTR) << false << false << false << false << false;
+    QTest::newRow("fcRTSToggle keeps lines asserted") << int(fcRTSToggle) << false << false << false << false << false;
+    QTest::newRow("parity check") << int(fcNone) << true << false << false << false << true;
+}
+
+void TestComm32::flowControlAndOptions()
+{
+    QFETCH(int, flow);
+    QFETCH(bool, parityCheck);
+    QFETCH(bool, crtscts);
+    QFETCH(bool, ixon);
+    QFETCH(bool, ixoff);
+    QFETCH(bool, inpck);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    struct termios2 t = far.Line();
+    t.c_cflag |= CRTSCTS;
+    t.c_iflag |= IXON | IXOFF | INPCK;
+    QVERIFY(far.SetLine(t));
+
+    TComm32 comm;
+    comm.SetDeviceName(far.Path());
+    comm.SetXonChar(0x11);
+    comm.SetXoffChar(0x13);
+    comm.SetFlowControl(TFlowControl(flow));
+    comm.SetOptions(parityCheck ? TComm32Options{osParityCheck} : TComm32Options{});
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    t = far.Line();
+    QCOMPARE((t.c_cflag & CRTSCTS) != 0, crtscts);
+    QCOMPARE((t.c_iflag & IXON) != 0, ixon);
+    QCOMPARE((t.c_iflag & IXOFF) != 0, ixoff);
+    QCOMPARE((t.c_iflag & INPCK) != 0, inpck);
+
+    // Live changes of the characters reach the device too.
+    comm.SetXonChar(0x21);
+    comm.SetXoffChar(0x23);
+    t = far.Line();
+    QCOMPARE(int(t.c_cc[VSTART]), 0x21);
+    QCOMPARE(int(t.c_cc[VSTOP]), 0x23);
+}
+
+void TestComm32::rxCharCountsWhatWaits()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.SetEvtChar('\n');
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    QVERIFY(far.Send("12345"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+    QVERIFY(far.Send("6789"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 2; }));
+    // The handler read nothing, so the second count is all that waits, not what arrived.
+    QCOMPARE(log.events, (QStringList{"RxChar:5", "RxChar:9"}));
+    char bytes[9];
+    QCOMPARE(comm.Read(bytes, 9), 9);
+    QCOMPARE(QByteArray(bytes, 9), QByteArray("123456789"));
+    QCOMPARE(comm.InQueCount(), 0);
+}
+
+void TestComm32::monitorEventsChooseWhatFires_data()
+{
+    QTest::addColumn<bool>("rxOnly");
+    QTest::newRow("all events") << false;
+    QTest::newRow("only evRxChar") << true;
+}
+
+void TestComm32::monitorEventsChooseWhatFires()
+{
+    QFETCH(bool, rxOnly);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.SetEvtChar('#');
+    if (rxOnly)
+        comm.SetMonitorEvents({evRxChar});
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    // The event character arrives with other bytes: one notification, two events.
+    QVERIFY(far.Send("ab#"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+
+    // A block larger than the kernel takes at once finishes in the background.
+    const QByteArray block = Pattern(256 * 1024);
+    QCOMPARE(comm.Write(block.constData(), static_cast<std::int32_t>(block.size())), 0);
+    QByteArray got;
+    QVERIFY(PumpUntil([&] {
+        got += far.Take();
+        return got.size() >= block.size();
+    }));
+    QCOMPARE(got, block);
+    QVERIFY(PumpUntil([&] { return comm.OutQueCount() == 0; }));
+
+    if (rxOnly) {
+        QCOMPARE(log.events, QStringList{"RxChar:3"});
+    } else {
+        QVERIFY(PumpUntil([&] { return log.Count("TxEmpty") == 1; }));
+        QCOMPARE(log.events, (QStringList{"RxChar:3", "RxFlag", "TxEmpty"}));
+    }
+}
+
+void TestComm32::readNeverWaits_data()
+{
+    QTest::addColumn<bool>("simple");
+    QTest::newRow("with monitor") << false;
+    QTest::newRow("simple mode") << true;
+}
+
+void TestComm32::readNeverWaits()
+{
+    QFETCH(bool, simple);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    comm.SetDeviceName(far.Path());
+    comm.SetSimple(simple);
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QCOMPARE(comm.MonitorRunning(), !simple);
+
+    char bytes[16] = {};
+    QCOMPARE(comm.Read(bytes, 1), -1);
+    QCOMPARE(comm.Read(bytes, 0), 0);
+    QCOMPARE(comm.Read(bytes, -1), -1);
+    QCOMPARE(comm.Read(nullptr, 1), -1);
+
+    QVERIFY(far.Send("hello"));
+    QVERIFY(PumpUntil([&] { return comm.InQueCount() == 5; }));
+    // Fewer waiting than asked for: nothing is taken.
+    QCOMPARE(comm.Read(bytes, 9), -1);
+    QCOMPARE(comm.InQueCount(), 5);
+    QCOMPARE(comm.Read(bytes, 2), 2);
+    QCOMPARE(QByteArray(bytes, 2), QByteArray("he"));
+    QCOMPARE(comm.Read(bytes, 3), 3);
+    QCOMPARE(QByteArray(bytes, 3), QByteArray("llo"));
+    QCOMPARE(comm.Read(bytes, 1), -1);
+}
+
+void TestComm32::purgeInDiscards_data()
+{
+    QTest::addColumn<bool>("simple");
+    QTest::newRow("component's queue") << false;
+    QTest::newRow("kernel's queue, simple mode") << true;
+}
+
+void TestComm32::purgeInDiscards()
+{
+    QFETCH(bool, simple);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.SetSimple(simple);
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    QVERIFY(far.Send("stale"));
+    if (simple) {
+        // Left in the kernel: only InQueCount or Read would move it.
+        struct pollfd p { comm.Handle(), POLLIN, 0 };
+        QCOMPARE(::poll(&p, 1, 20000), 1);
+    } else {
+        QVERIFY(PumpUntil([&] { return comm.InQueCount() == 5; }));
+    }
+    comm.PurgeIn();
+    QCOMPARE(comm.InQueCount(), 0);
+    char bytes[8];
+    QCOMPARE(comm.Read(bytes, 1), -1);
+
+    QVERIFY(far.Send("new"));
+    if (simple)
+        QVERIFY(PumpUntil([&] { return comm.InQueCount() == 3; }));
+    else
+        QVERIFY(PumpUntil([&] { return log.events.contains(QStringLiteral("RxChar:3")); }));
+    QCOMPARE(comm.InQueCount(), 3);
+    QCOMPARE(comm.Read(bytes, 3), 3);
+    QCOMPARE(QByteArray(bytes, 3), QByteArray("new"));
+}
+
+void TestComm32::writeWhileDrainingSendsNothing()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    QCOMPARE(comm.Write("abc", 3), 3);
+    QVERIFY(PumpUntil([&] { return far.Take() == "abc"; }));
+
+    QByteArray block = Pattern(256 * 1024);
+    const QByteArray sent = block;
+    QCOMPARE(comm.Write(block.constData(), static_cast<std::int32_t>(block.size())), 0);
+    // The caller may reuse its block at once.
+    block.fill('!');
+    QVERIFY(comm.OutQueCount() > 0);
+    QCOMPARE(comm.Write("XYZ", 3), 0);
+    QCOMPARE(comm.Write("XYZ", 3), 0);
+
+    QByteArray got;
+    QVERIFY(PumpUntil([&] {
+        got += far.Take();
+        return got.size() >= sent.size();
+    }));
+    QVERIFY(PumpUntil([&] { return comm.OutQueCount() == 0; }));
+    got += far.Take();
+    QCOMPARE(got.size(), sent.size());
+    QCOMPARE(got, sent);
+
+    QCOMPARE(comm.Write("next", 4), 4);
+    QVERIFY(PumpUntil([&] { return far.Take() == "next"; }));
+}
+
+void TestComm32::closeWithPendingHandOver()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(far.Send("waiting"));
+    // The monitor queues the bytes before it hands over; without pumping, the hand-over
+    // stays pending.
+    QDeadlineTimer bound(20000);
+    while (comm.InQueCount() < 7 && !bound.hasExpired())
+        QThread::msleep(1);
+    QCOMPARE(comm.InQueCount(), 7);
+
+    comm.Close();
+    QVERIFY(!comm.Enabled());
+    // The stale hand-over runs now and must do nothing.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(log.events.isEmpty());
+
+    // Bytes waiting at Close are gone.
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QCOMPARE(comm.InQueCount(), 0);
+    QVERIFY(far.Send("ab"));
+    QVERIFY(PumpUntil([&] { return !log.events.isEmpty(); }));
+    QCOMPARE(log.events, QStringList{"RxChar:2"});
+}
+
+void TestComm32::deleteWithPendingHandOver()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    int fired = 0;
+    auto* comm = new TComm32;
+    comm->OnRxChar = [&fired](QObject*, std::int32_t) { ++fired; };
+    comm->SetDeviceName(far.Path());
+    comm->Open();
+    QVERIFY(comm->Enabled());
+    QVERIFY(far.Send("x"));
+    QDeadlineTimer bound(20000);
+    while (comm->InQueCount() < 1 && !bound.hasExpired())
+        QThread::msleep(1);
+    QCOMPARE(comm->InQueCount(), 1);
+    delete comm;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(fired, 0);
+}
+
+void TestComm32::handlerMayCloseThePort()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.OnRxChar = [&](QObject*, std::int32_t Count) {
+        log.events << QStringLiteral("RxChar:%1").arg(Count);
+        comm.Close();
+    };
+    comm.SetDeviceName(far.Path());
+    comm.SetEvtChar('!');
+    comm.Open();
+    QVERIFY(far.Send("bye!"));
+    QVERIFY(PumpUntil([&] { return !comm.Enabled(); }));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The event character's event belonged to the port that is now closed.
+    QCOMPARE(log.events, QStringList{"RxChar:4"});
+}
+
+void TestComm32::closeWhileBytesStreamIn()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    std::atomic<bool> stop{false};
+    const int master = far.Master();
+    std::thread writer([&] {
+        const QByteArray chunk = Pattern(64);
+        while (!stop.load()) {
+            const ssize_t n = ::write(master, chunk.constData(), static_cast<size_t>(chunk.size()));
+            if (n < 0) {
+                struct pollfd p { master, POLLOUT, 0 };
+                ::poll(&p, 1, 5);
+            }
+        }
+    });
+
+    TComm32 comm;
+    int rxEvents = 0;
+    bool readFailed = false;
+    comm.OnRxChar = [&](QObject* Sender, std::int32_t Count) {
+        ++rxEvents;
+        QByteArray bytes(Count, Qt::Uninitialized);
+        if (static_cast<TComm32*>(Sender)->Read(bytes.data(), Count) != Count)
+            readFailed = true;
+    };
+    comm.SetDeviceName(far.Path());
+    comm.SetBaudRate(cbr115200);
+    comm.SetFlowControl(fcNone);
+    bool opened = true;
+    for (int round = 0; round < 100 && opened; ++round) {
+        comm.Open();
+        opened = comm.Enabled();
+        const int before = rxEvents;
+        if (!PumpUntil([&] { return rxEvents > before; }))
+            opened = false;
+        // Every other round closes once unread bytes wait, so a hand-over is pending.
+        if (round % 2 == 0) {
+            QDeadlineTimer bound(20000);
+            while (comm.InQueCount() == 0 && !bound.hasExpired())
+                QThread::msleep(1);
+        }
+        comm.Close();
+        QCOMPARE(comm.InQueCount(), 0);
+    }
+    stop = true;
+    writer.join();
+    QVERIFY(opened);
+    QVERIFY(!readFailed);
+    QVERIFY(!comm.Enabled());
+}
+
+void TestComm32::deviceLossEndsMonitor()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(far.Send("last"));
+    far.Hang();
+
+    QVERIFY(PumpUntil([&] { return !comm.MonitorRunning(); }));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The port stays open until the owner closes it; transfers fail quietly.
+    QVERIFY(comm.Enabled());
+    QCOMPARE(comm.Write("x", 1), -1);
+    char byte = 0;
+    QCOMPARE(comm.Read(&byte, 1), -1);
+    QCOMPARE(comm.InQueCount(), 0);
+    QVERIFY(log.Count("RxChar") <= 1);
+    comm.Close();
+    QVERIFY(!comm.Enabled());
+}
+
+QTEST_GUILESS_MAIN(TestComm32)
+#include "tst_comm32.moc"
