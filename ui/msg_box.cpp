@@ -56,9 +56,11 @@ bool validButton(int index)
     return index >= 0 && index < MessageButtonCount;
 }
 
+// A kind out of the table is shown as Custom: the application's title and no icon.
 bool kindHasIcon(MessageKind kind)
 {
-    return kind != MessageKind::Custom;
+    const int i = static_cast<int>(kind);
+    return i >= 0 && i < 4;
 }
 
 QStyle::StandardPixmap kindIcon(MessageKind kind)
@@ -387,6 +389,11 @@ int ShowMessageDialogAt(const QString& text, MessageKind kind, MessageButtons bu
 {
     if (const MessageDialogHandler& handler = dialogHandler())
         return handler(text, kind, buttons);
+    // A program without widgets cannot show the box; it gets no button's result.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("ShowMessageDialog without a widget application: %s", qUtf8Printable(text));
+        return mrNone;
+    }
 
     const std::unique_ptr<TMessageForm> form(BuildMessageDialog(text, kind, buttons));
     form->SetHelpContext(helpContext);

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cmath>
@@ -67,6 +68,7 @@ private slots:
     void pasteAndCut();
     void autoSelect_data();
     void autoSelect();
+    void clickIntoTheBoxSelectsNothing();
     void minHeight_data();
     void minHeight();
     void buttonPlace_data();
@@ -495,6 +497,30 @@ void TestFloatSpinEdit::autoSelect()
     box.deselect();
     gainFocus(box, Qt::FocusReason(reason));
     QCOMPARE(box.selectedText() == box.text(), selected);
+}
+
+// A click into the box leaves the text unselected, so the click can place the cursor.
+void TestFloatSpinEdit::clickIntoTheBoxSelectsNothing()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    auto* box = new TFloatSpinEdit(&window);
+    layout->addWidget(other);
+    layout->addWidget(box);
+    makeRSense(*box);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QVERIFY(other->hasFocus());
+
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(10, box->height() / 2));
+    QVERIFY(box->hasFocus());
+    QVERIFY(!box->hasSelectedText());
+
+    other->setFocus(Qt::TabFocusReason);
+    box->setFocus(Qt::TabFocusReason);
+    QCOMPARE(box->selectedText(), box->text());
 }
 
 void TestFloatSpinEdit::minHeight_data()

@@ -229,6 +229,8 @@ void TestMsgBox::build_data()
     QTest::newRow("custom has no icon") << MessageKind::Custom << MessageButtons{B::OK} << "KVXQ74 Eval"
                                         << QStringList{"OK"};
     QTest::newRow("no buttons") << MessageKind::Error << MessageButtons{} << "Error" << QStringList{};
+    QTest::newRow("kind out of the table is custom") << static_cast<MessageKind>(9) << MessageButtons{B::OK}
+                                                     << "KVXQ74 Eval" << QStringList{"OK"};
 }
 
 // Title, icon, text place and the centred button row, against lengths worked out here.
@@ -245,7 +247,8 @@ void TestMsgBox::build()
     const Units u = unitsFor(form->font());
 
     auto* image = form->findChild<QLabel*>(QStringLiteral("Image"));
-    QCOMPARE(image != nullptr, kind != MessageKind::Custom);
+    const bool hasIcon = static_cast<int>(kind) >= 0 && static_cast<int>(kind) < 4;
+    QCOMPARE(image != nullptr, hasIcon);
     QVERIFY(form->Message);
     QCOMPARE(form->Message->objectName(), QStringLiteral("Message"));
     QCOMPARE(form->Message->text(), QStringLiteral("Could not open port!"));
