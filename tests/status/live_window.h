@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/error_guard.h"
+#include "app/form_evalq74_main.h"
+#include "sim/pty_board.h"
+#include "ui/msg_box.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMenu>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+/// The real main window with the simulated board on a pseudo-terminal listed in Interface > Open.
+/// Error reports and message dialogs are collected instead of shown.
+class LiveWindow {
+public:
+    /// A board with the given faults; extraDevices are listed after the board's port.
+    explicit LiveWindow(const BoardFaults &faults = {}, const QStringList &extraDevices = {})
+        : Board(faults),
+          dialogs_([this](const QString &text, MessageKind kind, MessageButtons buttons) {
+              Dialogs.push_back({text, kind, buttons});
+              return mrOk;
+          }),
+          Window(QStringList{QString::fromStdString(Board.SlavePath())} + extraDevices)
+    {
+        evalq74::SetErrorReporter([this](const QString &text) { Errors << text; });
+    }
+
+    ~LiveWindow() { evalq74::SetErrorReporter({}); }
+
+    LiveWindow(const LiveWindow &) = delete;
+    LiveWindow &operator=(const LiveWindow &) = delete;
+
+    /// One message dialog as it would have been shown.
+    struct Dialog {
+        QString Text;
+        MessageKind Kind;
+        MessageButtons Buttons;
+    };
+
+    /// The port item whose device path is path, or nullptr.
+    QAction *Item(const QString &path) const
+    {
+        for (QAction *action : Window.ItemInterfaceOpen->actions())
+            if (action->data().toString() == path)
+                return action;
+        return nullptr;
+    }
+
+    /// The simulated board's port item.
+    QAction *BoardItem() const { return Item(QString::fromStdString(Board.SlavePath())); }
+
+    /// Chooses the board's item, as the user would; true if the port is open afterwards.
+    bool Open()
+    {
+        QAction *item = BoardItem();
+        if (!item)
+            return false;
+        item->trigger();
+        return Window.ItemInterfaceClose->isEnabled();
+    }
+
+    /// Handles events until the board has received at least count commands or timeoutMs passed.
+    bool WaitForCommands(std::size_t count, int timeoutMs = 5000)
+    {
+        return WaitUntil([&] { return Board.ReceivedCount() >= count; }, timeoutMs);
+    }
+
+    /// Handles events until done() holds or timeoutMs passed; the result of the last check.
+    template <typename Done>
+    static bool WaitUntil(Done done, int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+        return true;
+    }
+
+    /// Handles events for ms milliseconds.
+    static void Run(int ms)
+    {
+        WaitUntil([] { return false; }, ms);
+    }
+
+    /// Parameter numbers of the read requests the board received, oldest first.
+    std::vector<int> ReadTypes() const
+    {
+        std::vector<int> types;
+        for (const CommandDatagram &command : Board.ReceivedCommands())
+            if (command[1] == cmdReadParameter)
+                types.push_back(command[2]);
+        return types;
+    }
+
+    /// The simulated board.
+    PtyBoard Board;
+
+private:
+    ScopedMessageDialogHandler dialogs_;
+
+public:
+    /// Message dialogs that would have been shown, in order.
+    std::vector<Dialog> Dialogs;
+    /// Texts of the error reports that would have been shown, in order.
+    QStringList Errors;
+    /// The program's main window.
+    TFormEvalQ74Main Window;
+};

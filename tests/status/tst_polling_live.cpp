@@ -1,0 +1,337 @@
+// The polling cycle of the real window against the simulated board over a pseudo-terminal.
+#include "tests/status/live_window.h"
+
+#include "app/form_controls.h"
+#include "link/comm32.h"
+#include "platform/tick_counter.h"
+#include "status/graph_painter.h"
+#include "status/load_graph.h"
+#include "ui/new_led.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <vector>
+
+Q_DECLARE_METATYPE(TNewLedColor)
+
+namespace {
+
+/// The read requests from the first 180 on, at most count of them.
+std::vector<int> FromFirstPass(const std::vector<int> &types, std::size_t count)
+{
+    auto first = std::find(types.begin(), types.end(), 180);
+    std::vector<int> pass(first, types.end());
+    if (pass.size() > count)
+        pass.resize(count);
+    return pass;
+}
+
+/// Handles events until the board has answered a full pass that began after this call.
+bool WaitForFullPass(LiveWindow &live)
+{
+    live.Board.ClearReceived();
+    return LiveWindow::WaitUntil([&] {
+        const std::vector<int> types = live.ReadTypes();
+        const auto lastStatus = std::find(types.begin(), types.end(), 207);
+        return lastStatus != types.end() && std::find(lastStatus, types.end(), 180) != types.end();
+    });
+}
+
+} // namespace
+
+class TestPollingLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pollOrder_data();
+    void pollOrder();
+    void switchingTabsTakesEffectAtLoadWatch();
+    void phaseLamps_data();
+    void phaseLamps();
+    void flagLamps_data();
+    void flagLamps();
+    void valuesAndGraphFollowTheBoard();
+    void replyInPieces();
+    void replyWithoutPollChangesNoDisplay();
+    void unansweredPollIsAskedAgain();
+    void resetSendsDisableThenEnable();
+    void resetWithoutAnswerStopsPolling();
+    void timerRestsWithoutPort();
+};
+
+void TestPollingLive::pollOrder_data()
+{
+    QTest::addColumn<bool>("drvStatus");
+    QTest::addColumn<std::vector<int>>("expected");
+
+    QTest::newRow("register tab") << false << std::vector<int>{180, 206, 180, 206, 180, 206, 180, 206, 180, 206};
+    QTest::newRow("DRVSTATUS tab") << true << std::vector<int>{180, 206, 182, 208, 207, 180, 206, 182, 208, 207};
+}
+
+void TestPollingLive::pollOrder()
+{
+    QFETCH(bool, drvStatus);
+    QFETCH(std::vector<int>, expected);
+
+    LiveWindow live;
+    live.Window.PageControl->setCurrentWidget(drvStatus ? live.Window.TabDrvStatus : live.Window.TabChopConf);
+    QVERIFY(live.Open());
+    live.Board.ClearReceived();
+    QVERIFY(live.WaitForCommands(30));
+    // Only reads of status parameters go out while nothing else is asked of the board.
+    for (const CommandDatagram &command : live.Board.ReceivedCommands())
+        QCOMPARE(int(command[1]), int(cmdReadParameter));
+    QCOMPARE(FromFirstPass(live.ReadTypes(), expected.size()), expected);
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPollingLive::switchingTabsTakesEffectAtLoadWatch()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvStatus);
+    QVERIFY(WaitForFullPass(live));
+    // Leaving the tab mid-pass lets the pass run to its end.
+    live.Board.ClearReceived();
+    QVERIFY(LiveWindow::WaitUntil([&] {
+        const std::vector<int> t = live.ReadTypes();
+        return !t.empty() && t.back() == 208;
+    }));
+    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvCtrl1);
+    live.Board.ClearReceived();
+    QVERIFY(live.WaitForCommands(12));
+    QCOMPARE(FromFirstPass(live.ReadTypes(), 6), (std::vector<int>{180, 206, 180, 206, 180, 206}));
+    const std::vector<int> types = live.ReadTypes();
+    const auto first180 = std::find(types.begin(), types.end(), 180);
+    QVERIFY(std::count(types.begin(), first180, 182) == 0);
+}
+
+void TestPollingLive::phaseLamps_data()
+{
+    QTest::addColumn<int>("word");
+    QTest::addColumn<TNewLedColor>("phaseU");
+    QTest::addColumn<TNewLedColor>("phaseV");
+
+    QTest::newRow("0x0200") << 0x0200 << lcRed << lcRed;
+    QTest::newRow("0x0300") << 0x0300 << lcRed << lcGreen;
+    QTest::newRow("0x0100") << 0x0100 << lcGreen << lcRed;
+    QTest::newRow("0x0000") << 0x0000 << lcGreen << lcGreen;
+}
+
+void TestPollingLive::phaseLamps()
+{
+    QFETCH(int, word);
+    QFETCH(TNewLedColor, phaseU);
+    QFETCH(TNewLedColor, phaseV);
+
+    LiveWindow live;
+    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvStatus);
+    QCOMPARE(live.Window.LedDrvStatusPhA->LedColor(), lcDarkGray);
+    live.Board.SetParameter(182, word);
+    QVERIFY(live.Open());
+    QVERIFY(WaitForFullPass(live));
+    QCOMPARE(live.Window.LedDrvStatusPhA->LedColor(), phaseU);
+    QCOMPARE(live.Window.LedDrvStatusPhB->LedColor(), phaseV);
+    QCOMPARE(live.Window.StaticDrvStatusMStep->text(), QString::number(word));
+}
+
+void TestPollingLive::flagLamps_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("pin");
+    QTest::addColumn<QList<TNewLedColor>>("lamps");
+
+    const TNewLedColor on = lcCyan;
+    const TNewLedColor off = lcDarkCyan;
+    QTest::newRow("0x50: unused bits only, pin low") << 0x50 << 0 << QList<TNewLedColor>{off, off, off, off, off, off, off};
+    QTest::newRow("0xAF: every flag, pin high") << 0xAF << 1 << QList<TNewLedColor>{on, on, on, on, on, on, on};
+    QTest::newRow("0x84: stand still and pre-warning") << 0x84 << 0 << QList<TNewLedColor>{on, off, off, on, off, off, off};
+    QTest::newRow("pin reads bit 0 only") << 0x00 << 0xFE << QList<TNewLedColor>{off, off, off, off, off, off, off};
+}
+
+void TestPollingLive::flagLamps()
+{
+    QFETCH(int, flags);
+    QFETCH(int, pin);
+    QFETCH(QList<TNewLedColor>, lamps);
+
+    LiveWindow live;
+    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvStatus);
+    live.Board.SetParameter(208, flags);
+    live.Board.SetParameter(207, pin);
+    QVERIFY(live.Open());
+    QVERIFY(WaitForFullPass(live));
+    TFormEvalQ74Main &w = live.Window;
+    const QList<TNewLedColor> shown{w.LedDrvStatusSTST->LedColor(), w.LedDrvStatusOLA->LedColor(),
+                                    w.LedDrvStatusS2GA->LedColor(), w.LedDrvStatusOTPW->LedColor(),
+                                    w.LedDrvStatusOT->LedColor(),   w.LedDrvStatusLW->LedColor(),
+                                    w.LedDrvStatusLWPin->LedColor()};
+    QCOMPARE(shown, lamps);
+}
+
+void TestPollingLive::valuesAndGraphFollowTheBoard()
+{
+    LiveWindow live;
+    live.Board.SetParameter(180, 20);  // row 77
+    live.Board.SetParameter(206, 512); // row 113
+    QVERIFY(live.Open());
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 12; }));
+    QCOMPARE(w.StaticDrvStatusFT->text(), QString("20"));
+    QCOMPARE(w.StaticDrvStatusLW->text(), QString("512"));
+    QCOMPARE(int(w.FluxTrim), 20);
+    QCOMPARE(int(w.LoadWatch), 512);
+    QCOMPARE(int(w.LWLine[w.TimeStep]), 512);
+    QCOMPARE(int(w.FTLine[w.TimeStep]), 20);
+    // The DRVSTATUS displays stay as they were while another tab is on view.
+    QCOMPARE(w.StaticDrvStatusMStep->text(), QString("0"));
+    QCOMPARE(w.LedDrvStatusSTST->LedColor(), lcDarkGray);
+
+    // The chart on the screen shows both lines at their rows (columns 2 to 9 are flat segments).
+    const QImage chart = w.PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(chart.size(), QSize(GraphWidth, GraphHeight));
+    for (int x = 2; x < 10; ++x) {
+        QCOMPARE(QColor(chart.pixel(x, 113)), LoadWatchColor);
+        QCOMPARE(QColor(chart.pixel(x, 77)), FluxTrimColor);
+    }
+}
+
+void TestPollingLive::replyInPieces()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    TFormEvalQ74Main &w = live.Window;
+    // Hold the cycle as if a request for 180 had just gone out, with nothing else asking.
+    w.Link.SuspendTracking();
+    w.Link.ReplyReady = false;
+    w.Link.WaitForAsyncReply = true;
+    w.Link.ActualParameterIndex = 180;
+    const QString before = w.StaticDrvStatusFT->text();
+
+    const std::vector<std::uint8_t> reply{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x00, 0x1D, 0x86};
+    live.Board.Inject({reply.begin(), reply.begin() + 8});
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->InQueCount() == 8; }));
+    LiveWindow::Run(50);
+    QCOMPARE(w.StaticDrvStatusFT->text(), before);
+    QCOMPARE(w.Link.ReplyReady, false);
+    QCOMPARE(int(w.Link.ActualParameterIndex), 180);
+
+    live.Board.Inject({reply.back()});
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
+    QCOMPARE(w.StaticDrvStatusFT->text(), QString("29"));
+    QCOMPARE(int(w.FluxTrim), 29);
+    QCOMPARE(int(w.Link.ActualParameterIndex), 206);
+    QCOMPARE(w.Link.WaitForAsyncReply, false);
+}
+
+void TestPollingLive::replyWithoutPollChangesNoDisplay()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    TFormEvalQ74Main &w = live.Window;
+    w.Link.SuspendTracking();
+    w.Link.ReplyReady = false;
+    const QString ft = w.StaticDrvStatusFT->text();
+    const QString lw = w.StaticDrvStatusLW->text();
+    const quint32 samples = w.TimeStep;
+    const auto index = w.Link.ActualParameterIndex;
+
+    live.Board.Inject({0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F});
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
+    QCOMPARE(w.StaticDrvStatusFT->text(), ft);
+    QCOMPARE(w.StaticDrvStatusLW->text(), lw);
+    QCOMPARE(w.TimeStep, samples);
+    QCOMPARE(w.Link.ActualParameterIndex, index);
+}
+
+void TestPollingLive::unansweredPollIsAskedAgain()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    live.Board.SetFaults(silent);
+    live.Board.ClearReceived();
+
+    // The first request the board leaves unanswered, then its repeats.
+    std::vector<std::uint32_t> arrivals;
+    std::size_t seen = 0;
+    QVERIFY(LiveWindow::WaitUntil([&] {
+        const std::size_t count = live.Board.ReceivedCount();
+        for (; seen < count; ++seen)
+            arrivals.push_back(TickCountMs());
+        return count >= 4;
+    }, 6000));
+    // Every request from the first unanswered one on asks for the same parameter again.
+    const std::vector<int> types = live.ReadTypes();
+    QVERIFY(types.size() >= 4);
+    QCOMPARE(types[1], types[0]);
+    QCOMPARE(types[2], types[0]);
+    QCOMPARE(types[3], types[0]);
+    // Not before about 500 ms (more than 500 ms by the window's tick; the margin covers how late
+    // this loop notices an arrival), and the same request not sent twice on one give-up.
+    for (std::size_t i = 1; i < 4; ++i)
+        QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
+                 qPrintable(QString("repeat %1 after %2 ms").arg(i).arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+}
+
+void TestPollingLive::resetSendsDisableThenEnable()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    live.Board.ClearReceived();
+    live.Window.BtnDrvStatusReset->click();
+    QVERIFY(live.WaitForCommands(4));
+    std::vector<CommandDatagram> commands = live.Board.ReceivedCommands();
+    const auto reset = std::find_if(commands.begin(), commands.end(),
+                                    [](const CommandDatagram &c) { return c[1] == cmdDriverEnable; });
+    QVERIFY(reset != commands.end() && reset + 2 < commands.end());
+    QCOMPARE(DatagramLongValue(reset[0]), 0);
+    QCOMPARE(int(reset[1][1]), int(cmdDriverEnable));
+    QCOMPARE(DatagramLongValue(reset[1]), 1);
+    // Polling starts again at 180.
+    QCOMPARE(int(reset[2][1]), int(cmdReadParameter));
+    QCOMPARE(int(reset[2][2]), 180);
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPollingLive::resetWithoutAnswerStopsPolling()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    live.Board.SetFaults(silent);
+    live.Window.BtnDrvStatusReset->click();
+    QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
+    QCOMPARE(live.Window.Link.TrackingEnabled, false);
+    live.Board.ClearReceived();
+    LiveWindow::Run(700);
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
+    QVERIFY(live.Window.BtnDrvStatusReset->isEnabled());
+}
+
+void TestPollingLive::timerRestsWithoutPort()
+{
+    LiveWindow live;
+    LiveWindow::Run(20);
+    QCOMPARE(live.Window.Timer->isActive(), false);
+    QVERIFY(live.Open());
+    QCOMPARE(live.Window.Timer->isActive(), true);
+    live.Window.ItemInterfaceClose->trigger();
+    LiveWindow::Run(20);
+    QCOMPARE(live.Window.Timer->isActive(), false);
+    QVERIFY(live.Open());
+    QCOMPARE(live.Window.Timer->isActive(), true);
+    QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 4));
+}
+
+QTEST_MAIN(TestPollingLive)
+#include "tst_polling_live.moc"
