@@ -283,7 +283,8 @@ std::string IniDocument::Text() const
 std::error_code ReadIniFile(const std::string& path, IniDocument& document)
 {
     document = IniDocument();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a named pipe cannot wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return LastError();
     std::error_code error;
@@ -334,6 +335,9 @@ std::error_code WriteIniFile(const std::string& path, const IniDocument& documen
         return std::make_error_code(std::errc::is_a_directory);
     if (exists && !S_ISREG(info.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
+    // Replacing the file must not get round its being read-only.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return LastError();
 
     static std::atomic<unsigned> counter{0};
     std::string temporary;

@@ -283,6 +283,10 @@ void TestIniProfile::readRefusesWhatIsNoFile()
     IniDocument document;
     QVERIFY(ReadIniFile(dir.path().toStdString(), document));
     QVERIFY(ReadIniFile("/dev/zero", document));
+    // A named pipe without a writer neither blocks the read nor counts as a file.
+    const QString fifo = dir.filePath("pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(ReadIniFile(fifo.toStdString(), document) == std::errc::invalid_argument);
     QCOMPARE(document.Text(), std::string());
 }
 
