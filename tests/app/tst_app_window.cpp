@@ -105,6 +105,8 @@ private slots:
     void rsenseShowsPointUnderCommaLocale();
     void graphLabels();
     void accessKeyLabelsFocusTheirBoxes();
+    void checkBoxSetFromCodeRunsItsHandler();
+    void fullStepsRunsItsHandlersOnlyForTheUser();
     void exitClosesWindowAndFreesBitmap();
 };
 
@@ -732,6 +734,37 @@ void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
     QCOMPARE(form->LblStepDirAcceleration->buddy(), form->EditStepDirAcceleration);
     QCOMPARE(form->LblStepDirVelocity->buddy(), form->EditStepDirVelocity);
     QCOMPARE(form->LblStepDirPosition->buddy(), form->EditStepDirPosition);
+}
+
+void TstAppWindow::checkBoxSetFromCodeRunsItsHandler()
+{
+    // The INTPOL reaction locks the microstep list to "16" while ticked.
+    form->CheckDrvCtrlIntpol->setChecked(true);
+    QVERIFY(!form->CbDrvCtrlMRes->isEnabled());
+    QCOMPARE(form->CbDrvCtrlMRes->currentIndex(), 4);
+    form->CheckDrvCtrlIntpol->setChecked(false);
+    QVERIFY(form->CbDrvCtrlMRes->isEnabled());
+    form->CbDrvCtrlMRes->setCurrentIndex(0);
+}
+
+void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
+{
+    QComboBox* fullSteps = form->CbMotorFullSteps;
+    // Before any DRVCTRL Get the velocity calculation empties the speed texts, which shows
+    // whether it ran.
+    fullSteps->setCurrentIndex(1);
+    QCOMPARE(form->StaticMotorRPM->text(), QStringLiteral("0"));
+
+    fullSteps->lineEdit()->clear();
+    QTest::keyClicks(fullSteps->lineEdit(), QStringLiteral("6a0"));
+    QCOMPARE(fullSteps->currentText(), QStringLiteral("60"));
+    QCOMPARE(form->StaticMotorRPM->text(), QString());
+    QCOMPARE(form->StaticMotorRPS->text(), QString());
+
+    form->StaticMotorRPM->setText(QStringLiteral("0"));
+    form->StaticMotorRPS->setText(QStringLiteral("0"));
+    fullSteps->setCurrentIndex(0);
+    fullSteps->setEditText(QStringLiteral("300"));
 }
 
 void TstAppWindow::exitClosesWindowAndFreesBitmap()
