@@ -71,7 +71,7 @@ struct ConfigValue
     double real = 0.0;        ///< The Float key, ohms.
     std::string text;         ///< The String key, 8-bit text.
 
-    /// Equal in the member the key's type uses is enough; tests compare whole values.
+    /// Member-wise equality.
     friend bool operator==(const ConfigValue&, const ConfigValue&) = default;
 };
 
