@@ -131,7 +131,7 @@ void TSpinButton::resizeEvent(QResizeEvent* event)
 TFloatSpinEdit::TFloatSpinEdit(QWidget* parent)
     : QLineEdit(parent)
 {
-    // Windows-style edits take no dropped text; a drop would also pass by MaxLength.
+    // The box takes no dropped text: a drop would pass by the typed-character filter and MaxLength.
     setAcceptDrops(false);
     setText(QStringLiteral("0.0"));
     FButton = new TSpinButton(this);
