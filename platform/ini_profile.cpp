@@ -163,6 +163,11 @@ std::int32_t ParseProfileInteger(std::string_view text, std::int32_t fallback)
 
 IniDocument::IniDocument(std::string_view text)
 {
+    // A UTF-8 byte order mark from an editor would hide the first section's name.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        bom_ = "\xEF\xBB\xBF";
+        text.remove_prefix(3);
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t stop = start;
@@ -272,7 +277,7 @@ void IniDocument::Write(std::string_view section, std::string_view key, std::str
 
 std::string IniDocument::Text() const
 {
-    std::string out;
+    std::string out = bom_;
     for (const auto& line : lines_) {
         out += line.text;
         out += line.end;

@@ -58,6 +58,7 @@ private:
     // Inserts a CR LF line at index, ending the line before it if that had no line end.
     void InsertLine(std::size_t index, std::string text);
 
+    std::string bom_; // a UTF-8 byte order mark the text started with, kept as it was
     std::vector<Line> lines_;
 };
 

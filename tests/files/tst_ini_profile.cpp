@@ -126,6 +126,9 @@ void TestIniProfile::write_data()
     QTest::newRow("8-bit bytes and unknown keys kept")
         << std::string("[A]\r\nunit=0.5\xB5s\r\nUnknown=\xFF\r\n") << KeyWrites{{"A", "unit", "2\xB5s"}}
         << std::string("[A]\r\nunit=2\xB5s\r\nUnknown=\xFF\r\n");
+    QTest::newRow("byte order mark kept, first section found")
+        << std::string("\xEF\xBB\xBF[A]\r\nk=1\r\n") << KeyWrites{{"A", "k", "2"}}
+        << std::string("\xEF\xBB\xBF[A]\r\nk=2\r\n");
     QTest::newRow("line breaks in a value cannot add lines")
         << std::string("[A]\r\nk=1\r\n") << KeyWrites{{"A", "k", "2\r\n[B]\nx=1"}}
         << std::string("[A]\r\nk=2[B]x=1\r\n");
@@ -183,6 +186,7 @@ void TestIniProfile::parseKeepsBytes_data()
     QTest::newRow("no final end") << std::string("[A]\r\nx=1");
     QTest::newRow("bare CR lines") << std::string("\r\r[A]\rx=1\r");
     QTest::newRow("binary") << std::string("\x00\x01[\xFF]=\r\n\x7F", 10);
+    QTest::newRow("byte order mark alone") << std::string("\xEF\xBB\xBF");
 }
 
 void TestIniProfile::parseKeepsBytes()
