@@ -94,8 +94,8 @@ private slots:
     void startStates();
     void linkControlsStartDisabled();
     void tabsInOrderWithDrvCtrlOnView();
-    void drvCtrlTabOrder_data();
-    void drvCtrlTabOrder();
+    void tabOrder_data();
+    void tabOrder();
     void menus_data();
     void menus();
     void interfaceOpenIsASubmenu();
@@ -565,34 +565,65 @@ void TstAppWindow::tabsInOrderWithDrvCtrlOnView()
     QCOMPARE(pages->currentWidget(), form->TabDrvCtrl1);
 }
 
-void TstAppWindow::drvCtrlTabOrder_data()
+void TstAppWindow::tabOrder_data()
 {
-    QTest::addColumn<bool>("buttonsEnabled");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("boardOpen");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("no board: the buttons are passed over")
-        << false << QStringList{"CheckDrvCtrlIntpol", "CheckDrvCtrlDEdge", "CbDrvCtrlMRes"};
-    QTest::newRow("board open: then Get and Set")
-        << true << QStringList{"CheckDrvCtrlIntpol", "CheckDrvCtrlDEdge", "CbDrvCtrlMRes", "BtnDrvCtrlGet", "BtnDrvCtrlSet"};
+    QTest::newRow("DRVCTRL, no board: the buttons are passed over")
+        << "TabDrvCtrl1" << false << QStringList{"CheckDrvCtrlIntpol", "CheckDrvCtrlDEdge", "CbDrvCtrlMRes"};
+    QTest::newRow("DRVCTRL, board open: then Get and Set")
+        << "TabDrvCtrl1" << true << QStringList{"CheckDrvCtrlIntpol", "CheckDrvCtrlDEdge", "CbDrvCtrlMRes", "BtnDrvCtrlGet", "BtnDrvCtrlSet"};
+    QTest::newRow("CHOPCONF") << "TabChopConf" << true
+                              << QStringList{"CbChopConfTbl", "CbChopConfCSync", "CbChopConfCDir", "EditChopConfHyst", "EditChopConfTOff",
+                                             "BtnChopConfGet", "BtnChopConfSet", "CheckChopConfRndTf", "CheckChopConfNoSlowDecay"};
+    QTest::newRow("FTCONF") << "TabFtConf" << true
+                            << QStringList{"CbFtConfFTIMin", "CbFtConfFTDN", "EditFtConfFTMax", "CbFtConfFTUP", "EditFtConfFTMin",
+                                           "BtnFtConfGet", "BtnFtConfSet"};
+    QTest::newRow("LWCSCONF: the group's box at the group's place")
+        << "TabLwsConf" << true
+        << QStringList{"CheckLWSConfSFilt", "EditLWSConfLWT", "EditLWSConfCurrentScale", "BtnLWSConfGet", "BtnLWSConfSet", "EditRSense",
+                       "CheckLWSConfSSpd"};
+    QTest::newRow("DRVCONF") << "TabDrvConf" << true
+                             << QStringList{"CbDrvConfSLPH", "CbDrvConfSLPL", "CheckDrvConfDisS2G", "CbDrvConfTS2G", "CheckDrvConfSDOff",
+                                            "CbDrvConfVSense", "BtnDrvConfGet", "BtnDrvConfSet"};
+    QTest::newRow("Step/Dir: group by group") << "TabStepDir" << true
+                                              << QStringList{"EditStepDirAcceleration", "EditStepDirVelocity", "BtnStepDirRun", "BtnStepDirStop",
+                                                             "EditStepDirPosition", "BtnStepDirMoveAbs", "BtnStepDirMoveRel", "BtnStepDirEnable",
+                                                             "BtnStepDirDisable", "CbClockFreq", "CbMotorFullSteps"};
 }
 
-void TstAppWindow::drvCtrlTabOrder()
+void TstAppWindow::tabOrder()
 {
-    QFETCH(bool, buttonsEnabled);
+    QFETCH(QString, tab);
+    QFETCH(bool, boardOpen);
     QFETCH(QStringList, order);
-    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
-    form->BtnDrvCtrlGet->setEnabled(buttonsEnabled);
-    form->BtnDrvCtrlSet->setEnabled(buttonsEnabled);
+    const QStringList linkControls = {
+        "BtnDrvCtrlGet", "BtnDrvCtrlSet", "BtnChopConfGet", "BtnChopConfSet", "BtnFtConfGet", "BtnFtConfSet",
+        "BtnLWSConfGet", "BtnLWSConfSet", "BtnDrvConfGet", "BtnDrvConfSet", "BtnStepDirRun", "BtnStepDirStop",
+        "BtnStepDirMoveAbs", "BtnStepDirMoveRel", "BtnDrvStatusReset", "BtnStepDirEnable", "BtnStepDirDisable",
+        "LblClockFreq", "CbClockFreq"};
+    auto setLink = [&](bool enabled) {
+        for (const QString& name : linkControls)
+            control(name)->setEnabled(enabled);
+    };
+    form->PageControl->setCurrentWidget(control(tab));
+    setLink(boardOpen);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
 
-    form->CheckDrvCtrlIntpol->setFocus(Qt::OtherFocusReason);
+    control(order.constFirst())->setFocus(Qt::OtherFocusReason);
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (qsizetype i = 0; i < order.size(); ++i) {
+    for (qsizetype i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
+        // The focus may rest in a control's inner editor; name the control.
+        QWidget* focused = QApplication::focusWidget();
+        while (focused && focused->objectName().startsWith(u"qt_"))
+            focused = focused->parentWidget();
+        visited << (focused ? focused->objectName() : QString());
     }
-    form->BtnDrvCtrlGet->setEnabled(false);
-    form->BtnDrvCtrlSet->setEnabled(false);
+    setLink(false);
+    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
     // After the tab's last control the focus leaves the tab's controls.
     QVERIFY2(!order.contains(visited.constLast()), qPrintable(visited.join(u',')));
     visited.removeLast();
