@@ -53,6 +53,8 @@ QString OpenFailureReason(std::uint32_t error)
     case ENODEV:
     case ENXIO:
         return QStringLiteral("The device is not there; is the board plugged in?");
+    case ENOTTY:
+        return QStringLiteral("The device is not a serial port.");
     default:
         return QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
     }
