@@ -1,5 +1,7 @@
 #include "app/app_resources.h"
 
+#include "platform/shell_open.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,32 @@ QString FeaturePageAddress()
 {
     return FeaturePageAddressFor(QStringLiteral(EVALQ74_FEATURE_URL), QCoreApplication::applicationDirPath(),
                                  QStringLiteral(EVALQ74_SOURCE_DIR));
+}
+
+namespace {
+
+AddressOpener& opener()
+{
+    static AddressOpener instance;
+    return instance;
+}
+
+} // namespace
+
+void SetAddressOpener(AddressOpener newOpener)
+{
+    opener() = std::move(newOpener);
+}
+
+void OpenAddress(const QString& address)
+{
+    if (opener()) {
+        opener()(address);
+        return;
+    }
+    // A missing opener or page shows nothing.
+    if (!address.isEmpty())
+        (void)platform::ShellOpen(address.toStdString());
 }
 
 QIcon ProgramIcon()

@@ -4,7 +4,6 @@
 #include "app/app_resources.h"
 #include "app/form_controls.h"
 #include "link/comm32.h"
-#include "platform/shell_open.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/new_led.h"
@@ -578,10 +577,7 @@ bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
 
 void TFormEvalQ74Main::ImgAmpSaverClick(QObject*)
 {
-    // The outcome is ignored: a missing opener shows nothing.
-    const QString address = evalq74::FeaturePageAddress();
-    if (!address.isEmpty())
-        (void)evalq74::platform::ShellOpen(address.toStdString());
+    evalq74::OpenAddress(evalq74::FeaturePageAddress());
 }
 
 void TFormEvalQ74Main::ItemFileExitClick(QObject*)

@@ -1,6 +1,7 @@
 // The main window against its design: every control's kind, place, size, caption, items,
 // range, start state and the DRVCTRL tab order; the window's size rules, menus, dialogs and
 // start-up settings.
+#include "app/app_resources.h"
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
@@ -105,6 +106,7 @@ private slots:
     void rsenseShowsPointUnderCommaLocale();
     void graphLabels();
     void accessKeyLabelsFocusTheirBoxes();
+    void logoClickOpensFeaturePage();
     void checkBoxSetFromCodeRunsItsHandler();
     void fullStepsRunsItsHandlersOnlyForTheUser();
     void exitClosesWindowAndFreesBitmap();
@@ -765,6 +767,22 @@ void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
     QCOMPARE(form->LblStepDirAcceleration->buddy(), form->EditStepDirAcceleration);
     QCOMPARE(form->LblStepDirVelocity->buddy(), form->EditStepDirVelocity);
     QCOMPARE(form->LblStepDirPosition->buddy(), form->EditStepDirPosition);
+}
+
+void TstAppWindow::logoClickOpensFeaturePage()
+{
+    QStringList opened;
+    evalq74::SetAddressOpener([&opened](const QString& address) { opened << address; });
+    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
+    QTest::mouseClick(form->ImgAmpSaver, Qt::LeftButton);
+    // A press that ends outside the picture is no click.
+    QTest::mousePress(form->ImgAmpSaver, Qt::LeftButton);
+    QTest::mouseRelease(form->ImgAmpSaver, Qt::LeftButton, {}, QPoint(-5, -5));
+    evalq74::SetAddressOpener({});
+    QCOMPARE(opened.size(), 1);
+    // The build tree and the source tree both hold the shipped page.
+    QVERIFY2(opened.constFirst().startsWith(u"file:///") && opened.constFirst().endsWith(u"/feature/index.html"),
+             qPrintable(opened.constFirst()));
 }
 
 void TstAppWindow::checkBoxSetFromCodeRunsItsHandler()
