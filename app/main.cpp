@@ -1,4 +1,5 @@
 // EvalQ74: the program's start.
+#include "app/app_resources.h"
 #include "app/form_evalq74_main.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     // The application title, not a display name: Qt would append a display name to every
     // window title.
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
+    QApplication::setWindowIcon(evalq74::ProgramIcon());
 
     // Every argument after the program name (Qt's own options are taken out above) is a device path.
     QStringList devices;
