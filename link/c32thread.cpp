@@ -1,7 +1,5 @@
 #include "link/c32thread.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -218,7 +216,10 @@ TC32Thread::TC32Thread(platform::SerialDevice& AHandle, TC32EventType AEvents, S
     , FMask(C32EventMask(AEvents))
     , FHandOver(std::make_shared<HandOver>())
 {
-    FHandOver->thread = this;
+    // A notifier on the creating thread rather than a queued call: it runs in every event
+    // pump that does not exclude socket notifiers, and it carries no memory across threads.
+    FReadyNotifier = std::make_unique<QSocketNotifier>(FHandOver->ready.Handle(), QSocketNotifier::Read);
+    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, FContext, [this] { RunHandOver(); });
     start(QThread::TimeCriticalPriority);
 }
 
@@ -226,9 +227,9 @@ TC32Thread::~TC32Thread()
 {
     ReleaseThread();
     wait();
-    // The mutex gives the end of run() a visible order before the memory goes away.
+    FReadyNotifier.reset();
+    // Taking the mutex orders the end of run() before the memory goes away.
     std::lock_guard guard(FHandOver->lock);
-    FHandOver->thread = nullptr;
 }
 
 void TC32Thread::ReleaseThread()
@@ -249,41 +250,40 @@ bool TC32Thread::Stopping()
 
 bool TC32Thread::Deliver(std::uint32_t status)
 {
-    std::shared_ptr<HandOver> shared = FHandOver;
+    HandOver& shared = *FHandOver;
+    std::unique_lock guard(shared.lock);
+    if (shared.stop)
+        return false;
+    const std::uint64_t seq = ++shared.posted;
+    shared.status = status;
+    // Raised after posting, so the UI side, which lowers it before looking, cannot miss it.
+    shared.ready.Raise();
+    shared.changed.wait(guard, [&] { return shared.done >= seq || shared.stop; });
+    return !shared.stop;
+}
+
+void TC32Thread::RunHandOver()
+{
+    // Kept alive here: the handler may close the port and so delete this thread object.
+    const std::shared_ptr<HandOver> shared = FHandOver;
+    shared->ready.Clear();
     std::uint64_t seq = 0;
+    std::uint32_t status = 0;
     {
         std::lock_guard guard(shared->lock);
-        if (shared->stop)
-            return false;
-        seq = ++shared->posted;
+        if (shared->stop || shared->done >= shared->posted)
+            return;
+        seq = shared->posted;
+        status = shared->status;
     }
-    // Queued so that it runs whenever the context's thread pumps events, user input
-    // excluded or not; the context drops it when the component is gone.
-    QMetaObject::invokeMethod(
-        FContext,
-        [shared, seq, status] {
-            TC32Thread* thread = nullptr;
-            {
-                std::lock_guard guard(shared->lock);
-                if (!shared->stop)
-                    thread = shared->thread;
-            }
-            if (thread) {
-                // A copy, because the handler may close the port and so delete the thread.
-                TC32Event handler = thread->OnSignal;
-                if (handler)
-                    handler(thread, status);
-            }
-            {
-                std::lock_guard guard(shared->lock);
-                shared->done = std::max(shared->done, seq);
-            }
-            shared->changed.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock guard(shared->lock);
-    shared->changed.wait(guard, [&] { return shared->done >= seq || shared->stop; });
-    return !shared->stop;
+    const TC32Event handler = OnSignal;
+    if (handler)
+        handler(this, status);
+    {
+        std::lock_guard guard(shared->lock);
+        shared->done = std::max(shared->done, seq);
+    }
+    shared->changed.notify_all();
 }
 
 void TC32Thread::run()
@@ -329,6 +329,6 @@ void TC32Thread::run()
             break;
     }
     FQueues.PurgeIn();
+    // Pairs with the destructor's lock: everything above is ordered before it.
     std::lock_guard guard(FHandOver->lock);
-    FHandOver->ended = true;
 }

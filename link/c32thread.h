@@ -3,6 +3,7 @@
 #include "link/comm32.h"
 #include "platform/serial_device.h"
 
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <condition_variable>
@@ -84,12 +85,12 @@ private:
 };
 
 /// The monitor thread: waits for line events with no time limit and hands each one to the
-/// thread of its context object, blocking until it ran there.
+/// thread that created it (the context object's), blocking until it ran there.
 class TC32Thread : public QThread {
     Q_OBJECT
 public:
-    /// Starts watching AHandle for AEvents; hand-overs run on AContext's thread and are
-    /// dropped once AContext is gone.
+    /// Starts watching AHandle for AEvents; created on the UI thread, where the hand-overs run
+    /// whenever it pumps events; they stop when AContext or this object is gone.
     TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
                QObject* AContext);
     /// Raises the close signal and waits until the thread has ended.
@@ -107,18 +108,21 @@ protected:
     void run() override;
 
 private:
+    // Everything that crosses the two threads goes through this mutex and the ready signal,
+    // so no framework-internal ordering is relied on.
     struct HandOver {
         std::mutex lock;
         std::condition_variable changed;
         bool stop = false;
-        bool ended = false;
         std::uint64_t posted = 0;
         std::uint64_t done = 0;
-        TC32Thread* thread = nullptr;
+        std::uint32_t status = 0;
+        evalq74::platform::WakeSignal ready;
     };
 
     bool Deliver(std::uint32_t status);
     bool Stopping();
+    void RunHandOver();
 
     evalq74::platform::SerialDevice& FHandle;
     SerialQueues& FQueues;
@@ -126,5 +130,6 @@ private:
     std::uint32_t FMask;
     std::uint32_t FStatus = 0;
     std::shared_ptr<HandOver> FHandOver;
+    std::unique_ptr<QSocketNotifier> FReadyNotifier;
     evalq74::platform::WakeSignal hCloseEvent;
 };
