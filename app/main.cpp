@@ -11,6 +11,8 @@ int main(int argc, char* argv[])
     // window title.
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
     QApplication::setWindowIcon(evalq74::ProgramIcon());
+    // Lets a desktop match the windows to the installed entry (its icon, its name).
+    QApplication::setDesktopFileName(QStringLiteral("evalq74"));
 
     // Every argument after the program name (Qt's own options are taken out above) is a device path.
     QStringList devices;
