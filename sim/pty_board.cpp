@@ -193,6 +193,14 @@ void PtyBoard::AdvanceLocked()
 
 void PtyBoard::Run()
 {
+    struct MarkStopped {
+        PtyBoard *board;
+        ~MarkStopped()
+        {
+            std::lock_guard lock(board->mutex_);
+            board->running_ = false;
+        }
+    } markStopped{this};
     std::vector<std::uint8_t> frame;
     Clock::time_point lastRx{};
     std::deque<OutByte> out;

@@ -48,7 +48,7 @@ public:
 
     /// Device path the host opens, e.g. "/dev/pts/7".
     const std::string &SlavePath() const { return slavePath_; }
-    /// True until Stop().
+    /// True until Stop() or until the line failed.
     bool IsRunning() const;
     /// Stops answering and closes the master side, as if the board were unplugged; the host sees a hang-up.
     void Stop();
@@ -67,7 +67,7 @@ public:
     /// The line faults in force.
     BoardFaults Faults() const;
 
-    /// Writes raw bytes to the host at once, outside the request/reply order (late or foreign replies).
+    /// Writes raw bytes to the host outside the request/reply order (late or foreign replies), behind any reply still queued.
     void Inject(const std::vector<std::uint8_t> &bytes);
 
     /// A parameter as a read would return it now.

@@ -120,6 +120,8 @@ private slots:
     void closeWhileRepliesStream_data();
     void closeWhileRepliesStream();
     void boardUnpluggedDuringWait();
+    void countWithoutBytesTakesNothing_data();
+    void countWithoutBytesTakesNothing();
 };
 
 void TestExchange::commandBytes_data()
@@ -571,6 +573,42 @@ void TestExchange::boardUnpluggedDuringWait()
     QVERIFY_THROWS_EXCEPTION(BoardError, host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, true, true));
     QVERIFY(!board.IsRunning());
     QVERIFY(!host.link.ReplyReady);
+}
+
+void TestExchange::countWithoutBytesTakesNothing_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("waiting");
+    QTest::newRow("port closed") << false << 0;
+    QTest::newRow("nothing waiting") << true << 0;
+    QTest::newRow("a partial reply waiting") << true << 5;
+}
+
+void TestExchange::countWithoutBytesTakesNothing()
+{
+    QFETCH(bool, open);
+    QFETCH(int, waiting);
+    PtyBoard board;
+    Host host(board.SlavePath());
+    if (!open)
+        host.comm.Close();
+    if (waiting > 0) {
+        board.Inject(std::vector<std::uint8_t>(static_cast<std::size_t>(waiting), 0x11));
+        QTRY_COMPARE(host.comm.InQueCount(), waiting);
+    }
+    const Datagram before = BuildReplyDatagram(2, 1, 100, 6, 77);
+    host.link.RxData = before;
+    host.link.WaitForAsyncReply = true;
+    int polls = 0;
+    host.link.OnPollReply = [&] { ++polls; };
+
+    // A count that no longer matches the queue (the port went away, or a stale event) is no reply.
+    host.link.ReceiveReply(9);
+    QVERIFY(!host.link.ReplyReady);
+    QCOMPARE(host.link.RxData, before);
+    QVERIFY(host.link.WaitForAsyncReply);
+    QCOMPARE(polls, 0);
+    QCOMPARE(host.comm.InQueCount(), waiting);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
