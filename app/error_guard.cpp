@@ -15,6 +15,16 @@ ErrorReporter& reporter()
 
 void showReport(const QString& text)
 {
+    // The box runs its own event loop, where timer ticks and line events go on. An error
+    // raised there while a report is open is dropped: a handler failing on every 1 ms tick
+    // would otherwise stack boxes, one nested loop each, until the stack ran out.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    const struct Reset {
+        ~Reset() { showing = false; }
+    } reset;
     if (reporter()) {
         reporter()(text);
         return;

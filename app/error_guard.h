@@ -24,7 +24,8 @@ using ErrorReporter = std::function<void(const QString& text)>;
 void SetErrorReporter(ErrorReporter reporter);
 
 /// Shows the error report for the exception now being handled: a modal box titled with the
-/// application name, error icon, OK. Call only inside a catch block. UI thread only.
+/// application name, error icon, OK. Call only inside a catch block. UI thread only. An error
+/// raised while a report is still open is not reported.
 void ReportCurrentException() noexcept;
 
 /// Wraps a handler so that no exception leaves it: an error ends the handler and shows the

@@ -38,6 +38,7 @@ private slots:
     void guardReportsAndStops();
     void guardedConnectionKeepsEventLoopRunning();
     void realReportIsModalBoxWithTitleIconAndOk();
+    void errorsWhileAReportIsOpenDoNotStack();
 
     void qtNameFilters_data();
     void qtNameFilters();
@@ -201,6 +202,22 @@ void TstAppParts::realReportIsModalBoxWithTitleIconAndOk()
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(modal);
+}
+
+void TstAppParts::errorsWhileAReportIsOpenDoNotStack()
+{
+    QStringList reports;
+    // While the first report is open, a ticking handler keeps failing.
+    evalq74::SetErrorReporter([&reports](const QString& text) {
+        reports << text;
+        for (int tick = 0; tick < 100; ++tick)
+            evalq74::Guarded([] { throw BoardError("Tick failed"); })();
+    });
+    evalq74::Guarded([] { throw BoardError(BoardNoResponseMessage); })();
+    // Once it is closed, the next error is reported again.
+    evalq74::Guarded([] { throw BoardError("Later"); })();
+    evalq74::SetErrorReporter({});
+    QCOMPARE(reports, (QStringList{"The board does not respond!", "Later."}));
 }
 
 void TstAppParts::qtNameFilters_data()
