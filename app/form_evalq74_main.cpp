@@ -374,6 +374,8 @@ void TFormEvalQ74Main::createMenus()
 {
     MainMenu = menuBar();
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    // The menu bar stays in the window: a desktop's global menu would change the fixed size.
+    MainMenu->setNativeMenuBar(false);
     // Captions hold no "&": Qt would otherwise take it as an access key.
     MenuFile = MainMenu->addMenu(QStringLiteral("File"));
     MenuFile->setObjectName(QStringLiteral("MenuFile"));
