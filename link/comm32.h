@@ -161,6 +161,7 @@ public:
     /// Resumes (true) or stops (false) output as if XON/XOFF had arrived; false on failure.
     bool XON(bool State);
     /// Starts (true) or ends (false) a break, then discards both queues; false on failure.
+    /// (Named Break because break is a C++ keyword.)
     bool Break(bool State);
     /// Reads the modem inputs (0x10 CTS, 0x20 DSR, 0x40 ring, 0x80 RLSD); false on failure.
     bool GetCtrlStatus(std::uint32_t& ModemStatus);
@@ -229,7 +230,8 @@ public:
     TComm32Options Options() const { return FOptions; }
     /// Sets the line options; at once if open.
     void SetOptions(TComm32Options Value);
-    /// True: no monitor thread; the owner polls InQueCount and Read.
+    /// True: no monitor thread and no events; the owner polls InQueCount and Read, and the
+    /// rest of a block Write could not send at once goes out on later Write/OutQueCount calls.
     bool Simple() const { return FSimple; }
     /// Sets simple mode from the next Open.
     void SetSimple(bool Value) { FSimple = Value; }

@@ -97,7 +97,9 @@ private slots:
     void writeWhileDrainingSendsNothing();
     void closeWithPendingHandOver();
     void deleteWithPendingHandOver();
-    void handlerMayCloseThePort();
+    void handlerMayEndThePort_data();
+    void handlerMayEndThePort();
+    void fullInputQueueLosesNothing();
     void closeWhileBytesStreamIn();
     void deviceLossEndsMonitor();
 };
@@ -669,25 +671,68 @@ void TestComm32::deleteWithPendingHandOver()
     QCOMPARE(fired, 0);
 }
 
-void TestComm32::handlerMayCloseThePort()
+void TestComm32::handlerMayEndThePort_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("handler closes the port") << false;
+    QTest::newRow("handler deletes the component") << true;
+}
+
+void TestComm32::handlerMayEndThePort()
+{
+    QFETCH(bool, destroy);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    QPointer<TComm32> comm = new TComm32;
+    EventLog log;
+    log.Attach(*comm);
+    comm->OnRxChar = [&](QObject*, std::int32_t Count) {
+        log.events << QStringLiteral("RxChar:%1").arg(Count);
+        if (destroy)
+            delete comm.data();
+        else
+            comm->Close();
+    };
+    comm->SetDeviceName(far.Path());
+    comm->SetEvtChar('!');
+    comm->Open();
+    QVERIFY(far.Send("bye!"));
+    QVERIFY(PumpUntil([&] { return comm.isNull() || !comm->Enabled(); }));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The event character's event belonged to the port that is now gone.
+    QCOMPARE(log.events, QStringList{"RxChar:4"});
+    QCOMPARE(comm.isNull(), destroy);
+    delete comm.data();
+}
+
+void TestComm32::fullInputQueueLosesNothing()
 {
     PtyFarEnd far;
     QVERIFY(far.IsValid());
     TComm32 comm;
     EventLog log;
     log.Attach(comm);
-    comm.OnRxChar = [&](QObject*, std::int32_t Count) {
-        log.events << QStringLiteral("RxChar:%1").arg(Count);
-        comm.Close();
-    };
     comm.SetDeviceName(far.Path());
-    comm.SetEvtChar('!');
+    comm.SetReadBufferSize(16);
     comm.Open();
-    QVERIFY(far.Send("bye!"));
-    QVERIFY(PumpUntil([&] { return !comm.Enabled(); }));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The event character's event belonged to the port that is now closed.
-    QCOMPARE(log.events, QStringList{"RxChar:4"});
+    QVERIFY(comm.Enabled());
+    const QByteArray sent = Pattern(100);
+    QVERIFY(far.Send(sent));
+
+    // The queue stops at its size; the rest waits in the kernel until there is room.
+    QVERIFY(PumpUntil([&] { return comm.InQueCount() == 16; }));
+    QByteArray got;
+    char bytes[16];
+    while (got.size() < sent.size()) {
+        const int want = static_cast<int>(std::min<qsizetype>(16, sent.size() - got.size()));
+        QVERIFY(PumpUntil([&] { return comm.InQueCount() >= want; }));
+        QVERIFY(comm.InQueCount() <= 16);
+        QCOMPARE(comm.Read(bytes, want), want);
+        got.append(bytes, want);
+    }
+    QCOMPARE(got, sent);
+    // Each refill of at most 16 bytes is announced.
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") >= 7; }));
 }
 
 void TestComm32::closeWhileBytesStreamIn()
