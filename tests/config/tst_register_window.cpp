@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -78,6 +79,13 @@ struct WindowOnBoard {
             if (!isPoll(d))
                 out.push_back(d);
         return out;
+    }
+
+    /// How many status polling reads the board received.
+    std::size_t pollCount() const
+    {
+        const auto all = board.ReceivedCommands();
+        return std::size_t(std::count_if(all.begin(), all.end(), isPoll));
     }
 
     SentList sent() const
@@ -239,6 +247,9 @@ void TestRegisterWindow::setThenGet()
         writes.append({cmdWriteParameter, f.parameter, f.value});
     QCOMPARE(describe(b.sent()), describe(writes));
     QCOMPARE(b.fields(), followUp);
+
+    // The polling runs again between the two operations; the Get must still take only its own replies.
+    QTRY_VERIFY(b.pollCount() > 0);
 
     // Back to the start values, then read the board's fields into the tab again.
     for (const auto &f : fields)
