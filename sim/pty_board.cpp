@@ -108,16 +108,18 @@ void PtyBoard::Stop()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         running_ = false;
+        WakeLocked();
     }
-    Wake();
     if (thread_.joinable())
         thread_.join();
+    std::lock_guard lock(mutex_);
     CloseFd(master_);
     CloseFd(slaveHold_);
+    // Cleared under the lock, so a late Inject never writes to a reused descriptor.
     CloseFd(wakeFd_);
 }
 
-void PtyBoard::Wake()
+void PtyBoard::WakeLocked()
 {
     if (wakeFd_ >= 0) {
         const std::uint64_t one = 1;
@@ -164,11 +166,11 @@ BoardFaults PtyBoard::Faults() const
 
 void PtyBoard::Inject(const std::vector<std::uint8_t> &bytes)
 {
-    {
-        std::lock_guard lock(mutex_);
-        injected_.insert(injected_.end(), bytes.begin(), bytes.end());
-    }
-    Wake();
+    std::lock_guard lock(mutex_);
+    if (stopping_)
+        return;
+    injected_.insert(injected_.end(), bytes.begin(), bytes.end());
+    WakeLocked();
 }
 
 std::int32_t PtyBoard::Parameter(std::uint8_t number)

@@ -89,7 +89,7 @@ public:
 private:
     void Run();
     void AdvanceLocked();
-    void Wake();
+    void WakeLocked();
 
     std::string slavePath_;
     int master_ = -1;
