@@ -9,14 +9,6 @@
 
 namespace {
 
-void FillRows(QImage &image, int x1, int x2, const GraphBarRows &rows, QColor color)
-{
-    if (rows.Bottom > rows.Top && x2 > x1) {
-        QPainter painter(&image);
-        painter.fillRect(x1, rows.Top, x2 - x1, rows.Bottom - rows.Top, color);
-    }
-}
-
 template <typename Row>
 void DrawHistoryLine(QImage &image, const LoadGraphView &view, QColor color, Row rowOf)
 {
@@ -37,17 +29,23 @@ void DrawHistoryLine(QImage &image, const LoadGraphView &view, QColor color, Row
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
 {
     const QRgb rgb = color.rgb();
+    const int width = image.width();
+    const int height = image.height();
     const int dx = std::abs(x1 - x0);
     const int dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
     const int sy = y0 < y1 ? 1 : -1;
     const int steps = std::max(dx, dy);
     int err = dx - dy;
+    if (steps == 0)
+        return;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     int x = x0;
     int y = y0;
     for (int k = 0; k < steps; ++k) {
-        if (image.valid(x, y))
-            image.setPixel(x, y, rgb);
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            reinterpret_cast<QRgb *>(bits + y * stride)[x] = rgb;
         const int e2 = 2 * err;
         if (e2 > -dy) {
             err -= dy;
@@ -62,21 +60,40 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
 
 void RenderLoadGraph(QImage &image, const LoadGraphView &view)
 {
+    // Painted straight into the pixels, a row at a time after the background (the chart is
+    // redrawn for every sample shown); each row ends as the layers in order would leave it:
+    // background, bars, grid over the bars.
+    if (image.depth() != 32)
+        image = image.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
-    {
-        QPainter painter(&image);
-        painter.fillRect(0, 0, w, h, GraphBackgroundColor);
+    const GraphBarRows current = CurrentBarRows(view.CurrentScale, view.CurrentMinIndex);
+    const GraphBarRows window = LoadWatchWindowRows(view.FTMin, view.FTMax, h);
+    const QRgb background = GraphBackgroundColor.rgb();
+    const QRgb currentBar = GraphCurrentBarColor.rgb();
+    const QRgb windowBar = GraphWindowBarColor.rgb();
+    const QRgb grid = GraphGridColor.rgb();
+    const int currentLeft = std::clamp(w - 15, 0, w);
+    const int currentRight = std::clamp(w - 8, 0, w);
+    const int windowRight = std::clamp(w - 1, 0, w);
+
+    image.fill(background);
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        if (y % GraphGridStep == 0) {
+            std::fill(row, row + w, grid);
+            continue;
+        }
+        if (y >= current.Top && y < current.Bottom)
+            std::fill(row + currentLeft, row + currentRight, currentBar);
+        if (y >= window.Top && y < window.Bottom)
+            std::fill(row + currentRight, row + windowRight, windowBar);
+        for (int x = 0; x < w; x += GraphGridStep)
+            row[x] = grid;
     }
-    FillRows(image, w - 15, w - 8, CurrentBarRows(view.CurrentScale, view.CurrentMinIndex), GraphCurrentBarColor);
-    FillRows(image, w - 8, w - 1, LoadWatchWindowRows(view.FTMin, view.FTMax, h), GraphWindowBarColor);
-    {
-        QPainter painter(&image);
-        for (int i = 0; i <= w / GraphGridStep; ++i)
-            painter.fillRect(GraphGridStep * i, 0, 1, h, GraphGridColor);
-        for (int i = 0; i <= h / GraphGridStep; ++i)
-            painter.fillRect(0, GraphGridStep * i, w, 1, GraphGridColor);
-    }
+
     DrawHistoryLine(image, view, LoadWatchColor,
                     [&](int i) { return LoadWatchRow(view.LoadWatchLine[static_cast<std::size_t>(i)], h); });
     DrawHistoryLine(image, view, FluxTrimColor,
