@@ -493,8 +493,13 @@ void TestRegisterWindow::currentCalculator()
     b.board.SetParameter(179, 0); // VSENSE 1/18 VDD
     b.board.SetParameter(6, 15);
     b.click("BtnDrvConfGet");
-    b.click("BtnLWSConfGet");
     QCOMPARE(b.window->SenseVoltage, 0.31);
+    // Recomputed at once with CS still 0 and the start resistor 0.165.
+    QCOMPARE(b.window->StaticCurrentRMS->text(), QString("0.040"));
+    QCOMPARE(b.window->StaticCurrentPeak->text(), QString("0.057"));
+    b.click("BtnLWSConfGet");
+    QCOMPARE(b.window->StaticCurrentRMS->text(), QString("0.643"));
+    QCOMPARE(b.window->StaticCurrentPeak->text(), QString("0.910"));
 
     b.window->EditRSense->setText("0.1");
     QCOMPARE(b.window->StaticCurrentRMS->text(), QString("1.062"));
