@@ -283,7 +283,8 @@ void TestFilesWindow::loadUnreadableGivesDefaults()
 
     // A binary picked with "All files" holds none of the keys.
     const QString path = dir->filePath("binary.bin");
-    WriteAll(path, QByteArray("\x7F" "ELF\x02\x01\x01\x00[x]\xFF", 14));
+    static constexpr char binary[] = "\x7F" "ELF\x02\x01\x01\x00[x]\xFF";
+    WriteAll(path, QByteArray(binary, sizeof binary - 1));
     f.answer = path;
     f.form->ItemFileLoad->trigger();
 
