@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ constexpr char Usage[] =
     "  --ambient C          ambient temperature of the chip in degrees Celsius (default 25)\n"
     "  --open-load          simulate a disconnected motor coil\n"
     "  --short-to-ground    simulate a motor wire touching ground\n"
+    "  --exit-with-parent   stop when the process that started it ends\n"
     "  --help               show this text\n";
 
 template <typename T>
@@ -60,6 +62,7 @@ int main(int argc, char **argv)
     BoardFaults faults;
     BoardConditions conditions;
     std::string linkPath;
+    bool exitWithParent = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -134,18 +137,34 @@ int main(int argc, char **argv)
             conditions.OpenLoad = true;
         } else if (arg == "--short-to-ground") {
             conditions.ShortToGround = true;
+        } else if (arg == "--exit-with-parent") {
+            exitWithParent = true;
         } else {
             return Fail("unknown option " + std::string(arg));
         }
     }
 
     // Block the stop signals before the board's thread starts, so only sigwait sees them.
+    // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches
+    // sigwait; a script's "kill -INT" must still stop the board. A hang-up stays ignored under nohup.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // A test that crashes must not leave its board running for ever.
+    if (exitWithParent) {
+        const pid_t parent = ::getppid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            return 0;
+    }
 
     try {
         PtyBoard board(faults);

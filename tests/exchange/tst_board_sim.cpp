@@ -9,6 +9,8 @@
 
 #include <csignal>
 
+#include <signal.h>
+
 namespace {
 
 constexpr std::uint8_t RegisterFieldParameters[] = {160, 161, 140, 162, 167, 184, 185, 186, 187,
@@ -60,6 +62,7 @@ private slots:
     void protectionFlags();
     void stallFlagAndPin();
     void statusOverride();
+    void programServesAPort_data();
     void programServesAPort();
     void programRejectsBadOptions_data();
     void programRejectsBadOptions();
@@ -392,13 +395,29 @@ void TestBoardSim::statusOverride()
     QCOMPARE(b.Read(208) & 0x80, 0x80);
 }
 
+void TestBoardSim::programServesAPort_data()
+{
+    QTest::addColumn<int>("stopSignal");
+    QTest::addColumn<bool>("startedIgnoringInterrupt");
+    QTest::newRow("terminate") << int(SIGTERM) << false;
+    QTest::newRow("interrupt") << int(SIGINT) << false;
+    // As a shell starts a background job: SIGINT ignored, yet "kill -INT" must stop it.
+    QTest::newRow("interrupt of a background job") << int(SIGINT) << true;
+}
+
 void TestBoardSim::programServesAPort()
 {
+    QFETCH(int, stopSignal);
+    QFETCH(bool, startedIgnoringInterrupt);
     const QString link = QDir::temp().filePath(QStringLiteral("kvxq74-sim-%1").arg(QCoreApplication::applicationPid()));
     QFile::remove(link);
     QProcess sim;
-    sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--split"), QStringLiteral("4")});
-    QVERIFY(sim.waitForStarted());
+    const auto previous = std::signal(SIGINT, startedIgnoringInterrupt ? SIG_IGN : SIG_DFL);
+    sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--split"), QStringLiteral("4"),
+                                            QStringLiteral("--exit-with-parent")});
+    const bool started = sim.waitForStarted();
+    std::signal(SIGINT, previous);
+    QVERIFY(started);
     QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QVERIFY(path.startsWith(QStringLiteral("/dev/pts/")));
@@ -419,7 +438,7 @@ void TestBoardSim::programServesAPort()
         comm.Close();
     }
 
-    sim.terminate();
+    ::kill(static_cast<pid_t>(sim.processId()), stopSignal);
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
