@@ -17,8 +17,6 @@
 #include <QTimer>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,30 +32,6 @@ constexpr std::uint32_t CloseSettleMs = 50;
 QString MenuCaption(const std::string &text)
 {
     return QString::fromLocal8Bit(text.c_str()).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-/// The second line of "Could not open port!": what the system said, with a hint where one helps.
-QString OpenFailureReason(std::uint32_t error)
-{
-    switch (error) {
-    case 0:
-        return {};
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Permission denied: install the udev rule that comes with the program "
-                              "(70-kvxq74-eval.rules) or add your user to the dialout group, then log in again.");
-    case EBUSY:
-    case EWOULDBLOCK:
-        return QStringLiteral("The port is in use by another program.");
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return QStringLiteral("The device is not there; is the board plugged in?");
-    case ENOTTY:
-        return QStringLiteral("The device is not a serial port.");
-    default:
-        return QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
-    }
 }
 
 } // namespace
@@ -110,7 +84,7 @@ void TFormEvalQ74Main::ItemPortClick(QObject* Sender)
         // Choosing the radio item checked it already; a failed open leaves no item checked.
         item->setChecked(false);
         QString text = QStringLiteral("Could not open port!");
-        const QString reason = OpenFailureReason(openError);
+        const QString reason = QString::fromLocal8Bit(OpenFailureReason(static_cast<int>(openError)).c_str());
         if (!reason.isEmpty())
             text += QLatin1Char('\n') + reason;
         ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);

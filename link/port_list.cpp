@@ -1,7 +1,9 @@
 #include "link/port_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -93,6 +95,29 @@ std::vector<PortMenuEntry> BuildPortMenu(const std::vector<std::string> &portLis
             entries.push_back({device, device});
     }
     return entries;
+}
+
+std::string OpenFailureReason(int error)
+{
+    switch (error) {
+    case 0:
+        return {};
+    case EACCES:
+    case EPERM:
+        return "Permission denied: install the udev rule that comes with the program (70-kvxq74-eval.rules) "
+               "or add your user to the dialout group, then log in again.";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "The port is in use by another program.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "The device is not there; is the board plugged in?";
+    case ENOTTY:
+        return "The device is not a serial port.";
+    default:
+        return std::strerror(error);
+    }
 }
 
 std::vector<PortMenuEntry> EnumeratePortMenu(const std::vector<std::string> &extraDevices)

@@ -38,5 +38,8 @@ std::vector<PortMenuEntry> BuildPortMenu(const std::vector<std::string> &portLis
                                          const std::vector<std::string> &extraDevices,
                                          std::string_view deviceDirectory);
 
+/// The line under "Could not open port!" for the system error (errno) of a failed open; empty for 0.
+std::string OpenFailureReason(int error);
+
 /// The menu entries of this computer's ports plus extraDevices (paths from the command line).
 std::vector<PortMenuEntry> EnumeratePortMenu(const std::vector<std::string> &extraDevices);

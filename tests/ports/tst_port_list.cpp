@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +39,8 @@ private slots:
     void portNameOfCaption_data();
     void portNameOfCaption();
     void menuEntries();
+    void openFailureReason_data();
+    void openFailureReason();
 };
 
 void TestPortList::portList_data()
@@ -180,6 +185,32 @@ void TestPortList::menuEntries()
     QCOMPARE(QString::fromStdString(entries[2].DevicePath), QString("/tmp/kvxq74 sim"));
     QCOMPARE(QString::fromStdString(entries[3].Caption), QString("relative/pty"));
     QCOMPARE(QString::fromStdString(entries[3].DevicePath), QString("relative/pty"));
+}
+
+void TestPortList::openFailureReason_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no error, no line") << 0 << "";
+    QTest::newRow("permission denied names the rule and the group")
+        << EACCES
+        << "Permission denied: install the udev rule that comes with the program (70-kvxq74-eval.rules) or add "
+           "your user to the dialout group, then log in again.";
+    QTest::newRow("not permitted reads the same") << EPERM << QString::fromStdString(OpenFailureReason(EACCES));
+    QTest::newRow("held by another program") << EWOULDBLOCK << "The port is in use by another program.";
+    QTest::newRow("busy") << EBUSY << "The port is in use by another program.";
+    QTest::newRow("unplugged") << ENOENT << "The device is not there; is the board plugged in?";
+    QTest::newRow("gone") << ENXIO << "The device is not there; is the board plugged in?";
+    QTest::newRow("not a terminal") << ENOTTY << "The device is not a serial port.";
+    QTest::newRow("anything else in the system's words") << EISDIR << QString::fromLocal8Bit(std::strerror(EISDIR));
+}
+
+void TestPortList::openFailureReason()
+{
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QCOMPARE(QString::fromStdString(OpenFailureReason(error)), reason);
 }
 
 QTEST_GUILESS_MAIN(TestPortList)
