@@ -231,7 +231,6 @@ void PtyBoard::Run()
         // Send every byte that is due.
         if (!writeBlocked) {
             std::vector<std::uint8_t> chunk;
-            std::vector<bool> ends;
             auto now = Clock::now();
             Clock::time_point free = lineFree;
             for (const auto &b : out) {
@@ -239,7 +238,6 @@ void PtyBoard::Run()
                 if (at > now)
                     break;
                 chunk.push_back(b.byte);
-                ends.push_back(b.endsReply);
                 if (paced)
                     free = at + byteTime;
             }
