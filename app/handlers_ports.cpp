@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <array>
@@ -76,9 +77,11 @@ void TFormEvalQ74Main::ItemPortClick(QObject* Sender)
     TC32OpenEvent previous = std::exchange(Comm32->OnOpen, [&openError](QObject*, std::uint32_t, std::uint32_t error) {
         openError = error;
     });
-    Comm32->SetDeviceName(item->data().toString());
-    Comm32->Open();
-    Comm32->OnOpen = std::move(previous);
+    {
+        const auto restore = qScopeGuard([this, &previous] { Comm32->OnOpen = std::move(previous); });
+        Comm32->SetDeviceName(item->data().toString());
+        Comm32->Open();
+    }
 
     if (!Comm32->Enabled()) {
         // Choosing the radio item checked it already; a failed open leaves no item checked.
