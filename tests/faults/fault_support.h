@@ -1,0 +1,227 @@
+#pragma once
+
+// Helpers of the fault tests: register values to pin on the board and to read back from the
+// window, a paint counter, a port lock held by another process, and a thread without the
+// superuser's right to open any file.
+#include "tests/status/live_window.h"
+
+#include "config/parameter_map.h"
+#include "link/datagram.h"
+#include "ui/int_spin_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdint>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace faults {
+
+/// A value in the field's range that differs between neighbouring seeds (check boxes and
+/// two-item lists alternate); INTPOL stays clear, so MRES keeps its own value.
+inline int FieldValue(const ParameterField &field, int seed)
+{
+    if (field.mnemonic == "INTPOL")
+        return 0;
+    const int range = field.maximum - field.minimum + 1;
+    return field.minimum + ((field.order * 3 + seed) % range + range) % range;
+}
+
+/// Stores every field of reg on the board as FieldValue(seed).
+inline void PinRegister(PtyBoard &board, RegisterId reg, int seed)
+{
+    for (const ParameterField &field : FieldsOf(reg))
+        board.SetParameter(field.parameter, FieldValue(field, seed));
+}
+
+/// The value the window's control of field shows: tick, list index or box value.
+inline int ShownValue(const QWidget &window, const ParameterField &field)
+{
+    const QString name = QString::fromUtf8(field.control.data(), static_cast<int>(field.control.size()));
+    switch (field.encoding) {
+    case FieldEncoding::CheckBox:
+        return window.findChild<QCheckBox *>(name)->isChecked() ? 1 : 0;
+    case FieldEncoding::List:
+        return window.findChild<QComboBox *>(name)->currentIndex();
+    case FieldEncoding::BoundedInteger:
+    case FieldEncoding::SignedInteger32:
+        break;
+    }
+    return window.findChild<TSpinEdit *>(name)->Value();
+}
+
+/// Puts FieldValue(seed) into the window's control of field, as code sets it.
+inline void ShowValue(QWidget &window, const ParameterField &field, int seed)
+{
+    const QString name = QString::fromUtf8(field.control.data(), static_cast<int>(field.control.size()));
+    const int value = FieldValue(field, seed);
+    switch (field.encoding) {
+    case FieldEncoding::CheckBox:
+        window.findChild<QCheckBox *>(name)->setChecked(value != 0);
+        return;
+    case FieldEncoding::List:
+        window.findChild<QComboBox *>(name)->setCurrentIndex(value);
+        return;
+    case FieldEncoding::BoundedInteger:
+    case FieldEncoding::SignedInteger32:
+        break;
+    }
+    window.findChild<TSpinEdit *>(name)->SetValue(value);
+}
+
+/// "MNEMONIC shows a, wants b" for every field of reg whose control differs from seed's value.
+inline QStringList RegisterMismatches(const QWidget &window, RegisterId reg, int seed)
+{
+    QStringList wrong;
+    for (const ParameterField &field : FieldsOf(reg)) {
+        const int shown = ShownValue(window, field);
+        const int wanted = FieldValue(field, seed);
+        if (shown != wanted)
+            wrong << QStringLiteral("%1 shows %2, wants %3")
+                         .arg(QString::fromUtf8(field.mnemonic.data(), static_cast<int>(field.mnemonic.size())))
+                         .arg(shown)
+                         .arg(wanted);
+    }
+    return wrong;
+}
+
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    /// Paint events so far.
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+
+private:
+    QWidget *widget_;
+};
+
+/// Asks a widget to repaint every 50 ms while it lives, as a busy desktop would.
+class RepaintRequests {
+public:
+    explicit RepaintRequests(QWidget *widget)
+    {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, widget, [widget] { widget->update(); });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+/// Another process that opens path and holds the exclusive lock on it until this object goes.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string &path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls in the child of a threaded process.
+            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+            const char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const auto written = ::write(ready[1], &answer, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        if (pid_ > 0 && ::read(ready[0], &answer, 1) == 1)
+            locked_ = answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+    /// True when the other process holds the lock.
+    bool Locked() const { return locked_; }
+
+    /// Ends the other process, which drops its lock.
+    void Release()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        locked_ = false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+/// Takes the calling thread's right to open files whatever their permissions (root's
+/// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH) for its lifetime, so a mode-000 file refuses even
+/// root; capabilities are per thread on Linux. Without those rights there is nothing to drop.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (::syscall(SYS_capget, &header, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (active_) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            ::syscall(SYS_capset, &header, saved_);
+        }
+    }
+    WithoutFileOverride(const WithoutFileOverride &) = delete;
+    WithoutFileOverride &operator=(const WithoutFileOverride &) = delete;
+
+    /// True when permissions now apply to this thread: the drop worked, or there was none to drop.
+    bool Applies() const { return active_ || ::geteuid() != 0; }
+
+private:
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+/// The commands the board received that are no status reads of the polling.
+inline std::vector<CommandDatagram> UserCommands(const std::vector<CommandDatagram> &commands)
+{
+    std::vector<CommandDatagram> user;
+    for (const CommandDatagram &d : commands) {
+        const int type = d[2];
+        const bool poll = d[1] == cmdReadParameter
+                          && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
+        if (!poll)
+            user.push_back(d);
+    }
+    return user;
+}
+
+} // namespace faults
