@@ -137,6 +137,9 @@ int main(int argc, char *argv[])
         if (!threadsBefore.count(tid))
             boardThread = tid;
 
+    if (boardThread == 0)
+        std::fprintf(stderr, "bench_polling: the board's thread was not found; CPU figures include it\n");
+
     const QString path = QString::fromStdString(board.SlavePath());
     TFormEvalQ74Main window(QStringList{path});
     window.show();
