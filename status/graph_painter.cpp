@@ -28,6 +28,9 @@ void DrawHistoryLine(QImage &image, const LoadGraphView &view, QColor color, Row
 
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
 {
+    // Pixels are written as 32-bit words.
+    if (image.depth() != 32)
+        image = image.convertToFormat(QImage::Format_RGB32);
     const QRgb rgb = color.rgb();
     const int width = image.width();
     const int height = image.height();

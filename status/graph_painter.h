@@ -44,7 +44,7 @@ struct LoadGraphView {
 /// Renders the whole chart into image (any size; the bars sit at its right edge): background, bars, grid, then both lines.
 void RenderLoadGraph(QImage &image, const LoadGraphView &view);
 
-/// Draws a 1-pixel line from `from` up to but not including `to`, clipped to the image.
+/// Draws a 1-pixel line from (x0, y0) up to but not including (x1, y1), clipped to the image.
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color);
 
 /// Draws the scale's numbers with the painter's font on a surface of the given height: fluxTrim 0, 3, ... in red at x 0, loadWatch 0, 100, ... in blue at x 20.
