@@ -80,6 +80,7 @@ private slots:
     void outOfRangeIsClipped();
     void lineExcludesEndPoint_data();
     void lineExcludesEndPoint();
+    void imageOfAnotherDepth();
     void scale();
 };
 
@@ -383,6 +384,26 @@ void TestLoadGraph::lineExcludesEndPoint()
         QCOMPARE(At(image, to.x(), to.y()), QColor(Qt::white));
     if (pixels > 0 && image.valid(from))
         QCOMPARE(At(image, from.x(), from.y()), LoadWatchColor);
+}
+
+void TestLoadGraph::imageOfAnotherDepth()
+{
+    // A chart handed an 8-bit image gets a 32-bit one back rather than writes past its rows.
+    QImage image(GraphWidth, GraphHeight, QImage::Format_Grayscale8);
+    image.fill(0);
+    std::array<std::uint16_t, GraphHistoryLength> lw{};
+    std::array<std::uint8_t, GraphHistoryLength> ft{};
+    lw.fill(512);
+    RenderLoadGraph(image, {lw, ft, 10, 0, 0, 0, 0});
+    QCOMPARE(image.depth(), 32);
+    QCOMPARE(image.size(), QSize(GraphWidth, GraphHeight));
+    QCOMPARE(QColor(image.pixel(3, 113)), LoadWatchColor);
+
+    QImage small(20, 20, QImage::Format_Grayscale8);
+    small.fill(255);
+    DrawLineExcludingEnd(small, 0, 0, 9, 0, LoadWatchColor);
+    QCOMPARE(small.depth(), 32);
+    QCOMPARE(CountPixels(small, LoadWatchColor), 9);
 }
 
 void TestLoadGraph::scale()
