@@ -40,8 +40,10 @@ struct GraphBarRows {
 /// The current bar: from the current scale down to the minimum current (half for index 0, a quarter for index 1).
 constexpr GraphBarRows CurrentBarRows(std::uint32_t currentScale, std::uint32_t currentMinIndex)
 {
-    // A shift of 32 or more would be undefined; it leaves no current, as any very large shift would.
-    const std::uint32_t minimum = currentMinIndex < 31 ? currentScale >> (currentMinIndex + 1) : 0;
+    // The shift is taken in 32-bit arithmetic, so "no selection" (all ones) shifts by 0 and
+    // leaves an empty bar; a shift of 32 or more, undefined in C++, leaves no current.
+    const std::uint32_t shift = currentMinIndex + 1u;
+    const std::uint32_t minimum = shift < 32 ? currentScale >> shift : 0;
     const int top = FluxTrimRow(currentScale);
     const int bottom = FluxTrimRow(minimum);
     return top <= bottom ? GraphBarRows{top, bottom} : GraphBarRows{bottom, top};

@@ -127,7 +127,8 @@ void TestLoadGraph::barRows_data()
     QTest::newRow("CS 31, 1/4 CS") << true << 31u << 1u << 0 << 168;
     QTest::newRow("CS 0 is empty") << true << 0u << 0u << 217 << 217;
     QTest::newRow("CS 10, 1/2 CS") << true << 10u << 0u << 147 << 182;
-    QTest::newRow("CS 31, no selection (index all ones)") << true << 31u << 0xFFFFFFFFu << 0 << 217;
+    QTest::newRow("CS 31, no selection (index all ones) is empty") << true << 31u << 0xFFFFFFFFu << 0 << 0;
+    QTest::newRow("CS 31, index 40 leaves no current") << true << 31u << 40u << 0 << 217;
     QTest::newRow("FTMIN 0, FTMAX 0") << false << 0u << 0u << 218 << 225;
     QTest::newRow("FTMIN 2, FTMAX 1") << false << 2u << 1u << 197 << 211;
     QTest::newRow("FTMIN 15, FTMAX 15") << false << 15u << 15u << 7 << 120;
