@@ -1,0 +1,452 @@
+// Replies that come late, in pieces, with garbage behind them or corrupt, noise on the line,
+// and a board that stops answering in the middle of a register Get or of a load's five Sets:
+// the real window on the simulated board behind a pseudo-terminal. Each ends as the link's
+// rules say (a reply is whatever 9 bytes come next; the purge before a send drops the rest),
+// nothing hangs, and the next operation after the board recovers works.
+#include "tests/faults/fault_support.h"
+
+#include "app/file_dialogs.h"
+#include "app/form_controls.h"
+#include "link/board_link.h"
+#include "link/comm32.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace faults;
+
+Q_DECLARE_METATYPE(BoardFaults)
+
+namespace {
+
+const QString NoResponse = QStringLiteral("The board does not respond!");
+
+// Field values the window shows after opening, and the ones the board holds afterwards.
+constexpr int Before = 1;
+constexpr int After = 0;
+
+void PinAll(PtyBoard &board, int seed)
+{
+    for (const RegisterInfo &reg : Registers)
+        PinRegister(board, reg.id, seed);
+}
+
+// Opens the board's port and waits until the opening's reads are done and the polling runs.
+bool OpenAndSettle(LiveWindow &live)
+{
+    if (!live.Open())
+        return false;
+    return LiveWindow::WaitUntil([&] {
+        const std::vector<int> reads = live.ReadTypes();
+        return std::count(reads.begin(), reads.end(), 180) >= 2;
+    });
+}
+
+// The polling is stopped with nothing outstanding, so faults set now meet the next operation's
+// first request and no poll reply is still on its way.
+void Quiesce(LiveWindow &live)
+{
+    live.Window.Link.SuspendTracking();
+    live.Board.ClearReceived();
+}
+
+// Lets the polling run until it has shown these values and moved on by a few samples.
+bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
+{
+    TFormEvalQ74Main &w = live.Window;
+    if (!LiveWindow::WaitUntil([&] {
+            return w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
+                   && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+        }, 8000))
+        return false;
+    const quint32 samples = w.TimeStep;
+    return LiveWindow::WaitUntil([&] { return w.TimeStep >= samples + 3; }, 8000)
+           && w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
+           && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+}
+
+QString Joined(const QStringList &list)
+{
+    return list.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class TestFaultsReplies : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void lateReply_data();
+    void lateReply();
+    void lateReplyTakenByTheNextRequest();
+    void lineQuirks_data();
+    void lineQuirks();
+    void noiseOnTheLine_data();
+    void noiseOnTheLine();
+    void boardStopsInRegisterGet_data();
+    void boardStopsInRegisterGet();
+    void boardStopsInLoad_data();
+    void boardStopsInLoad();
+};
+
+void TestFaultsReplies::cleanup()
+{
+    evalq74::SetFileDialogAnswerer({});
+}
+
+void TestFaultsReplies::lateReply_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("800 ms: within the 1200 ms wait") << 800;
+    QTest::newRow("1300 ms: after the wait gave up") << 1300;
+}
+
+void TestFaultsReplies::lateReply()
+{
+    QFETCH(int, delayMs);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    PinRegister(live.Board, RegisterId::ChopConf, After);
+    const QString fluxTrim = w.StaticDrvStatusFT->text();
+    Quiesce(live);
+
+    // Only the Get's first request is answered late.
+    BoardFaults late;
+    late.ReplyDelayMs = static_cast<std::uint32_t>(delayMs);
+    live.Board.SetFaults(late);
+    QTimer recover;
+    recover.setInterval(1);
+    connect(&recover, &QTimer::timeout, &recover, [&] {
+        if (live.Board.ReceivedCount() > 0) {
+            live.Board.SetFaults({});
+            recover.stop();
+        }
+    });
+    recover.start();
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+
+    const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
+    if (delayMs < int(BoardLink::ReplyTimeoutMs)) {
+        QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+        QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
+                 qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
+        QVERIFY(w.Link.TrackingEnabled);
+    } else {
+        QCOMPARE(live.Errors, QStringList{NoResponse});
+        QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), std::size_t{1});
+        QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
+        // The late bytes are taken when they come: they become the last reply and free the
+        // link, and change no display.
+        QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }, 3000));
+        QCOMPARE(int(DatagramLongValue(w.Link.RxData)), FieldValue(tbl, After));
+        QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
+        QCOMPARE(w.StaticDrvStatusFT->text(), fluxTrim);
+        QCOMPARE(w.Link.TrackingEnabled, false);
+
+        live.Errors.clear();
+        QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+        QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+        QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
+                 qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
+    }
+    live.Board.SetParameter(180, 41);
+    live.Board.SetParameter(206, 777);
+    QVERIFY(PollingShows(live, 41, 777));
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestFaultsReplies::lateReplyTakenByTheNextRequest()
+{
+    // A reply later than the failed wait and the next operation's 500 ms suspend arrives while
+    // the next request waits, ahead of that request's own reply: it is taken as its reply, and
+    // the purge before the following send drops the real one, so only that one field is off.
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    PinRegister(live.Board, RegisterId::FtConf, After);
+    const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
+    const ParameterField &ftimin = FieldsOf(RegisterId::FtConf)[0];
+    const int stale = 1 - FieldValue(ftimin, After);
+    live.Board.SetParameter(tbl.parameter, stale);
+    Quiesce(live);
+
+    BoardFaults late;
+    late.ReplyDelayMs = 2500;
+    live.Board.SetFaults(late);
+    QTimer recover;
+    recover.setInterval(1);
+    connect(&recover, &QTimer::timeout, &recover, [&] {
+        if (live.Board.ReceivedCount() > 0) {
+            live.Board.SetFaults({});
+            recover.stop();
+        }
+    });
+    recover.start();
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QCOMPARE(live.Errors, QStringList{NoResponse});
+    live.Errors.clear();
+
+    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+    QCOMPARE(ShownValue(w, ftimin), stale);
+    const QStringList wrong = RegisterMismatches(w, RegisterId::FtConf, After);
+    QCOMPARE(wrong.size(), 1);
+    QVERIFY2(wrong.front().startsWith("FTIMIN"), qPrintable(wrong.front()));
+
+    // Nothing is left over: the same Get again reads every field right.
+    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
+             qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
+}
+
+void TestFaultsReplies::lineQuirks_data()
+{
+    QTest::addColumn<BoardFaults>("faults");
+    QTest::addColumn<bool>("pollsInBound");
+
+    auto split = [](std::uint32_t first, std::uint32_t gapMs) {
+        BoardFaults f;
+        f.SplitAfterBytes = first;
+        f.SplitGapMs = gapMs;
+        return f;
+    };
+    auto extra = [](std::uint32_t bytes) {
+        BoardFaults f;
+        f.ExtraBytes = bytes;
+        return f;
+    };
+    BoardFaults corrupt;
+    corrupt.CorruptReplies = true;
+    BoardFaults everything = split(5, 100);
+    everything.ExtraBytes = 4;
+    everything.CorruptReplies = true;
+
+    QTest::newRow("split 1 + 8, 20 ms apart") << split(1, 20) << true;
+    QTest::newRow("split 5 + 4, 150 ms apart") << split(5, 150) << true;
+    QTest::newRow("split 8 + 1, 400 ms apart") << split(8, 400) << true;
+    QTest::newRow("4 garbage bytes behind each reply") << extra(4) << true;
+    QTest::newRow("a reply's worth behind each: 18 bytes waiting") << extra(9) << true;
+    QTest::newRow("40 garbage bytes behind each reply") << extra(40) << true;
+    QTest::newRow("wrong reply address and checksum") << corrupt << true;
+    QTest::newRow("corrupt, split and garbage behind") << everything << true;
+    // A poll gives up after 500 ms and asks again: pieces of old replies then frame new ones
+    // wrongly, which the polling shows as it comes; a Get's 1200 ms still covers the gap.
+    QTest::newRow("split 5 + 4, 700 ms apart: past the poll's give-up") << split(5, 700) << false;
+}
+
+void TestFaultsReplies::lineQuirks()
+{
+    QFETCH(BoardFaults, faults);
+    QFETCH(bool, pollsInBound);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    PinRegister(live.Board, RegisterId::FtConf, After);
+    live.Board.SetParameter(180, 23);
+    live.Board.SetParameter(206, 345);
+    Quiesce(live);
+    live.Board.SetFaults(faults);
+
+    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+    QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
+             qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
+    QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), FieldsOf(RegisterId::FtConf).size());
+    QVERIFY(w.Link.TrackingEnabled);
+
+    if (pollsInBound) {
+        QVERIFY(PollingShows(live, 23, 345));
+    } else {
+        const quint32 samples = w.TimeStep;
+        LiveWindow::Run(2000);
+        QVERIFY(w.TimeStep > samples);
+    }
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+
+    // A clean line again: the polling and the next Get are right.
+    live.Board.SetFaults({});
+    live.Board.SetParameter(180, 24);
+    live.Board.SetParameter(206, 346);
+    QVERIFY(PollingShows(live, 24, 346));
+    PinRegister(live.Board, RegisterId::FtConf, Before);
+    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, Before).isEmpty(),
+             qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, Before))));
+}
+
+void TestFaultsReplies::noiseOnTheLine_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("4 bytes") << 4;
+    QTest::newRow("8 bytes: one short of a reply") << 8;
+    QTest::newRow("13 bytes: a reply and a piece") << 13;
+}
+
+void TestFaultsReplies::noiseOnTheLine()
+{
+    QFETCH(int, bytes);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    PinRegister(live.Board, RegisterId::ChopConf, After);
+
+    // Bytes no request asked for, while the polling runs.
+    std::vector<std::uint8_t> noise;
+    for (int i = 0; i < bytes; ++i)
+        noise.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 0x47)));
+    live.Board.Inject(noise);
+    LiveWindow::Run(100);
+
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+    QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
+             qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
+    live.Board.SetParameter(180, 42);
+    live.Board.SetParameter(206, 1000);
+    QVERIFY(PollingShows(live, 42, 1000));
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+}
+
+void TestFaultsReplies::boardStopsInRegisterGet_data()
+{
+    QTest::addColumn<int>("answered");
+    QTest::newRow("at TBL, the first field") << 0;
+    QTest::newRow("at CSYNC, the fourth") << 3;
+    QTest::newRow("at HYST, the last") << 6;
+}
+
+void TestFaultsReplies::boardStopsInRegisterGet()
+{
+    QFETCH(int, answered);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    PinRegister(live.Board, RegisterId::ChopConf, After);
+    Quiesce(live);
+    BoardFaults stops;
+    stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
+    live.Board.SetFaults(stops);
+
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QCOMPARE(live.Errors, QStringList{NoResponse});
+
+    // The fields read before the silence show the board's values, the rest what they showed;
+    // the Get ended at the unanswered read.
+    const auto fields = FieldsOf(RegisterId::ChopConf);
+    for (int i = 0; i < int(fields.size()); ++i)
+        QCOMPARE(ShownValue(w, fields[i]), FieldValue(fields[i], i < answered ? After : Before));
+    const std::vector<CommandDatagram> sent = live.Board.ReceivedCommands();
+    QCOMPARE(sent.size(), std::size_t(answered + 1));
+    for (int i = 0; i <= answered; ++i) {
+        QCOMPARE(int(sent[i][1]), int(cmdReadParameter));
+        QCOMPARE(int(sent[i][2]), int(fields[i].parameter));
+    }
+    QCOMPARE(w.Link.TrackingEnabled, false);
+    LiveWindow::Run(600);
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
+
+    live.Board.SetFaults({});
+    live.Errors.clear();
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
+             qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
+    live.Board.SetParameter(180, 9);
+    live.Board.SetParameter(206, 99);
+    QVERIFY(PollingShows(live, 9, 99));
+}
+
+void TestFaultsReplies::boardStopsInLoad_data()
+{
+    QTest::addColumn<int>("answered");
+    QTest::newRow("at DRVCTRL's second field") << 1;
+    QTest::newRow("at FTCONF's third field") << 12;
+    QTest::newRow("at DRVCONF's last field") << 24;
+}
+
+void TestFaultsReplies::boardStopsInLoad()
+{
+    QFETCH(int, answered);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("bench.Q74");
+    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(file); });
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    // A file with other values than the window and the board hold.
+    for (const ParameterField &field : ParameterMap)
+        ShowValue(w, field, After);
+    w.ItemFileSave->trigger();
+    QVERIFY(QFile::exists(file));
+    for (const ParameterField &field : ParameterMap)
+        ShowValue(w, field, Before);
+
+    Quiesce(live);
+    BoardFaults stops;
+    stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
+    live.Board.SetFaults(stops);
+    w.ItemFileLoad->trigger();
+    QCOMPARE(live.Errors, QStringList{NoResponse});
+
+    // Every control shows the file; the board got the fields up to the failing one, in
+    // register order, and nothing after it.
+    QStringList wrong;
+    for (const RegisterInfo &reg : Registers)
+        wrong << RegisterMismatches(w, reg.id, After);
+    QVERIFY2(wrong.isEmpty(), qPrintable(Joined(wrong)));
+    const std::vector<CommandDatagram> sent = live.Board.ReceivedCommands();
+    QCOMPARE(sent.size(), std::size_t(answered + 1));
+    for (int i = 0; i <= answered; ++i) {
+        QCOMPARE(int(sent[i][1]), int(cmdWriteParameter));
+        QCOMPARE(int(sent[i][2]), int(ParameterMap[i].parameter));
+        QCOMPARE(DatagramLongValue(sent[i]), FieldValue(ParameterMap[i], After));
+    }
+    for (int i = 0; i < int(ParameterMap.size()); ++i)
+        QCOMPARE(live.Board.Parameter(ParameterMap[i].parameter),
+                 FieldValue(ParameterMap[i], i < answered ? After : Before));
+    QCOMPARE(w.Link.TrackingEnabled, false);
+    LiveWindow::Run(600);
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
+
+    // The board answers again: the Set of the register that failed writes the file's values.
+    live.Board.SetFaults({});
+    live.Errors.clear();
+    const RegisterInfo &failed = Registers[static_cast<std::size_t>(ParameterMap[answered].reg)];
+    QPushButton *set = w.findChild<QPushButton *>(QString::fromUtf8(failed.setButton.data(), int(failed.setButton.size())));
+    QVERIFY(set);
+    QTest::mouseClick(set, Qt::LeftButton);
+    QVERIFY(live.Errors.isEmpty());
+    for (const ParameterField &field : FieldsOf(failed.id))
+        QCOMPARE(live.Board.Parameter(field.parameter), FieldValue(field, After));
+    live.Board.SetParameter(180, 12);
+    live.Board.SetParameter(206, 120);
+    QVERIFY(PollingShows(live, 12, 120));
+}
+
+QTEST_MAIN(TestFaultsReplies)
+#include "tst_faults_replies.moc"
