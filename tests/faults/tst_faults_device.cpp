@@ -1,0 +1,362 @@
+// The board's device going away and coming back, and ports that cannot be opened: the real
+// window on the simulated board behind a pseudo-terminal, reached through a symbolic link as a
+// stable device name is (the link is removed on unplug and points at the new terminal after).
+#include "tests/faults/fault_support.h"
+
+#include "app/form_controls.h"
+#include "link/board_link.h"
+#include "link/comm32.h"
+#include "platform/tick_counter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+
+using namespace faults;
+
+namespace {
+
+const QString NoResponse = QStringLiteral("The board does not respond!");
+const QString CouldNotOpen = QStringLiteral("Could not open port!");
+
+constexpr std::uint32_t OperationCeilingMs = BoardLink::SuspendTimeoutMs + BoardLink::ReplyTimeoutMs + 4000;
+
+// Points link at target, replacing what was there in one step, as udev renews a device link.
+bool PointLink(const QString &link, const std::string &target)
+{
+    const QString fresh = link + QStringLiteral(".new");
+    QFile::remove(fresh);
+    return ::symlink(target.c_str(), QFile::encodeName(fresh).constData()) == 0
+           && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
+{
+    const auto controls = w.LinkControls();
+    return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
+}
+
+// The window after Interface > Close or a failed open: no port, controls off, items free.
+void VerifyClosed(TFormEvalQ74Main &w)
+{
+    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!w.Comm32->MonitorRunning());
+    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(AllLinkControls(w, false));
+    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+        QVERIFY(item->isEnabled());
+        QVERIFY(!item->isChecked());
+    }
+}
+
+// Opens link's item with a new board behind it and checks that the opening read that board.
+void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link)
+{
+    PtyBoard returned;
+    returned.SetParameter(6, 21);   // CS
+    returned.SetParameter(180, 17); // fluxTrim
+    QVERIFY(PointLink(link, returned.SlavePath()));
+    live.Dialogs.clear();
+    live.Item(link)->trigger();
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(w.Comm32->MonitorRunning());
+    QVERIFY(live.Item(link)->isChecked());
+    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 21);
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17"; }));
+    w.ItemInterfaceClose->trigger();
+    VerifyClosed(w);
+    QVERIFY(live.Errors.isEmpty());
+}
+
+} // namespace
+
+class TestFaultsDevice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void unplugWhilePolling();
+    void unplugWhileWaiting_data();
+    void unplugWhileWaiting();
+    void portHeld_data();
+    void portHeld();
+    void openRefused_data();
+    void openRefused();
+    void permissionDenied();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestFaultsDevice::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestFaultsDevice::unplugWhilePolling()
+{
+    const QString link = dir_->filePath("ttyBOARD");
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY(PointLink(link, live.Board.SlavePath()));
+    live.Item(link)->trigger();
+    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(live.WaitForCommands(30));
+    QVERIFY(w.Comm32->MonitorRunning());
+
+    live.Board.Stop();
+    QFile::remove(link);
+
+    // The monitor ends instead of waking on the hung-up device for ever.
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
+    // The polling says nothing and invents no samples.
+    const quint32 samples = w.TimeStep;
+    LiveWindow::Run(1200);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+    QCOMPARE(w.TimeStep, samples);
+    QVERIFY(w.Link.TrackingEnabled);
+
+    // An operation ends as with any board that does not answer.
+    const std::uint32_t begin = TickCountMs();
+    QTest::mouseClick(w.BtnDrvCtrlGet, Qt::LeftButton);
+    const std::uint32_t took = ElapsedMs(begin, TickCountMs());
+    QCOMPARE(live.Errors, QStringList{NoResponse});
+    QVERIFY2(took > BoardLink::ReplyTimeoutMs && took < OperationCeilingMs, qPrintable(QString::number(took)));
+    live.Errors.clear();
+
+    w.ItemInterfaceClose->trigger();
+    VerifyClosed(w);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+
+    // Before the board is back, its name leads nowhere.
+    live.Item(link)->trigger();
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe device is not there; is the board plugged in?");
+    VerifyClosed(w);
+
+    VerifyReturnedBoardOpens(live, link);
+}
+
+void TestFaultsDevice::unplugWhileWaiting_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("closeByMenu");
+
+    QTest::newRow("silent board, then Interface > Close") << "silent" << true;
+    QTest::newRow("half a reply in, then Interface > Close") << "half" << true;
+    QTest::newRow("reply on its way, then Interface > Close") << "slow" << true;
+    QTest::newRow("silent board, then the window closes") << "silent" << false;
+}
+
+void TestFaultsDevice::unplugWhileWaiting()
+{
+    QFETCH(QString, board);
+    QFETCH(bool, closeByMenu);
+
+    const QString link = dir_->filePath("ttyBOARD");
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY(PointLink(link, live.Board.SlavePath()));
+    live.Item(link)->trigger();
+    QVERIFY(live.WaitForCommands(27));
+    w.Link.SuspendTracking();
+    live.Board.ClearReceived();
+
+    BoardFaults faults;
+    if (board == "silent")
+        faults.NeverAnswer = true;
+    if (board == "half") {
+        faults.SplitAfterBytes = 5;
+        faults.SplitGapMs = 3000;
+    }
+    if (board == "slow")
+        faults.ReplyDelayMs = 800;
+    live.Board.SetFaults(faults);
+
+    // Unplugged while the Get waits for its first reply (with five bytes of it queued in the
+    // "half" case).
+    bool unplugged = false;
+    std::optional<std::uint32_t> requested;
+    QTimer unplug;
+    unplug.setInterval(1);
+    connect(&unplug, &QTimer::timeout, &unplug, [&] {
+        if (!requested && live.Board.ReceivedCount() > 0)
+            requested = TickCountMs();
+        bool due = requested.has_value();
+        if (board == "half")
+            due = w.Comm32->InQueCount() >= 5;
+        if (board == "slow")
+            due = requested && ElapsedMs(*requested, TickCountMs()) >= 300;
+        if (due && !unplugged) {
+            live.Board.Stop();
+            QFile::remove(link);
+            unplugged = true;
+            unplug.stop();
+        }
+    });
+    unplug.start();
+    const std::uint32_t begin = TickCountMs();
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    const std::uint32_t took = ElapsedMs(begin, TickCountMs());
+
+    QVERIFY(unplugged);
+    QCOMPARE(live.Errors, QStringList{NoResponse});
+    QVERIFY2(took > BoardLink::ReplyTimeoutMs && took < OperationCeilingMs, qPrintable(QString::number(took)));
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t{1});
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
+    QCOMPARE(w.Link.TrackingEnabled, false);
+    live.Errors.clear();
+
+    if (!closeByMenu) {
+        // The window goes with the port still open on the dead device.
+        w.show();
+        QVERIFY(w.close());
+        QCOMPARE(w.Link.TrackingEnabled, false);
+        QVERIFY(live.Errors.isEmpty());
+        return;
+    }
+    w.ItemInterfaceClose->trigger();
+    VerifyClosed(w);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+    VerifyReturnedBoardOpens(live, link);
+}
+
+void TestFaultsDevice::portHeld_data()
+{
+    QTest::addColumn<bool>("otherProcess");
+    QTest::newRow("by another descriptor of this program") << false;
+    QTest::newRow("by another process") << true;
+}
+
+void TestFaultsDevice::portHeld()
+{
+    QFETCH(bool, otherProcess);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    int own = -1;
+    std::unique_ptr<LockHolder> holder;
+    if (otherProcess) {
+        holder = std::make_unique<LockHolder>(live.Board.SlavePath());
+        QVERIFY(holder->Locked());
+    } else {
+        own = ::open(live.Board.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(own >= 0);
+        QCOMPARE(::flock(own, LOCK_EX | LOCK_NB), 0);
+    }
+
+    live.BoardItem()->trigger();
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe port is in use by another program.");
+    QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
+    QVERIFY(live.Dialogs.front().Buttons == MessageButtons{MessageButton::OK});
+    VerifyClosed(w);
+    QCOMPARE(w.CheckedMenuItem, nullptr);
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
+
+    // Once the other side lets go, the same item opens.
+    if (holder)
+        holder->Release();
+    if (own >= 0)
+        ::close(own);
+    QVERIFY(live.Open());
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.WaitForCommands(26));
+}
+
+void TestFaultsDevice::openRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a plain file") << "file" << "The device is not a serial port.";
+    QTest::newRow("a named pipe") << "fifo" << "The device is not a serial port.";
+    QTest::newRow("a directory: the system's words") << "directory" << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("a link to a device that is gone") << "dangling" << "The device is not there; is the board plugged in?";
+}
+
+void TestFaultsDevice::openRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QString path = dir_->filePath("ttyX");
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a port");
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QCOMPARE(::symlink(QFile::encodeName(dir_->filePath("gone")).constData(), native.constData()), 0);
+    }
+
+    LiveWindow live({}, {path});
+    live.Item(path)->trigger();
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + '\n' + reason);
+    QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
+    VerifyClosed(live.Window);
+    QVERIFY(live.Errors.isEmpty());
+    // A refused port leaves the others usable.
+    QVERIFY(live.Open());
+}
+
+void TestFaultsDevice::permissionDenied()
+{
+    LiveWindow live;
+    const std::string device = live.Board.SlavePath();
+    struct stat before {};
+    QCOMPARE(::stat(device.c_str(), &before), 0);
+    QCOMPARE(::chmod(device.c_str(), 0), 0);
+    {
+        WithoutFileOverride restricted;
+        if (!restricted.Applies()) {
+            ::chmod(device.c_str(), before.st_mode & 07777);
+            QSKIP("cannot give up the right to open any file here");
+        }
+        live.BoardItem()->trigger();
+    }
+    ::chmod(device.c_str(), before.st_mode & 07777);
+
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    const QStringList lines = live.Dialogs.front().Text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], CouldNotOpen);
+    // The user is told what to do about it, and the rule it names is the one shipped.
+    QVERIFY2(lines[1].startsWith("Permission denied"), qPrintable(lines[1]));
+    QVERIFY2(lines[1].contains("dialout"), qPrintable(lines[1]));
+    QVERIFY2(lines[1].contains("70-kvxq74-eval.rules"), qPrintable(lines[1]));
+    QVERIFY(QFile::exists(QStringLiteral(EVALQ74_SOURCE_DIR "/packaging/udev/70-kvxq74-eval.rules")));
+    VerifyClosed(live.Window);
+
+    // The permission was the only obstacle.
+    QVERIFY(live.Open());
+    QVERIFY(live.Errors.isEmpty());
+}
+
+QTEST_MAIN(TestFaultsDevice)
+#include "tst_faults_device.moc"
