@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -26,7 +27,9 @@ constexpr int LoadWatchRow(std::int64_t value, int height)
 /// Row of a fluxTrim or current-scale value: 31 on the top row, 0 on row 217; larger values lie above the top.
 constexpr int FluxTrimRow(std::int64_t value)
 {
-    return static_cast<int>(7 * (31 - value));
+    // Kept within int so that a wild register value stays off the chart instead of wrapping onto it.
+    const std::int64_t row = 7 * (31 - value);
+    return static_cast<int>(std::clamp<std::int64_t>(row, -(std::int64_t{1} << 30), std::int64_t{1} << 30));
 }
 
 /// Row span [Top, Bottom) of one of the chart's bars.
@@ -61,3 +64,4 @@ constexpr GraphBarRows LoadWatchWindowRows(std::uint32_t ftMin, std::uint32_t ft
 static_assert(LoadWatchRow(0, GraphHeight) == 225 && LoadWatchRow(100, GraphHeight) == 204);
 static_assert(LoadWatchRow(512, GraphHeight) == 113 && LoadWatchRow(1023, GraphHeight) == 0);
 static_assert(FluxTrimRow(31) == 0 && FluxTrimRow(0) == 217);
+static_assert(CurrentBarRows(0xFFFFFFFFu, 0).Bottom < 0);
