@@ -8,8 +8,9 @@
 //   op 3  the DRVSTATUS tab comes on view or goes away
 // Checked: each reply taken is the next 9 bytes that arrived since the last purge, a reply
 // handler call with fewer than 9 waiting changes nothing, the cycle only visits its states,
-// every datagram sent reaches the line whole, and an operation's wait ends with its reply or
-// with "The board does not respond!" as the bytes that came in its time say.
+// every datagram sent reaches the line whole, an operation's reply never goes to the polling
+// cycle, and an operation's wait ends with its reply or with "The board does not respond!" as
+// the bytes that came in its time say.
 #include "link/board_error.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
@@ -212,6 +213,8 @@ private:
     void PollReply()
     {
         ++pollReplies_;
+        if (counting_)
+            Fail("a user operation's reply went to the polling cycle");
         const std::uint8_t state = link_.ActualParameterIndex;
         if (!IsCycleState(state))
             Fail("the polling cycle reached a parameter outside its states");

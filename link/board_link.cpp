@@ -76,12 +76,12 @@ void BoardLink::SuspendTracking()
         const std::uint32_t elapsed = ElapsedMs(start, tick_());
         if (elapsed > SuspendTimeoutMs) {
             ReplyReady = true;
-            // The given-up poll reply must not claim the next operation's reply as its own.
-            WaitForAsyncReply = false;
         } else if (!ReplyReady) {
             idle_(SuspendTimeoutMs + 1 - elapsed);
         }
     } while (!ReplyReady);
+    // A poll given up here or by the timer's tick must not claim the operation's reply as its own.
+    WaitForAsyncReply = false;
     pump_();
 }
 

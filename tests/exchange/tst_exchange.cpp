@@ -256,7 +256,8 @@ void TestExchange::suspendBound_data()
     QTest::addColumn<int>("pumps");
     QTest::addColumn<bool>("asyncFlagAfter");
 
-    QTest::newRow("link free: two pumps, no wait") << true << 0 << 0u << 2 << true;
+    // Also a poll the tick gave up no longer claims the operation's next reply.
+    QTest::newRow("link free: two pumps, no wait") << true << 0 << 0u << 2 << false;
     QTest::newRow("after start-up: gives up past 500 ms") << false << 0 << 0u << 502 << false;
     QTest::newRow("give-up across a tick wrap") << false << 0 << 0xFFFFFF00u << 502 << false;
     QTest::newRow("poll reply taken at the tenth pump") << false << 10 << 0u << 11 << false;
