@@ -158,17 +158,20 @@ void TestFaultsDevice::unplugWhilePolling()
 
 void TestFaultsDevice::unplugWhileWaiting_data()
 {
+    QTest::addColumn<bool>("opening");
     QTest::addColumn<QString>("board");
     QTest::addColumn<bool>("closeByMenu");
 
-    QTest::newRow("silent board, then Interface > Close") << "silent" << true;
-    QTest::newRow("half a reply in, then Interface > Close") << "half" << true;
-    QTest::newRow("reply on its way, then Interface > Close") << "slow" << true;
-    QTest::newRow("silent board, then the window closes") << "silent" << false;
+    QTest::newRow("Get, silent board, then Interface > Close") << false << "silent" << true;
+    QTest::newRow("Get, half a reply in, then Interface > Close") << false << "half" << true;
+    QTest::newRow("Get, reply on its way, then Interface > Close") << false << "slow" << true;
+    QTest::newRow("Get, silent board, then the window closes") << false << "silent" << false;
+    QTest::newRow("opening's reads, then Interface > Close") << true << "answering" << true;
 }
 
 void TestFaultsDevice::unplugWhileWaiting()
 {
+    QFETCH(bool, opening);
     QFETCH(QString, board);
     QFETCH(bool, closeByMenu);
 
@@ -176,10 +179,12 @@ void TestFaultsDevice::unplugWhileWaiting()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     QVERIFY(PointLink(link, live.Board.SlavePath()));
-    live.Item(link)->trigger();
-    QVERIFY(live.WaitForCommands(27));
-    w.Link.SuspendTracking();
-    live.Board.ClearReceived();
+    if (!opening) {
+        live.Item(link)->trigger();
+        QVERIFY(live.WaitForCommands(27));
+        w.Link.SuspendTracking();
+        live.Board.ClearReceived();
+    }
 
     BoardFaults faults;
     if (board == "silent")
@@ -193,7 +198,7 @@ void TestFaultsDevice::unplugWhileWaiting()
     live.Board.SetFaults(faults);
 
     // Unplugged while the Get waits for its first reply (with five bytes of it queued in the
-    // "half" case).
+    // "half" case), or in the opening's CHOPCONF reads.
     bool unplugged = false;
     std::optional<std::uint32_t> requested;
     QTimer unplug;
@@ -201,7 +206,7 @@ void TestFaultsDevice::unplugWhileWaiting()
     connect(&unplug, &QTimer::timeout, &unplug, [&] {
         if (!requested && live.Board.ReceivedCount() > 0)
             requested = TickCountMs();
-        bool due = requested.has_value();
+        bool due = opening ? live.Board.ReceivedCount() >= 6 : requested.has_value();
         if (board == "half")
             due = w.Comm32->InQueCount() >= 5;
         if (board == "slow")
@@ -215,13 +220,21 @@ void TestFaultsDevice::unplugWhileWaiting()
     });
     unplug.start();
     const std::uint32_t begin = TickCountMs();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    if (opening)
+        live.Item(link)->trigger();
+    else
+        QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
 
     QVERIFY(unplugged);
     QCOMPARE(live.Errors, QStringList{NoResponse});
-    QVERIFY2(took > BoardLink::ReplyTimeoutMs && took < OperationCeilingMs, qPrintable(QString::number(took)));
-    QCOMPARE(live.Board.ReceivedCount(), std::size_t{1});
+    QVERIFY2(took > BoardLink::ReplyTimeoutMs && took < OperationCeilingMs + (opening ? 2000 : 0),
+             qPrintable(QString::number(took)));
+    if (!opening)
+        QCOMPARE(live.Board.ReceivedCount(), std::size_t{1});
+    // The port stays open as far as the window knows, until the user closes it.
+    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(w.ItemInterfaceClose->isEnabled());
     QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
     QCOMPARE(w.Link.TrackingEnabled, false);
     live.Errors.clear();

@@ -296,6 +296,7 @@ void TestFaultsReplies::noiseOnTheLine_data()
     QTest::newRow("4 bytes") << 4;
     QTest::newRow("8 bytes: one short of a reply") << 8;
     QTest::newRow("13 bytes: a reply and a piece") << 13;
+    QTest::newRow("64 KiB: a babbling line") << 65536;
 }
 
 void TestFaultsReplies::noiseOnTheLine()
@@ -313,6 +314,15 @@ void TestFaultsReplies::noiseOnTheLine()
     for (int i = 0; i < bytes; ++i)
         noise.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 0x47)));
     live.Board.Inject(noise);
+    if (bytes > 1000) {
+        // While the line babbles, an operation still ends (with whatever it read) and the
+        // polling goes on; once the babble is gone the board's values come through again.
+        QTest::mouseClick(w.BtnDrvConfGet, Qt::LeftButton);
+        QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+        live.Board.SetParameter(180, 43);
+        live.Board.SetParameter(206, 1001);
+        QVERIFY(PollingShows(live, 43, 1001));
+    }
     LiveWindow::Run(100);
 
     QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);

@@ -188,8 +188,17 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     PaintCounter paints(w.PBGraph);
     {
         RepaintRequests requests(w.PBGraph);
-        // At least two repeats of the request the board left unanswered.
-        QVERIFY(live.WaitForCommands(3, 6000));
+        // At least two repeats of the request the board left unanswered, none of them sooner
+        // than the poll's 500 ms give-up (the margin covers how late this loop notices one).
+        std::vector<std::uint32_t> arrivals;
+        QVERIFY(LiveWindow::WaitUntil([&] {
+            while (arrivals.size() < live.Board.ReceivedCount())
+                arrivals.push_back(TickCountMs());
+            return arrivals.size() >= 3;
+        }, 6000));
+        for (std::size_t i = 1; i < arrivals.size(); ++i)
+            QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
+                     qPrintable(QStringLiteral("asked again after %1 ms").arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
         // Input is taken while the polling waits.
         w.PageControl->setCurrentWidget(w.TabStepDir);
         w.EditStepDirVelocity->setFocus();
