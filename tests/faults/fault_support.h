@@ -210,6 +210,15 @@ private:
     bool active_ = false;
 };
 
+/// How many read requests for parameter the board received (since its last ClearReceived).
+inline std::size_t ReadsOf(const PtyBoard &board, int parameter)
+{
+    std::size_t n = 0;
+    for (const CommandDatagram &d : board.ReceivedCommands())
+        n += d[1] == cmdReadParameter && d[2] == parameter;
+    return n;
+}
+
 /// The commands the board received that are no status reads of the polling.
 inline std::vector<CommandDatagram> UserCommands(const std::vector<CommandDatagram> &commands)
 {

@@ -3,6 +3,7 @@
 // stable device name is (the link is removed on unplug and points at the new terminal after).
 #include "tests/faults/fault_support.h"
 
+#include "app/file_dialogs.h"
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
@@ -62,12 +63,15 @@ void VerifyClosed(TFormEvalQ74Main &w)
     }
 }
 
-// Opens link's item with a new board behind it and checks that the opening read that board.
-void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link)
+// Opens link's item with a new board behind it, checks that the opening read that board and
+// the polling runs on it, and closes the port again; loadWatchReads (if given) gets how many
+// loadWatch reads the new board answered.
+void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t *loadWatchReads = nullptr)
 {
     PtyBoard returned;
-    returned.SetParameter(6, 21);   // CS
-    returned.SetParameter(180, 17); // fluxTrim
+    returned.SetParameter(6, 21);    // CS
+    returned.SetParameter(180, 17);  // fluxTrim
+    returned.SetParameter(206, 600); // loadWatch
     QVERIFY(PointLink(link, returned.SlavePath()));
     live.Dialogs.clear();
     live.Item(link)->trigger();
@@ -78,8 +82,10 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link)
     QVERIFY(w.Comm32->MonitorRunning());
     QVERIFY(live.Item(link)->isChecked());
     QCOMPARE(w.EditLWSConfCurrentScale->Value(), 21);
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
     w.ItemInterfaceClose->trigger();
+    if (loadWatchReads)
+        *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
 }
@@ -91,6 +97,7 @@ class TestFaultsDevice : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void unplugWhilePolling();
     void unplugWhileWaiting_data();
     void unplugWhileWaiting();
@@ -110,16 +117,34 @@ void TestFaultsDevice::init()
     QVERIFY(dir_->isValid());
 }
 
+void TestFaultsDevice::cleanup()
+{
+    evalq74::SetFileDialogAnswerer({});
+}
+
 void TestFaultsDevice::unplugWhilePolling()
 {
     const QString link = dir_->filePath("ttyBOARD");
+    const QString log = dir_->filePath("load.log");
+    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(log); });
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
+    live.Board.SetParameter(180, 11);
+    live.Board.SetParameter(206, 500);
     QVERIFY(PointLink(link, live.Board.SlavePath()));
     live.Item(link)->trigger();
     QVERIFY(w.ItemInterfaceClose->isEnabled());
     QVERIFY(live.WaitForCommands(30));
     QVERIFY(w.Comm32->MonitorRunning());
+
+    // The load log runs through the unplug; it starts between two polls, so that every
+    // loadWatch read the board gets from now on is one sample.
+    w.Link.SuspendTracking();
+    live.Board.ClearReceived();
+    w.ItemFileStartLogging->trigger();
+    QVERIFY(w.FileLogging);
+    w.Link.ResumeTracking();
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
 
     live.Board.Stop();
     QFile::remove(link);
@@ -153,7 +178,26 @@ void TestFaultsDevice::unplugWhilePolling()
     QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe device is not there; is the board plugged in?");
     VerifyClosed(w);
 
-    VerifyReturnedBoardOpens(live, link);
+    std::size_t returnedReads = 0;
+    VerifyReturnedBoardOpens(live, link, &returnedReads);
+
+    // Every sample of both boards is in the log, in order, and none came from the dead line;
+    // only the first board's last loadWatch reply may have been lost with the line.
+    QVERIFY(w.FileLogging);
+    w.ItemFileStopLogging->trigger();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.front(), QString("loadWatch; fluxTrim"));
+    const qsizetype first = lines.count(QStringLiteral("500;11"));
+    const qsizetype second = lines.count(QStringLiteral("600;17"));
+    QCOMPARE(lines.size(), 1 + first + second);
+    const std::size_t firstReads = ReadsOf(live.Board, 206);
+    QVERIFY2(std::size_t(first) + 1 >= firstReads && std::size_t(first) <= firstReads,
+             qPrintable(QStringLiteral("%1 lines for %2 reads").arg(first).arg(firstReads)));
+    QCOMPARE(std::size_t(second), returnedReads);
+    QCOMPARE(lines.indexOf(QStringLiteral("600;17")), 1 + first);
 }
 
 void TestFaultsDevice::unplugWhileWaiting_data()

@@ -64,8 +64,9 @@ bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
                    && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
         }, 8000))
         return false;
-    const quint32 samples = w.TimeStep;
-    return LiveWindow::WaitUntil([&] { return w.TimeStep >= samples + 3; }, 8000)
+    // Each new pass starts with a request for 180, sent once the last pass's sample was taken.
+    const std::size_t passes = ReadsOf(live.Board, 180);
+    return LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }, 8000)
            && w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
            && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
 }
@@ -270,9 +271,9 @@ void TestFaultsReplies::lineQuirks()
     if (pollsInBound) {
         QVERIFY(PollingShows(live, 23, 345));
     } else {
-        const quint32 samples = w.TimeStep;
+        const std::size_t requests = live.Board.ReceivedCount();
         LiveWindow::Run(2000);
-        QVERIFY(w.TimeStep > samples);
+        QVERIFY(live.Board.ReceivedCount() > requests);
     }
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());

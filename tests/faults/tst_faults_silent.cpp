@@ -219,8 +219,8 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "27"; }));
-    const std::size_t before = w.TimeStep;
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= before + 3; }));
+    const std::size_t passes = ReadsOf(live.Board, 180);
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }));
     QVERIFY(live.Errors.isEmpty());
 }
 
