@@ -141,6 +141,15 @@ void CheckLinesKept(std::string_view before, std::string_view after)
     }
 }
 
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsProfileBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsProfileBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 bool Quoted(std::string_view text)
 {
     return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
@@ -185,8 +194,9 @@ void CheckReadBack(const ConfigValues& saved, const ConfigValues& read)
             break;
         }
         case ConfigValueType::String:
-            // One pair of enclosing quotes is taken off on every read, so quoted text shrinks.
-            if (a.text != b.text && !Quoted(a.text))
+            // One pair of enclosing quotes is taken off on every read, so quoted text shrinks,
+            // and blanks that stood inside quotes are trimmed once the quotes are gone.
+            if (TrimBlanks(a.text) != TrimBlanks(b.text) && !Quoted(TrimBlanks(a.text)))
                 Fail("text key read back differs", a.text);
             break;
         }
