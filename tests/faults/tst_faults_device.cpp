@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -101,6 +102,7 @@ private slots:
     void unplugWhilePolling();
     void unplugWhileWaiting_data();
     void unplugWhileWaiting();
+    void unplugAtShiftingMoments();
     void portHeld_data();
     void portHeld();
     void openRefused_data();
@@ -295,6 +297,48 @@ void TestFaultsDevice::unplugWhileWaiting()
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
+    VerifyReturnedBoardOpens(live, link);
+}
+
+void TestFaultsDevice::unplugAtShiftingMoments()
+{
+    // The device unplugged again and again, each time at another request: in the opening's
+    // register reads, at the last of them, at the first polls, while polling. Another thread
+    // pulls it, as the kernel does, at whatever point the window has reached with that request.
+    const QString link = dir_->filePath("ttyBOARD");
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    for (const std::size_t request : {1, 9, 17, 25, 26, 27, 40}) {
+        PtyBoard board;
+        QVERIFY(PointLink(link, board.SlavePath()));
+        std::thread unplug([&board, request] {
+            while (board.ReceivedCount() < request && board.IsRunning())
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            board.Stop();
+        });
+        live.Errors.clear();
+        live.Item(link)->trigger();
+        const QString round = QStringLiteral("unplugged at request %1").arg(request);
+        QVERIFY2(live.Dialogs.empty(), qPrintable(round));
+        QVERIFY2(w.ItemInterfaceClose->isEnabled(), qPrintable(round));
+        QVERIFY2(LiveWindow::WaitUntil([&] { return !board.IsRunning(); }, 5000), qPrintable(round));
+        unplug.join();
+        QVERIFY2(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000), qPrintable(round));
+        // An opening cut short (the board got fewer than its 25 reads) ends at the read the
+        // dead line left unanswered; one that was done (a poll went out) says nothing, as the
+        // polling never reports. At exactly 25 the last reply may or may not have come out.
+        const std::size_t received = board.ReceivedCount();
+        const QStringList errors = live.Errors;
+        if (received < 25)
+            QVERIFY2(errors == QStringList{NoResponse}, qPrintable(round + ": " + errors.join('\n')));
+        else if (received > 25)
+            QVERIFY2(errors.isEmpty(), qPrintable(round + ": " + errors.join('\n')));
+        else
+            QVERIFY2(errors.isEmpty() || errors == QStringList{NoResponse}, qPrintable(round));
+        w.ItemInterfaceClose->trigger();
+        VerifyClosed(w);
+        QCOMPARE(live.Errors, errors);
+    }
     VerifyReturnedBoardOpens(live, link);
 }
 
