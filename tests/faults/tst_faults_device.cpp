@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -103,6 +104,8 @@ private slots:
     void unplugWhileWaiting_data();
     void unplugWhileWaiting();
     void unplugAtShiftingMoments();
+    void closeWhileTheLineBabbles_data();
+    void closeWhileTheLineBabbles();
     void portHeld_data();
     void portHeld();
     void openRefused_data();
@@ -340,6 +343,68 @@ void TestFaultsDevice::unplugAtShiftingMoments()
         QCOMPARE(live.Errors, errors);
     }
     VerifyReturnedBoardOpens(live, link);
+}
+
+void TestFaultsDevice::closeWhileTheLineBabbles_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Interface > Close") << true;
+    QTest::newRow("the window closes and goes") << false;
+}
+
+void TestFaultsDevice::closeWhileTheLineBabbles()
+{
+    QFETCH(bool, byMenu);
+
+    // Bytes pour in without pause, so the monitor always has a hand-over waiting when the
+    // port is closed; the close must neither wait for the line to fall silent nor deadlock.
+    PtyBoard board;
+    QStringList errors;
+    ScopedMessageDialogHandler dialogs([&](const QString &text, MessageKind, MessageButtons) {
+        errors << text;
+        return mrOk;
+    });
+    evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
+    auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
+    QAction *item = window->ItemInterfaceOpen->actions().constLast();
+    QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
+    item->trigger();
+    QVERIFY(window->Comm32->Enabled());
+    QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
+
+    std::atomic<bool> babbling{true};
+    std::thread babble([&] {
+        const std::vector<std::uint8_t> noise(512, 0xA5);
+        while (babbling) {
+            board.Inject(noise);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    LiveWindow::Run(300);
+    QVERIFY(window->Comm32->MonitorRunning());
+    if (byMenu) {
+        window->ItemInterfaceClose->trigger();
+        VerifyClosed(*window);
+    } else {
+        window->show();
+        QVERIFY(window->close());
+        window.reset();
+    }
+    babbling = false;
+    babble.join();
+    evalq74::SetErrorReporter({});
+    QVERIFY(errors.isEmpty());
+    if (!byMenu)
+        return;
+
+    LiveWindow::Run(300);
+    evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
+    board.ClearReceived();
+    item->trigger();
+    evalq74::SetErrorReporter({});
+    QVERIFY(errors.isEmpty());
+    QVERIFY(window->Comm32->Enabled());
+    QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 26; }));
 }
 
 void TestFaultsDevice::portHeld_data()
