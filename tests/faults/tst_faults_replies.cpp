@@ -90,6 +90,7 @@ private slots:
     void lineQuirks();
     void noiseOnTheLine_data();
     void noiseOnTheLine();
+    void extraReplyInAGet();
     void boardStopsInRegisterGet_data();
     void boardStopsInRegisterGet();
     void boardStopsInLoad_data();
@@ -296,6 +297,7 @@ void TestFaultsReplies::noiseOnTheLine_data()
     QTest::newRow("1 byte") << 1;
     QTest::newRow("4 bytes") << 4;
     QTest::newRow("8 bytes: one short of a reply") << 8;
+    QTest::newRow("9 bytes: a whole reply nobody asked for") << 9;
     QTest::newRow("13 bytes: a reply and a piece") << 13;
     QTest::newRow("64 KiB: a babbling line") << 65536;
 }
@@ -335,6 +337,49 @@ void TestFaultsReplies::noiseOnTheLine()
     QVERIFY(PollingShows(live, 42, 1000));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
+}
+
+void TestFaultsReplies::extraReplyInAGet()
+{
+    // One reply more than asked for, in the middle of a Get (as a board repeating itself): the
+    // Get ends without error, taking it for the reply of whichever request waits when it comes
+    // (or dropping it with the purge before the next send), and the next Get is right again.
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    PinAll(live.Board, Before);
+    QVERIFY(OpenAndSettle(live));
+    PinRegister(live.Board, RegisterId::ChopConf, After);
+    Quiesce(live);
+
+    const ReplyDatagram extra = BuildReplyDatagram(BoardEngine::ReplyAddress, 1, BoardEngine::StatusOk,
+                                                   cmdReadParameter, 2);
+    bool injected = false;
+    QTimer repeat;
+    repeat.setInterval(1);
+    connect(&repeat, &QTimer::timeout, &repeat, [&] {
+        if (!injected && live.Board.ReceivedCount() >= 2) {
+            live.Board.Inject({extra.begin(), extra.end()});
+            injected = true;
+            repeat.stop();
+        }
+    });
+    repeat.start();
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QVERIFY(injected);
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+    // The first two fields were answered before the extra reply was sent.
+    const auto fields = FieldsOf(RegisterId::ChopConf);
+    QCOMPARE(ShownValue(w, fields[0]), FieldValue(fields[0], After));
+    QCOMPARE(ShownValue(w, fields[1]), FieldValue(fields[1], After));
+
+    LiveWindow::Run(100);
+    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
+             qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
+    live.Board.SetParameter(180, 44);
+    live.Board.SetParameter(206, 404);
+    QVERIFY(PollingShows(live, 44, 404));
 }
 
 void TestFaultsReplies::boardStopsInRegisterGet_data()
