@@ -12,8 +12,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +108,8 @@ private slots:
     void unplugAtShiftingMoments();
     void closeWhileTheLineBabbles_data();
     void closeWhileTheLineBabbles();
+    void boardProgramEndsAndStartsAgain_data();
+    void boardProgramEndsAndStartsAgain();
     void portHeld_data();
     void portHeld();
     void openRefused_data();
@@ -405,6 +409,81 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     QVERIFY(errors.isEmpty());
     QVERIFY(window->Comm32->Enabled());
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 26; }));
+}
+
+void TestFaultsDevice::boardProgramEndsAndStartsAgain_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("killed: its link stays behind") << true;
+    QTest::newRow("stopped: it removes its link") << false;
+}
+
+void TestFaultsDevice::boardProgramEndsAndStartsAgain()
+{
+    QFETCH(bool, killed);
+
+    // The board program on its own pseudo-terminal behind a fixed link: its end is an unplug
+    // (the system closes the terminal's far side), its new start the board plugged in again
+    // under the same name.
+    const QString link = dir_->filePath("ttyKVXQ74");
+    const QString log = dir_->filePath("load.log");
+    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(log); });
+    auto start = [&](QProcess &sim) {
+        sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--exit-with-parent")});
+        return sim.waitForStarted() && LiveWindow::WaitUntil([&] { return sim.canReadLine(); }, 10000)
+               && QFileInfo(link).symLinkTarget() == QString::fromLocal8Bit(sim.readLine()).trimmed();
+    };
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    QProcess first;
+    QVERIFY(start(first));
+    live.Item(link)->trigger();
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(w.Comm32->MonitorRunning());
+    LiveWindow::Run(200);
+
+    if (killed)
+        first.kill();
+    else
+        first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(QFileInfo(link).isSymLink(), killed);
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
+    LiveWindow::Run(600);
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QCOMPARE(live.Errors, QStringList{NoResponse});
+    live.Errors.clear();
+    w.ItemInterfaceClose->trigger();
+    VerifyClosed(w);
+    if (!killed) {
+        live.Item(link)->trigger();
+        QCOMPARE(live.Dialogs.size(), std::size_t{1});
+        QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe device is not there; is the board plugged in?");
+        live.Dialogs.clear();
+    }
+
+    QProcess second;
+    QVERIFY(start(second));
+    live.Item(link)->trigger();
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(live.Dialogs.empty());
+    QVERIFY(w.Comm32->MonitorRunning());
+    // Samples come from the board again.
+    w.ItemFileStartLogging->trigger();
+    QVERIFY(w.FileLogging);
+    LiveWindow::Run(500);
+    w.ItemFileStopLogging->trigger();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
+    w.ItemInterfaceClose->trigger();
+    VerifyClosed(w);
+    QVERIFY(live.Errors.isEmpty());
+    second.terminate();
+    QVERIFY(second.waitForFinished(10000));
 }
 
 void TestFaultsDevice::portHeld_data()
