@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers of the fault tests: register values to pin on the board and to read back from the
-// window, a paint counter, a port lock held by another process, and a thread without the
-// superuser's right to open any file.
+// window, a paint counter, a port lock held by another process, and a thread without some of
+// the superuser's rights.
 #include "tests/status/live_window.h"
 
 #include "config/parameter_map.h"
@@ -19,11 +19,13 @@
 
 #include <csignal>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,31 +180,34 @@ private:
     bool locked_ = false;
 };
 
-/// Takes the calling thread's right to open files whatever their permissions (root's
-/// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH) for its lifetime, so a mode-000 file refuses even
-/// root; capabilities are per thread on Linux. Without those rights there is nothing to drop.
-class WithoutFileOverride {
+/// Takes capabilities out of the calling thread's effective set for its lifetime (they stay
+/// permitted and come back afterwards); capabilities are per thread on Linux. Root loses, for
+/// example, the right to open any file whatever its permissions (CAP_DAC_OVERRIDE) or to open a
+/// terminal another program holds exclusively (CAP_SYS_ADMIN).
+class WithoutCapabilities {
 public:
-    WithoutFileOverride()
+    explicit WithoutCapabilities(std::initializer_list<int> capabilities)
     {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         if (::syscall(SYS_capget, &header, saved_) != 0)
             return;
         __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        for (const int capability : capabilities)
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
         active_ = ::syscall(SYS_capset, &header, lowered) == 0;
     }
-    ~WithoutFileOverride()
+    ~WithoutCapabilities()
     {
         if (active_) {
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             ::syscall(SYS_capset, &header, saved_);
         }
     }
-    WithoutFileOverride(const WithoutFileOverride &) = delete;
-    WithoutFileOverride &operator=(const WithoutFileOverride &) = delete;
+    WithoutCapabilities(const WithoutCapabilities &) = delete;
+    WithoutCapabilities &operator=(const WithoutCapabilities &) = delete;
 
-    /// True when permissions now apply to this thread: the drop worked, or there was none to drop.
+    /// True when the thread now works as an ordinary user's would: the drop worked, or the
+    /// program runs as one.
     bool Applies() const { return active_ || ::geteuid() != 0; }
 
 private:

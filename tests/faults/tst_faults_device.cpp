@@ -488,29 +488,45 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
 
 void TestFaultsDevice::portHeld_data()
 {
-    QTest::addColumn<bool>("otherProcess");
-    QTest::newRow("by another descriptor of this program") << false;
-    QTest::newRow("by another process") << true;
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("locked by another descriptor of this program") << "descriptor";
+    QTest::newRow("locked by another process") << "process";
+    // Terminal programs often claim a port with the terminal's exclusive mode and no lock;
+    // that stops every user but the superuser, so this row opens as an ordinary user would.
+    QTest::newRow("in exclusive mode, opened without admin rights") << "exclusive";
 }
 
 void TestFaultsDevice::portHeld()
 {
-    QFETCH(bool, otherProcess);
+    QFETCH(QString, holder);
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     int own = -1;
-    std::unique_ptr<LockHolder> holder;
-    if (otherProcess) {
-        holder = std::make_unique<LockHolder>(live.Board.SlavePath());
-        QVERIFY(holder->Locked());
+    std::unique_ptr<LockHolder> other;
+    if (holder == "process") {
+        other = std::make_unique<LockHolder>(live.Board.SlavePath());
+        QVERIFY(other->Locked());
     } else {
         own = ::open(live.Board.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(own >= 0);
-        QCOMPARE(::flock(own, LOCK_EX | LOCK_NB), 0);
+        if (holder == "exclusive")
+            QCOMPARE(::ioctl(own, TIOCEXCL), 0);
+        else
+            QCOMPARE(::flock(own, LOCK_EX | LOCK_NB), 0);
     }
 
-    live.BoardItem()->trigger();
+    if (holder == "exclusive") {
+        WithoutCapabilities user{CAP_SYS_ADMIN};
+        if (!user.Applies()) {
+            ::ioctl(own, TIOCNXCL);
+            ::close(own);
+            QSKIP("cannot give up admin rights here");
+        }
+        live.BoardItem()->trigger();
+    } else {
+        live.BoardItem()->trigger();
+    }
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
     QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe port is in use by another program.");
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
@@ -520,10 +536,13 @@ void TestFaultsDevice::portHeld()
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
 
     // Once the other side lets go, the same item opens.
-    if (holder)
-        holder->Release();
-    if (own >= 0)
+    if (other)
+        other->Release();
+    if (own >= 0) {
+        if (holder == "exclusive")
+            ::ioctl(own, TIOCNXCL);
         ::close(own);
+    }
     QVERIFY(live.Open());
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.WaitForCommands(26));
@@ -578,7 +597,7 @@ void TestFaultsDevice::permissionDenied()
     QCOMPARE(::stat(device.c_str(), &before), 0);
     QCOMPARE(::chmod(device.c_str(), 0), 0);
     {
-        WithoutFileOverride restricted;
+        WithoutCapabilities restricted{CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
         if (!restricted.Applies()) {
             ::chmod(device.c_str(), before.st_mode & 07777);
             QSKIP("cannot give up the right to open any file here");
