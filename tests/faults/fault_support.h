@@ -5,18 +5,21 @@
 // the superuser's rights.
 #include "tests/status/live_window.h"
 
+#include "app/form_controls.h"
 #include "config/parameter_map.h"
 #include "link/datagram.h"
 #include "ui/int_spin_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QEvent>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <initializer_list>
@@ -236,6 +239,59 @@ inline std::vector<CommandDatagram> UserCommands(const std::vector<CommandDatagr
             user.push_back(d);
     }
     return user;
+}
+
+/// Seed of the field values the window shows after opening.
+inline constexpr int Before = 1;
+/// Seed of the field values the board holds afterwards.
+inline constexpr int After = 0;
+
+/// Stores every field of the five registers on the board as FieldValue(seed).
+inline void PinAll(PtyBoard &board, int seed)
+{
+    for (const RegisterInfo &reg : Registers)
+        PinRegister(board, reg.id, seed);
+}
+
+/// Opens the board's port and waits until the opening's reads are done and the polling runs.
+inline bool OpenAndSettle(LiveWindow &live)
+{
+    if (!live.Open())
+        return false;
+    return LiveWindow::WaitUntil([&] {
+        const std::vector<int> reads = live.ReadTypes();
+        return std::count(reads.begin(), reads.end(), 180) >= 2;
+    });
+}
+
+/// Stops the polling with nothing outstanding and forgets the board's commands, so faults set
+/// now meet the next operation's first request and no poll reply is still on its way.
+inline void Quiesce(LiveWindow &live)
+{
+    live.Window.Link.SuspendTracking();
+    live.Board.ClearReceived();
+}
+
+/// Lets the polling run until it has shown these values and moved on by a few passes.
+inline bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
+{
+    TFormEvalQ74Main &w = live.Window;
+    if (!LiveWindow::WaitUntil([&] {
+            return w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
+                   && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+        }, 8000))
+        return false;
+    // Each new pass starts with a request for 180, sent once the last pass's sample was taken.
+    const std::size_t passes = ReadsOf(live.Board, 180);
+    return LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }, 8000)
+           && w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
+           && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+}
+
+/// The list as one line for a failure message.
+inline QString Joined(const QStringList &list)
+{
+    return list.join(QStringLiteral("; "));
 }
 
 } // namespace faults

@@ -1,8 +1,7 @@
-// Replies that come late, in pieces, with garbage behind them or corrupt, noise on the line,
-// and a board that stops answering in the middle of a register Get or of a load's five Sets:
-// the real window on the simulated board behind a pseudo-terminal. Each ends as the link's
-// rules say (a reply is whatever 9 bytes come next; the purge before a send drops the rest),
-// nothing hangs, and the next operation after the board recovers works.
+// Replies that come late, in pieces, with garbage behind them, corrupt or unasked for, and
+// noise on the line: the real window on the simulated board behind a pseudo-terminal. Each
+// ends as the link's rules say (a reply is whatever 9 bytes come next; the purge before a send
+// drops the rest), nothing hangs, and the next operation after the board recovers works.
 #include "tests/faults/fault_support.h"
 
 #include "app/file_dialogs.h"
@@ -26,56 +25,6 @@ namespace {
 
 const QString NoResponse = QStringLiteral("The board does not respond!");
 
-// Field values the window shows after opening, and the ones the board holds afterwards.
-constexpr int Before = 1;
-constexpr int After = 0;
-
-void PinAll(PtyBoard &board, int seed)
-{
-    for (const RegisterInfo &reg : Registers)
-        PinRegister(board, reg.id, seed);
-}
-
-// Opens the board's port and waits until the opening's reads are done and the polling runs.
-bool OpenAndSettle(LiveWindow &live)
-{
-    if (!live.Open())
-        return false;
-    return LiveWindow::WaitUntil([&] {
-        const std::vector<int> reads = live.ReadTypes();
-        return std::count(reads.begin(), reads.end(), 180) >= 2;
-    });
-}
-
-// The polling is stopped with nothing outstanding, so faults set now meet the next operation's
-// first request and no poll reply is still on its way.
-void Quiesce(LiveWindow &live)
-{
-    live.Window.Link.SuspendTracking();
-    live.Board.ClearReceived();
-}
-
-// Lets the polling run until it has shown these values and moved on by a few samples.
-bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
-{
-    TFormEvalQ74Main &w = live.Window;
-    if (!LiveWindow::WaitUntil([&] {
-            return w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
-                   && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
-        }, 8000))
-        return false;
-    // Each new pass starts with a request for 180, sent once the last pass's sample was taken.
-    const std::size_t passes = ReadsOf(live.Board, 180);
-    return LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }, 8000)
-           && w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
-           && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
-}
-
-QString Joined(const QStringList &list)
-{
-    return list.join(QStringLiteral("; "));
-}
-
 } // namespace
 
 class TestFaultsReplies : public QObject {
@@ -91,10 +40,6 @@ private slots:
     void noiseOnTheLine_data();
     void noiseOnTheLine();
     void extraReplyInAGet();
-    void boardStopsInRegisterGet_data();
-    void boardStopsInRegisterGet();
-    void boardStopsInLoad_data();
-    void boardStopsInLoad();
 };
 
 void TestFaultsReplies::cleanup()
@@ -380,128 +325,6 @@ void TestFaultsReplies::extraReplyInAGet()
     live.Board.SetParameter(180, 44);
     live.Board.SetParameter(206, 404);
     QVERIFY(PollingShows(live, 44, 404));
-}
-
-void TestFaultsReplies::boardStopsInRegisterGet_data()
-{
-    QTest::addColumn<int>("answered");
-    QTest::newRow("at TBL, the first field") << 0;
-    QTest::newRow("at CSYNC, the fourth") << 3;
-    QTest::newRow("at HYST, the last") << 6;
-}
-
-void TestFaultsReplies::boardStopsInRegisterGet()
-{
-    QFETCH(int, answered);
-
-    LiveWindow live;
-    TFormEvalQ74Main &w = live.Window;
-    PinAll(live.Board, Before);
-    QVERIFY(OpenAndSettle(live));
-    PinRegister(live.Board, RegisterId::ChopConf, After);
-    Quiesce(live);
-    BoardFaults stops;
-    stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
-    live.Board.SetFaults(stops);
-
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
-    QCOMPARE(live.Errors, QStringList{NoResponse});
-
-    // The fields read before the silence show the board's values, the rest what they showed;
-    // the Get ended at the unanswered read.
-    const auto fields = FieldsOf(RegisterId::ChopConf);
-    for (int i = 0; i < int(fields.size()); ++i)
-        QCOMPARE(ShownValue(w, fields[i]), FieldValue(fields[i], i < answered ? After : Before));
-    const std::vector<CommandDatagram> sent = live.Board.ReceivedCommands();
-    QCOMPARE(sent.size(), std::size_t(answered + 1));
-    for (int i = 0; i <= answered; ++i) {
-        QCOMPARE(int(sent[i][1]), int(cmdReadParameter));
-        QCOMPARE(int(sent[i][2]), int(fields[i].parameter));
-    }
-    QCOMPARE(w.Link.TrackingEnabled, false);
-    LiveWindow::Run(600);
-    QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
-
-    live.Board.SetFaults({});
-    live.Errors.clear();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
-    QVERIFY(live.Errors.isEmpty());
-    QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
-             qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
-    live.Board.SetParameter(180, 9);
-    live.Board.SetParameter(206, 99);
-    QVERIFY(PollingShows(live, 9, 99));
-}
-
-void TestFaultsReplies::boardStopsInLoad_data()
-{
-    QTest::addColumn<int>("answered");
-    QTest::newRow("at DRVCTRL's second field") << 1;
-    QTest::newRow("at FTCONF's third field") << 12;
-    QTest::newRow("at DRVCONF's last field") << 24;
-}
-
-void TestFaultsReplies::boardStopsInLoad()
-{
-    QFETCH(int, answered);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString file = dir.filePath("bench.Q74");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(file); });
-
-    LiveWindow live;
-    TFormEvalQ74Main &w = live.Window;
-    PinAll(live.Board, Before);
-    QVERIFY(OpenAndSettle(live));
-    // A file with other values than the window and the board hold.
-    for (const ParameterField &field : ParameterMap)
-        ShowValue(w, field, After);
-    w.ItemFileSave->trigger();
-    QVERIFY(QFile::exists(file));
-    for (const ParameterField &field : ParameterMap)
-        ShowValue(w, field, Before);
-
-    Quiesce(live);
-    BoardFaults stops;
-    stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
-    live.Board.SetFaults(stops);
-    w.ItemFileLoad->trigger();
-    QCOMPARE(live.Errors, QStringList{NoResponse});
-
-    // Every control shows the file; the board got the fields up to the failing one, in
-    // register order, and nothing after it.
-    QStringList wrong;
-    for (const RegisterInfo &reg : Registers)
-        wrong << RegisterMismatches(w, reg.id, After);
-    QVERIFY2(wrong.isEmpty(), qPrintable(Joined(wrong)));
-    const std::vector<CommandDatagram> sent = live.Board.ReceivedCommands();
-    QCOMPARE(sent.size(), std::size_t(answered + 1));
-    for (int i = 0; i <= answered; ++i) {
-        QCOMPARE(int(sent[i][1]), int(cmdWriteParameter));
-        QCOMPARE(int(sent[i][2]), int(ParameterMap[i].parameter));
-        QCOMPARE(DatagramLongValue(sent[i]), FieldValue(ParameterMap[i], After));
-    }
-    for (int i = 0; i < int(ParameterMap.size()); ++i)
-        QCOMPARE(live.Board.Parameter(ParameterMap[i].parameter),
-                 FieldValue(ParameterMap[i], i < answered ? After : Before));
-    QCOMPARE(w.Link.TrackingEnabled, false);
-    LiveWindow::Run(600);
-    QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
-
-    // The board answers again: the Set of the register that failed writes the file's values.
-    live.Board.SetFaults({});
-    live.Errors.clear();
-    const RegisterInfo &failed = Registers[static_cast<std::size_t>(ParameterMap[answered].reg)];
-    QPushButton *set = w.findChild<QPushButton *>(QString::fromUtf8(failed.setButton.data(), int(failed.setButton.size())));
-    QVERIFY(set);
-    QTest::mouseClick(set, Qt::LeftButton);
-    QVERIFY(live.Errors.isEmpty());
-    for (const ParameterField &field : FieldsOf(failed.id))
-        QCOMPARE(live.Board.Parameter(field.parameter), FieldValue(field, After));
-    live.Board.SetParameter(180, 12);
-    live.Board.SetParameter(206, 120);
-    QVERIFY(PollingShows(live, 12, 120));
 }
 
 QTEST_MAIN(TestFaultsReplies)
