@@ -3,6 +3,7 @@
 #include "app/error_guard.h"
 #include "app/app_resources.h"
 #include "app/form_controls.h"
+#include "app/tick_timer.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
@@ -26,7 +27,6 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <initializer_list>
@@ -420,9 +420,8 @@ void TFormEvalQ74Main::createComponents()
     Comm32->SetOptions({});
     Comm32->SetSimple(false);
 
-    Timer = new QTimer(this);
+    Timer = new TTickTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setTimerType(Qt::PreciseTimer);
     Timer->setInterval(1);
 }
 
@@ -493,7 +492,7 @@ void TFormEvalQ74Main::connectHandlers()
     PBGraph->OnPaint = Guarded([this] { PBGraphPaint(PBGraph); });
     PBScale->OnPaint = Guarded([this] { PBScalePaint(PBScale); });
 
-    connect(Timer, &QTimer::timeout, this, Guarded([this] { TimerTimer(Timer); }));
+    connect(Timer, &TTickTimer::timeout, this, Guarded([this] { TimerTimer(Timer); }));
     Comm32->OnRxChar = Guarded([this](QObject* sender, int count) { Comm32RxChar(sender, count); });
 }
 

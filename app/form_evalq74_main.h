@@ -21,7 +21,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 
 class TComm32;
 class TFloatSpinEdit;
@@ -30,6 +29,7 @@ class TNewLed;
 class TPaintBox;
 class TSpinEdit;
 class TStaticText;
+class TTickTimer;
 class TVekRotoLabel;
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
@@ -339,8 +339,8 @@ public:
     /// Link and polling state (RxData, ReplyReady, WaitForAsyncReply, ActualParameterIndex,
     /// TrackingEnabled) and the exchanges over Comm32.
     BoardLink Link;
-    /// 1 ms precise timer driving the polling; runs for the window's whole life.
-    QTimer* Timer = nullptr;
+    /// 1 ms tick driving the polling; rests while no port is open.
+    TTickTimer* Timer = nullptr;
     /// "Save KVXQ74 configuration".
     TFileDialog SaveDialog;
     /// "Load KVXQ74 configuration file".

@@ -2,6 +2,7 @@
 #include "app/form_evalq74_main.h"
 
 #include "app/error_guard.h"
+#include "app/tick_timer.h"
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <array>
 #include <string>

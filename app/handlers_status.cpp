@@ -2,6 +2,7 @@
 #include "app/form_evalq74_main.h"
 
 #include "app/form_controls.h"
+#include "app/tick_timer.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 

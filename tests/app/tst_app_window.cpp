@@ -5,6 +5,7 @@
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
+#include "app/tick_timer.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
@@ -694,10 +695,10 @@ void TstAppWindow::components()
     QVERIFY(!comm->Enabled());
     QVERIFY(comm->OnRxChar);
 
-    QTimer* timer = form->Timer;
+    TTickTimer* timer = form->Timer;
     QVERIFY(timer);
+    QCOMPARE(timer->objectName(), QStringLiteral("Timer"));
     QCOMPARE(timer->interval(), 1);
-    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     // While polling is off the timer may rest; ResumeTracking wakes it.
 }
 

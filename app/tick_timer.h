@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/periodic_tick.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+
+/// The window's 1 ms tick: timeout() runs on the thread that created it, in every event pump
+/// that does not exclude socket notifiers, one per period that came due (a tick taken late
+/// does not bring the next one later, and missed periods are not made up in a burst).
+///
+/// Qt's own timers cannot keep a 1 ms period: the event loop rounds each wait up to whole
+/// milliseconds from the moment it goes to sleep, so a 1 ms timer runs slow on its own and any
+/// wake-up in between (a serial hand-over) moves the next tick to a millisecond after that
+/// wake-up. The platform tick wakes the loop on a fixed grid instead; a precise QTimer stands
+/// in only when the platform tick cannot be had.
+class TTickTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit TTickTimer(QObject* parent = nullptr);
+    ~TTickTimer() override;
+
+    /// The period in milliseconds.
+    int interval() const { return interval_; }
+    /// Sets the period (at least 1 ms); a running tick restarts with it.
+    void setInterval(int ms);
+    /// True between start and stop.
+    bool isActive() const;
+
+public slots:
+    /// Starts (or restarts) ticking, the first tick one period from now.
+    void start();
+    /// Stops ticking; no tick follows, not even one that came due before.
+    void stop();
+
+signals:
+    void timeout();
+
+private:
+    void Fire();
+
+    int interval_ = 1;
+    evalq74::platform::PeriodicTick tick_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer* fallback_ = nullptr;
+};
