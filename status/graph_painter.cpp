@@ -63,9 +63,9 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
 
 void RenderLoadGraph(QImage &image, const LoadGraphView &view)
 {
-    // Painted straight into the pixels, a row at a time after the background (the chart is
-    // redrawn for every sample shown); each row ends as the layers in order would leave it:
-    // background, bars, grid over the bars.
+    // Painted straight into the pixels, a row at a time (the chart is redrawn for every sample
+    // shown); each row ends as the layers in order would leave it: background, bars, grid over
+    // the bars. A grid row is grid from end to end, so it gets no background first.
     if (image.depth() != 32)
         image = image.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
@@ -80,7 +80,6 @@ void RenderLoadGraph(QImage &image, const LoadGraphView &view)
     const int currentRight = std::clamp(w - 8, 0, w);
     const int windowRight = std::clamp(w - 1, 0, w);
 
-    image.fill(background);
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (int y = 0; y < h; ++y) {
@@ -89,6 +88,7 @@ void RenderLoadGraph(QImage &image, const LoadGraphView &view)
             std::fill(row, row + w, grid);
             continue;
         }
+        std::fill(row, row + w, background);
         if (y >= current.Top && y < current.Bottom)
             std::fill(row + currentLeft, row + currentRight, currentBar);
         if (y >= window.Top && y < window.Bottom)
