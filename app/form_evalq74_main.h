@@ -375,6 +375,10 @@ public:
     quint32 FTMin = 0;
     /// FTMAX value last read or written.
     quint32 FTMax = 0;
+    /// Bitmap shows the histories as they are now (cleared by each new sample).
+    bool GraphRendered = false;
+    /// CurrentScale, CurrentMinIndex, FTMin and FTMax as Bitmap shows them.
+    std::array<quint32, 4> RenderedGraphBars{};
     /// Sense voltage of the VSENSE range, volts.
     double SenseVoltage = 0.0;
     /// Microsteps per full step.

@@ -109,6 +109,7 @@ void TFormEvalQ74Main::BtnDrvStatusResetClick(QObject*)
 void TFormEvalQ74Main::AddGraphSample(quint16 loadWatch, quint8 fluxTrim)
 {
     AppendGraphSample(LWLine, FTLine, TimeStep, loadWatch, fluxTrim);
+    GraphRendered = false;
     PBGraph->update();
     if (FileLogging)
         WriteLogSample(loadWatch, fluxTrim);
@@ -119,7 +120,13 @@ void TFormEvalQ74Main::PBGraphPaint(QObject*)
     // After FormClose the bitmap is gone; a late paint leaves the box as it was.
     if (!Bitmap)
         return;
-    RenderLoadGraph(*Bitmap, {LWLine, FTLine, TimeStep, CurrentScale, CurrentMinIndex, FTMin, FTMax});
+    // A paint with no new sample and the same bars (an expose) shows the chart already rendered.
+    const std::array<quint32, 4> bars{CurrentScale, CurrentMinIndex, FTMin, FTMax};
+    if (!GraphRendered || bars != RenderedGraphBars) {
+        RenderLoadGraph(*Bitmap, {LWLine, FTLine, TimeStep, CurrentScale, CurrentMinIndex, FTMin, FTMax});
+        GraphRendered = true;
+        RenderedGraphBars = bars;
+    }
     QPainter painter(PBGraph);
     painter.drawImage(0, 0, *Bitmap);
 }
