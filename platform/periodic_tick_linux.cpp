@@ -26,11 +26,11 @@ std::error_code PeriodicTick::Start(std::chrono::microseconds period)
         return std::make_error_code(std::errc::bad_file_descriptor);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(period);
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(period - seconds);
-    itimerspec spec{};
-    spec.it_interval.tv_sec = static_cast<time_t>(seconds.count());
-    spec.it_interval.tv_nsec = static_cast<long>(nanoseconds.count());
-    spec.it_value = spec.it_interval;
-    if (::timerfd_settime(fd_, 0, &spec, nullptr) != 0)
+    itimerspec timing{};
+    timing.it_interval.tv_sec = static_cast<time_t>(seconds.count());
+    timing.it_interval.tv_nsec = static_cast<long>(nanoseconds.count());
+    timing.it_value = timing.it_interval;
+    if (::timerfd_settime(fd_, 0, &timing, nullptr) != 0)
         return {errno, std::generic_category()};
     running_ = true;
     return {};
