@@ -289,7 +289,7 @@ void TC32Thread::RunHandOver()
 void TC32Thread::run()
 {
     for (;;) {
-        if (Stopping() || isInterruptionRequested())
+        if (Stopping())
             break;
         const bool wantRead = FQueues.HasRoom();
         const bool wantWrite = FQueues.OutputPending();
@@ -319,11 +319,8 @@ void TC32Thread::run()
         }
         status |= FQueues.CollectLineChanges();
         status &= FMask;
-        if (status != 0) {
-            FStatus = status;
-            if (!Deliver(FStatus))
-                break;
-        }
+        if (status != 0 && !Deliver(status))
+            break;
         // A lost device stays ready for ever; waiting on it again would spin.
         if (lost)
             break;

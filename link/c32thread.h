@@ -128,7 +128,6 @@ private:
     SerialQueues& FQueues;
     QObject* FContext;
     std::uint32_t FMask;
-    std::uint32_t FStatus = 0;
     std::shared_ptr<HandOver> FHandOver;
     std::unique_ptr<QSocketNotifier> FReadyNotifier;
     evalq74::platform::WakeSignal hCloseEvent;

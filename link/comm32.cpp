@@ -116,11 +116,8 @@ void TCustomComm32::Close()
 {
     if (!Enabled())
         return;
-    if (FThread) {
-        FThread->requestInterruption();
-        FThread->ReleaseThread();
-        FThread.reset();
-    }
+    // The thread's destructor raises the close signal and waits for its end.
+    FThread.reset();
     FQueues.reset();
     FHandle->Close();
     FErrors = 0;
