@@ -209,9 +209,11 @@ void PtyBoard::Run()
     Clock::time_point lineFree{};
     bool writeBlocked = false;
 
-    // When the next queued byte may go out: its own due time, and on a paced line not
-    // before the previous byte has left the wire.
-    auto sendTime = [&](const OutByte &b, bool paced) { return paced ? std::max(b.due, lineFree) : b.due; };
+    // When a queued byte may go out: its own due time, and on a paced line not before the
+    // line is free (free: when the byte before it has left the wire).
+    auto sendTime = [](const OutByte &b, bool paced, Clock::time_point free) {
+        return paced ? std::max(b.due, free) : b.due;
+    };
 
     for (;;) {
         BoardFaults faults;
@@ -234,7 +236,7 @@ void PtyBoard::Run()
             auto now = Clock::now();
             Clock::time_point free = lineFree;
             for (const auto &b : out) {
-                const auto at = paced ? std::max(b.due, free) : b.due;
+                const auto at = sendTime(b, paced, free);
                 if (at > now)
                     break;
                 chunk.push_back(b.byte);
@@ -247,7 +249,7 @@ void PtyBoard::Run()
                     std::size_t replies = 0;
                     for (ssize_t i = 0; i < n; ++i) {
                         if (paced)
-                            lineFree = std::max(out.front().due, lineFree) + byteTime;
+                            lineFree = sendTime(out.front(), paced, lineFree) + byteTime;
                         replies += out.front().endsReply ? 1 : 0;
                         out.pop_front();
                     }
@@ -269,7 +271,7 @@ void PtyBoard::Run()
         {
             Clock::time_point wakeAt = Clock::time_point::max();
             if (!out.empty() && !writeBlocked)
-                wakeAt = sendTime(out.front(), paced);
+                wakeAt = sendTime(out.front(), paced, lineFree);
             if (!frame.empty())
                 wakeAt = std::min(wakeAt, lastRx + ResyncGap);
             if (wakeAt != Clock::time_point::max()) {
