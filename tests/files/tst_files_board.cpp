@@ -1,5 +1,7 @@
 // The File menu with the board's port open: the simulated board on a pseudo-terminal, opened
 // through Interface > Open as a user would, its log of command datagrams checked.
+#include "tests/files/window_fixture.h"
+
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
@@ -45,19 +47,6 @@ std::size_t CountReads(const std::vector<CommandDatagram>& frames, std::uint8_t 
     for (const auto& d : frames)
         n += d[1] == cmdReadParameter && d[2] == type;
     return n;
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // The window with the simulated board listed on the command line; dialogs and messages answered.

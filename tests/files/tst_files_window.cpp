@@ -1,5 +1,7 @@
 // The File menu on the real main window: configuration save and load, the register export and
 // the load log, with the file dialogs and message dialogs answered through their seams.
+#include "tests/files/window_fixture.h"
+
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
@@ -24,62 +26,10 @@
 
 namespace {
 
-struct Message
-{
-    QString text;
-    MessageKind kind;
-};
-
-// A window with its dialogs answered by the test: each dialog gets the path set for it, or
-// Cancel when none is set; messages and error reports are recorded instead of shown.
-class Fixture
+// The window with its dialogs answered, and integer controls set by name.
+class Fixture : public WindowFixture
 {
 public:
-    Fixture()
-        : messageSeam([this](const QString& text, MessageKind kind, MessageButtons) {
-              messages.append({text, kind});
-              return mrOk;
-          })
-    {
-        evalq74::SetFileDialogAnswerer([this](const TFileDialog& dialog) -> std::optional<QString> {
-            asked.append(dialog.Title);
-            return answer;
-        });
-        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
-        form = std::make_unique<TFormEvalQ74Main>();
-    }
-    ~Fixture()
-    {
-        form.reset();
-        evalq74::SetFileDialogAnswerer({});
-        evalq74::SetErrorReporter({});
-    }
-
-    template <class T>
-    T* control(const QString& name) const
-    {
-        auto* widget = form->findChild<T*>(name);
-        if (widget == nullptr)
-            qFatal("no control %s", qPrintable(name));
-        return widget;
-    }
-
-    // A control's value as the files see it: ticked 0/1, list index, box number, edit text.
-    QVariant value(const QString& name) const
-    {
-        QWidget* widget = control<QWidget>(name);
-        if (auto* box = qobject_cast<QCheckBox*>(widget))
-            return int(box->isChecked());
-        if (auto* list = qobject_cast<QComboBox*>(widget))
-            return list->isEditable() ? QVariant(list->currentText()) : QVariant(list->currentIndex());
-        if (auto* spin = qobject_cast<TSpinEdit*>(widget))
-            return spin->Value();
-        if (auto* decimal = qobject_cast<TFloatSpinEdit*>(widget))
-            return decimal->Value();
-        qFatal("no value control %s", qPrintable(name));
-        return {};
-    }
-
     void set(const QString& name, int value) const
     {
         QWidget* widget = control<QWidget>(name);
@@ -92,29 +42,7 @@ public:
         else
             qFatal("no integer control %s", qPrintable(name));
     }
-
-    std::unique_ptr<TFormEvalQ74Main> form;
-    std::optional<QString> answer;
-    QStringList asked;
-    QList<Message> messages;
-    QStringList errors;
-
-private:
-    ScopedMessageDialogHandler messageSeam;
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 using Settings = QList<QPair<QString, int>>;
 

@@ -2,6 +2,8 @@
 // File menu with its dialogs answered by the test: binary, huge, truncated, without CR LF,
 // with duplicate sections or keys, with values out of range. Each gives a clear outcome, none
 // a crash, and a save into the same file keeps the file's other lines.
+#include "tests/files/window_fixture.h"
+
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
@@ -25,49 +27,9 @@ namespace {
 using Expected = QList<std::pair<QString, QVariant>>;
 
 // The real window with the file dialog answered by path and every message recorded.
-class Fixture
+class Fixture : public WindowFixture
 {
 public:
-    Fixture()
-        : messageSeam([this](const QString& text, MessageKind kind, MessageButtons) {
-              messages.append({text, kind});
-              return mrOk;
-          })
-    {
-        evalq74::SetFileDialogAnswerer([this](const TFileDialog&) -> std::optional<QString> { return answer; });
-        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
-        form = std::make_unique<TFormEvalQ74Main>();
-    }
-    ~Fixture()
-    {
-        form.reset();
-        evalq74::SetFileDialogAnswerer({});
-        evalq74::SetErrorReporter({});
-    }
-
-    QWidget* control(const QString& name) const
-    {
-        auto* widget = form->findChild<QWidget*>(name);
-        if (widget == nullptr)
-            qFatal("no control %s", qPrintable(name));
-        return widget;
-    }
-
-    QVariant value(const QString& name) const
-    {
-        QWidget* widget = control(name);
-        if (auto* box = qobject_cast<QCheckBox*>(widget))
-            return int(box->isChecked());
-        if (auto* list = qobject_cast<QComboBox*>(widget))
-            return list->isEditable() ? QVariant(list->currentText()) : QVariant(list->currentIndex());
-        if (auto* spin = qobject_cast<TSpinEdit*>(widget))
-            return spin->Value();
-        if (auto* decimal = qobject_cast<TFloatSpinEdit*>(widget))
-            return decimal->Value();
-        qFatal("no value control %s", qPrintable(name));
-        return {};
-    }
-
     // Moves some controls off their defaults, so a load that resets them shows.
     void setNonDefaults() const
     {
@@ -90,18 +52,6 @@ public:
         answer = path;
         form->ItemFileSave->trigger();
     }
-
-    struct Message
-    {
-        QString text;
-        MessageKind kind;
-    };
-
-    ScopedMessageDialogHandler messageSeam;
-    std::unique_ptr<TFormEvalQ74Main> form;
-    std::optional<QString> answer;
-    QList<Message> messages;
-    QStringList errors;
 };
 
 // A string literal's bytes, NUL bytes inside it included.
@@ -160,13 +110,6 @@ std::optional<QByteArray> FirstLostLine(const QByteArray& before, const QByteArr
         ++at;
     }
     return std::nullopt;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray ReadFile(const QString& path)
@@ -242,7 +185,7 @@ void TestConfigRobustness::loadMalformed_data()
         << QByteArray("[CHOPCONF]\r\nTOff=7\r\nHy") << Expected{{"EditChopConfTOff", 7}, {"EditChopConfHyst", 0}};
     QTest::newRow("truncated in CR LF") << QByteArray("[CHOPCONF]\r\nTOff=7\r") << Expected{{"EditChopConfTOff", 7}};
     QTest::newRow("truncated in a section name")
-        << QByteArray("[CHOPCONF]\r\nTOff=7\r\n[Spec")
+        << QByteArray("[CHOPCONF]\r\nTOff=7\r\n[Spe")
         << Expected{{"EditChopConfTOff", 7}, {"CbMotorFullSteps", QString("300")}, {"EditRSense", 0.0}};
     QTest::newRow("section name without its bracket")
         << QByteArray("[Special\r\nRsense=0.22\r\n") << Expected{{"EditRSense", 0.22}};
@@ -299,7 +242,7 @@ void TestConfigRobustness::loadMalformed()
     Fixture f;
     f.setNonDefaults();
     const QString path = dir->filePath("in.Q74");
-    WriteFile(path, file);
+    WriteAll(path, file);
 
     f.load(path);
 
@@ -325,7 +268,7 @@ void TestConfigRobustness::saveKeepsLines_data()
         << QByteArray("[CHOPCONF]\r\nTOff=6\r\n") + BinaryBytes(2048) << QList<QByteArray>{"TOff=6"};
     QTest::newRow("truncated in a value") << QByteArray("; mine\r\n[CHOPCONF]\r\nmykey=1\r\nHyst=1") << QList<QByteArray>{"Hyst=1"};
     QTest::newRow("truncated in a section name")
-        << QByteArray("[CHOPCONF]\r\nTOff=7\r\n[Spec") << QList<QByteArray>{"TOff=7"};
+        << QByteArray("[CHOPCONF]\r\nTOff=7\r\n[Spe") << QList<QByteArray>{"TOff=7"};
     QTest::newRow("LF line ends")
         << QByteArray("; written on another system\n[CHOPCONF]\nTbl=3\nExtra=yes\n\n[Mine]\nA=1\n")
         << QList<QByteArray>{"Tbl=3"};
@@ -344,7 +287,7 @@ void TestConfigRobustness::saveKeepsLines()
     QFETCH(QList<QByteArray>, rewritable);
     Fixture f;
     const QString path = dir->filePath("kept.Q74");
-    WriteFile(path, file);
+    WriteAll(path, file);
 
     f.load(path);
     qobject_cast<TSpinEdit*>(f.control("EditChopConfTOff"))->SetValue(11);
