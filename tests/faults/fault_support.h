@@ -7,6 +7,7 @@
 
 #include "app/form_controls.h"
 #include "config/parameter_map.h"
+#include "link/board_link.h"
 #include "link/datagram.h"
 #include "ui/int_spin_edit.h"
 
@@ -34,6 +35,13 @@
 #include <unistd.h>
 
 namespace faults {
+
+/// The error report of a request the board left unanswered.
+inline const QString NoResponse = QStringLiteral("The board does not respond!");
+
+/// The suspend's 500 ms, the reply's 1200 ms, and room for a slow machine (sanitizers): a wait
+/// that restarts on every event, or never ends, goes far past it.
+inline constexpr std::uint32_t OperationCeilingMs = BoardLink::SuspendTimeoutMs + BoardLink::ReplyTimeoutMs + 4000;
 
 /// A value in the field's range that differs between neighbouring seeds (check boxes and
 /// two-item lists alternate); INTPOL stays clear, so MRES keeps its own value.

@@ -34,10 +34,7 @@ using namespace faults;
 
 namespace {
 
-const QString NoResponse = QStringLiteral("The board does not respond!");
 const QString CouldNotOpen = QStringLiteral("Could not open port!");
-
-constexpr std::uint32_t OperationCeilingMs = BoardLink::SuspendTimeoutMs + BoardLink::ReplyTimeoutMs + 4000;
 
 // Points link at target, replacing what was there in one step, as udev renews a device link.
 bool PointLink(const QString &link, const std::string &target)

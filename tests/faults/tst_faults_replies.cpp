@@ -21,12 +21,6 @@ using namespace faults;
 
 Q_DECLARE_METATYPE(BoardFaults)
 
-namespace {
-
-const QString NoResponse = QStringLiteral("The board does not respond!");
-
-} // namespace
-
 class TestFaultsReplies : public QObject {
     Q_OBJECT
 

@@ -22,16 +22,6 @@
 
 using namespace faults;
 
-namespace {
-
-const QString NoResponse = QStringLiteral("The board does not respond!");
-
-// The suspend's 500 ms, the reply's 1200 ms, and room for a slow machine (sanitizers): a wait
-// that restarts on every event, or never ends, goes far past it.
-constexpr std::uint32_t OperationCeilingMs = BoardLink::SuspendTimeoutMs + BoardLink::ReplyTimeoutMs + 4000;
-
-} // namespace
-
 class TestFaultsSilent : public QObject {
     Q_OBJECT
 

@@ -18,12 +18,6 @@
 
 using namespace faults;
 
-namespace {
-
-const QString NoResponse = QStringLiteral("The board does not respond!");
-
-} // namespace
-
 class TestFaultsStops : public QObject {
     Q_OBJECT
 
