@@ -268,10 +268,7 @@ void BoardEngine::FastForward(double seconds)
     double moved = 0.0;
     if (mode_ == Mode::Position) {
         moved = static_cast<double>(targetPosition_) - position_;
-        position_ = static_cast<double>(targetPosition_);
-        mode_ = Mode::Velocity;
-        targetVelocity_ = 0.0;
-        velocity_ = 0.0;
+        ArriveAtTarget();
     } else {
         velocity_ = targetVelocity_;
         moved = velocity_ * seconds;
@@ -296,10 +293,24 @@ void BoardEngine::AdvanceSequencer(double moved, double dt)
     sinceLastStep_ = 0.0;
 }
 
+double BoardEngine::CurrentFraction() const
+{
+    // CS selects 1/32 to 32/32 of the full scale, which VSENSE lowers to 0.55 of itself.
+    const double vsenseFactor = Field(179, 0, 1) == 0 ? 1.0 : 0.55;
+    return (current_ + 1) / 32.0 * vsenseFactor;
+}
+
+void BoardEngine::ArriveAtTarget()
+{
+    position_ = static_cast<double>(targetPosition_);
+    velocity_ = 0.0;
+    mode_ = Mode::Velocity;
+    targetVelocity_ = 0.0;
+}
+
 double BoardEngine::Equilibrium() const
 {
-    const double vsenseFactor = Field(179, 0, 1) == 0 ? 1.0 : 0.55;
-    const double amps = StageOn() ? (current_ + 1) / 32.0 * vsenseFactor : 0.0;
+    const double amps = StageOn() ? CurrentFraction() : 0.0;
     return conditions_.AmbientCelsius + 80.0 * amps * amps;
 }
 
@@ -343,12 +354,8 @@ void BoardEngine::Step(double dt)
                 approach(0.0);
             position_ += velocity_ * dt;
             const double after = static_cast<double>(targetPosition_) - position_;
-            if (std::abs(remaining) < 0.5 || (after > 0) != (remaining > 0) || after == 0.0) {
-                position_ = static_cast<double>(targetPosition_);
-                velocity_ = 0.0;
-                mode_ = Mode::Velocity;
-                targetVelocity_ = 0.0;
-            }
+            if (std::abs(remaining) < 0.5 || (after > 0) != (remaining > 0) || after == 0.0)
+                ArriveAtTarget();
         }
     }
     AdvanceSequencer(position_ - previous, dt);
@@ -360,7 +367,6 @@ void BoardEngine::UpdateStatus(double dt)
     const int cs = Field(6, 0, 31);
     const bool stage = StageOn();
     const bool turning = stage && velocity_ != 0.0 && Field(183, 0, 1) == 0;
-    const double vsenseFactor = Field(179, 0, 1) == 0 ? 1.0 : 0.55;
 
     // loadWatch: the back-EMF based load value rises with speed and falls with load
     // relative to the torque the present current gives.
@@ -368,7 +374,7 @@ void BoardEngine::UpdateStatus(double dt)
     if (turning) {
         const double fullStepsPerSecond = std::abs(velocity_) / MicrostepsPerFullStep();
         const double speedGain = 1.0 - std::exp(-fullStepsPerSecond / 100.0);
-        const double margin = std::max(0.02, (current_ + 1) / 32.0 * vsenseFactor);
+        const double margin = std::max(0.02, CurrentFraction());
         const double ratio = LoadNow() / margin;
         raw = 1023.0 * speedGain * std::clamp(1.0 - 0.8 * ratio, 0.0, 1.0);
     }

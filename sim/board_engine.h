@@ -85,6 +85,10 @@ private:
     void FastForward(double seconds);
     void AdvanceSequencer(double moved, double dt);
     double Equilibrium() const;
+    // The coil current the present current scale gives, as a fraction of full scale.
+    double CurrentFraction() const;
+    // Ends a move at its target: the generator stands still in velocity mode.
+    void ArriveAtTarget();
     void UpdateStatus(double dt);
     std::int32_t Field(std::uint8_t number, std::int32_t lo, std::int32_t hi) const;
     int MicrostepsPerFullStep() const;
