@@ -1,6 +1,7 @@
 // Configuration file, register export and load log handlers.
 #include "app/form_evalq74_main.h"
 
+#include "config/register_ops.h"
 #include "files/config_file.h"
 #include "files/export_file.h"
 #include "files/register_words.h"
@@ -27,53 +28,12 @@ namespace {
 using namespace evalq74::files;
 namespace platform = evalq74::platform;
 
-struct NamedControl
-{
-    std::string_view name;
-    QWidget* (*of)(TFormEvalQ74Main&);
-};
-
-// The window's members that the configuration file and the export read and write, by
-// component name, so the key and field tables can name them.
-constexpr NamedControl Controls[] = {
-    {"CheckDrvCtrlIntpol", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckDrvCtrlIntpol; }},
-    {"CheckDrvCtrlDEdge", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckDrvCtrlDEdge; }},
-    {"CbDrvCtrlMRes", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbDrvCtrlMRes; }},
-    {"CbChopConfTbl", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbChopConfTbl; }},
-    {"CbChopConfCSync", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbChopConfCSync; }},
-    {"CbChopConfCDir", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbChopConfCDir; }},
-    {"CheckChopConfNoSlowDecay", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckChopConfNoSlowDecay; }},
-    {"EditChopConfHyst", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditChopConfHyst; }},
-    {"EditChopConfTOff", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditChopConfTOff; }},
-    {"CheckChopConfRndTf", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckChopConfRndTf; }},
-    {"CbFtConfFTIMin", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbFtConfFTIMin; }},
-    {"CbFtConfFTDN", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbFtConfFTDN; }},
-    {"EditFtConfFTMax", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditFtConfFTMax; }},
-    {"CbFtConfFTUP", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbFtConfFTUP; }},
-    {"EditFtConfFTMin", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditFtConfFTMin; }},
-    {"CheckLWSConfSFilt", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckLWSConfSFilt; }},
-    {"CheckLWSConfSSpd", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckLWSConfSSpd; }},
-    {"EditLWSConfLWT", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditLWSConfLWT; }},
-    {"EditLWSConfCurrentScale", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditLWSConfCurrentScale; }},
-    {"CbDrvConfSLPH", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbDrvConfSLPH; }},
-    {"CbDrvConfSLPL", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbDrvConfSLPL; }},
-    {"CheckDrvConfDisS2G", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckDrvConfDisS2G; }},
-    {"CbDrvConfTS2G", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbDrvConfTS2G; }},
-    {"CheckDrvConfSDOff", [](TFormEvalQ74Main& f) -> QWidget* { return f.CheckDrvConfSDOff; }},
-    {"CbDrvConfVSense", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbDrvConfVSense; }},
-    {"EditRSense", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditRSense; }},
-    {"CbMotorFullSteps", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbMotorFullSteps; }},
-    {"EditStepDirVelocity", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditStepDirVelocity; }},
-    {"EditStepDirAcceleration", [](TFormEvalQ74Main& f) -> QWidget* { return f.EditStepDirAcceleration; }},
-    {"CbClockFreq", [](TFormEvalQ74Main& f) -> QWidget* { return f.CbClockFreq; }},
-};
-
+// The window's control of this component name (every widget's objectName is its name), so
+// the key and field tables can name the controls they read and write.
 QWidget* Control(TFormEvalQ74Main& form, std::string_view name)
 {
-    for (const auto& control : Controls)
-        if (control.name == name)
-            if (QWidget* widget = control.of(form))
-                return widget;
+    if (auto* widget = form.findChild<QWidget*>(ControlName(name)))
+        return widget;
     throw std::logic_error("The window has no control " + std::string(name));
 }
 
