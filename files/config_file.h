@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/parameter_map.h"
 #include "platform/ini_profile.h"
 
 #include <array>
@@ -27,33 +28,42 @@ struct ConfigKey
     std::string_view control; ///< Component name of the control it stores.
 };
 
+/// The key of a register field's control: Boolean for a check box, Integer for the others.
+constexpr ConfigKey RegisterKey(std::string_view section, std::string_view key, std::string_view control)
+{
+    // An unknown control leaves the table without a constant value, so it does not build.
+    const ParameterField& field = *FieldByControl(control);
+    return {section, key, field.encoding == FieldEncoding::CheckBox ? ConfigValueType::Boolean : ConfigValueType::Integer,
+            control};
+}
+
 /// The thirty keys in the order save writes and load reads them.
 inline constexpr std::array<ConfigKey, 30> ConfigKeys{{
-    {"DRVCTRL", "Intpol", ConfigValueType::Boolean, "CheckDrvCtrlIntpol"},
-    {"DRVCTRL", "DEdge", ConfigValueType::Boolean, "CheckDrvCtrlDEdge"},
-    {"DRVCTRL", "MStepRes", ConfigValueType::Integer, "CbDrvCtrlMRes"},
-    {"CHOPCONF", "Tbl", ConfigValueType::Integer, "CbChopConfTbl"},
-    {"CHOPCONF", "CSync", ConfigValueType::Integer, "CbChopConfCSync"},
-    {"CHOPCONF", "CDir", ConfigValueType::Integer, "CbChopConfCDir"},
-    {"CHOPCONF", "NoSD", ConfigValueType::Boolean, "CheckChopConfNoSlowDecay"},
-    {"CHOPCONF", "Hyst", ConfigValueType::Integer, "EditChopConfHyst"},
-    {"CHOPCONF", "TOff", ConfigValueType::Integer, "EditChopConfTOff"},
-    {"CHOPCONF", "RndTF", ConfigValueType::Boolean, "CheckChopConfRndTf"},
-    {"FTCONF", "FTIMin", ConfigValueType::Integer, "CbFtConfFTIMin"},
-    {"FTCONF", "FTDn", ConfigValueType::Integer, "CbFtConfFTDN"},
-    {"FTCONF", "FTMax", ConfigValueType::Integer, "EditFtConfFTMax"},
-    {"FTCONF", "FTUp", ConfigValueType::Integer, "CbFtConfFTUP"},
-    {"FTCONF", "FTMin", ConfigValueType::Integer, "EditFtConfFTMin"},
-    {"LWSCONF", "SFilt", ConfigValueType::Boolean, "CheckLWSConfSFilt"},
-    {"LWSCONF", "LWSpeed", ConfigValueType::Boolean, "CheckLWSConfSSpd"},
-    {"LWSCONF", "LWThreshold", ConfigValueType::Integer, "EditLWSConfLWT"},
-    {"LWSCONF", "CS", ConfigValueType::Integer, "EditLWSConfCurrentScale"},
-    {"DRVCONF", "SlpH", ConfigValueType::Integer, "CbDrvConfSLPH"},
-    {"DRVCONF", "SlpL", ConfigValueType::Integer, "CbDrvConfSLPL"},
-    {"DRVCONF", "Diss2G", ConfigValueType::Boolean, "CheckDrvConfDisS2G"},
-    {"DRVCONF", "TS2G", ConfigValueType::Integer, "CbDrvConfTS2G"},
-    {"DRVCONF", "SDOff", ConfigValueType::Boolean, "CheckDrvConfSDOff"},
-    {"DRVCONF", "VSense", ConfigValueType::Integer, "CbDrvConfVSense"},
+    RegisterKey("DRVCTRL", "Intpol", "CheckDrvCtrlIntpol"),
+    RegisterKey("DRVCTRL", "DEdge", "CheckDrvCtrlDEdge"),
+    RegisterKey("DRVCTRL", "MStepRes", "CbDrvCtrlMRes"),
+    RegisterKey("CHOPCONF", "Tbl", "CbChopConfTbl"),
+    RegisterKey("CHOPCONF", "CSync", "CbChopConfCSync"),
+    RegisterKey("CHOPCONF", "CDir", "CbChopConfCDir"),
+    RegisterKey("CHOPCONF", "NoSD", "CheckChopConfNoSlowDecay"),
+    RegisterKey("CHOPCONF", "Hyst", "EditChopConfHyst"),
+    RegisterKey("CHOPCONF", "TOff", "EditChopConfTOff"),
+    RegisterKey("CHOPCONF", "RndTF", "CheckChopConfRndTf"),
+    RegisterKey("FTCONF", "FTIMin", "CbFtConfFTIMin"),
+    RegisterKey("FTCONF", "FTDn", "CbFtConfFTDN"),
+    RegisterKey("FTCONF", "FTMax", "EditFtConfFTMax"),
+    RegisterKey("FTCONF", "FTUp", "CbFtConfFTUP"),
+    RegisterKey("FTCONF", "FTMin", "EditFtConfFTMin"),
+    RegisterKey("LWSCONF", "SFilt", "CheckLWSConfSFilt"),
+    RegisterKey("LWSCONF", "LWSpeed", "CheckLWSConfSSpd"),
+    RegisterKey("LWSCONF", "LWThreshold", "EditLWSConfLWT"),
+    RegisterKey("LWSCONF", "CS", "EditLWSConfCurrentScale"),
+    RegisterKey("DRVCONF", "SlpH", "CbDrvConfSLPH"),
+    RegisterKey("DRVCONF", "SlpL", "CbDrvConfSLPL"),
+    RegisterKey("DRVCONF", "Diss2G", "CheckDrvConfDisS2G"),
+    RegisterKey("DRVCONF", "TS2G", "CbDrvConfTS2G"),
+    RegisterKey("DRVCONF", "SDOff", "CheckDrvConfSDOff"),
+    RegisterKey("DRVCONF", "VSense", "CbDrvConfVSense"),
     {"Special", "Rsense", ConfigValueType::Float, "EditRSense"},
     {"Special", "Fullsteps", ConfigValueType::String, "CbMotorFullSteps"},
     {"Special", "Velocity", ConfigValueType::Integer, "EditStepDirVelocity"},
