@@ -1,6 +1,7 @@
 #include "config/value_holder_controls.h"
 
 #include "config/parameter_map.h"
+#include "config/register_ops.h"
 
 #include <algorithm>
 #include <limits>
@@ -199,7 +200,7 @@ void ValueHolderControls::SetEnabled(const QString &name, bool enabled)
 void AddWindowControls(ValueHolderControls &controls)
 {
     for (const auto &field : ParameterMap) {
-        const auto name = QString::fromUtf8(field.control.data(), static_cast<qsizetype>(field.control.size()));
+        const auto name = ControlName(field.control);
         switch (field.encoding) {
         case FieldEncoding::CheckBox:
             controls.AddCheckBox(name);
