@@ -1,6 +1,8 @@
 // The register tabs, calculators and Step/Dir panel in the real window, its port opened on the
 // simulated board behind a pseudo-terminal: the datagrams the board received and the controls
 // afterwards.
+#include "tests/status/live_window.h"
+
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
@@ -42,11 +44,6 @@ struct Sent {
 };
 using SentList = QList<Sent>;
 
-bool isPoll(const CommandDatagram &d)
-{
-    return d[1] == cmdReadParameter && (d[2] == 180 || d[2] == 182 || d[2] == 206 || d[2] == 207 || d[2] == 208);
-}
-
 QString describe(const SentList &list)
 {
     QStringList parts;
@@ -76,7 +73,7 @@ struct WindowOnBoard {
     {
         std::vector<CommandDatagram> out;
         for (const auto &d : board.ReceivedCommands())
-            if (!isPoll(d))
+            if (!IsStatusRead(d))
                 out.push_back(d);
         return out;
     }
@@ -85,7 +82,7 @@ struct WindowOnBoard {
     std::size_t pollCount() const
     {
         const auto all = board.ReceivedCommands();
-        return std::size_t(std::count_if(all.begin(), all.end(), isPoll));
+        return std::size_t(std::count_if(all.begin(), all.end(), IsStatusRead));
     }
 
     SentList sent() const

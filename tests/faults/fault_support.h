@@ -239,13 +239,9 @@ inline std::size_t ReadsOf(const PtyBoard &board, int parameter)
 inline std::vector<CommandDatagram> UserCommands(const std::vector<CommandDatagram> &commands)
 {
     std::vector<CommandDatagram> user;
-    for (const CommandDatagram &d : commands) {
-        const int type = d[2];
-        const bool poll = d[1] == cmdReadParameter
-                          && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
-        if (!poll)
+    for (const CommandDatagram &d : commands)
+        if (!IsStatusRead(d))
             user.push_back(d);
-    }
     return user;
 }
 

@@ -1,6 +1,7 @@
 // The File menu with the board's port open: the simulated board on a pseudo-terminal, opened
 // through Interface > Open as a user would, its log of command datagrams checked.
 #include "tests/files/window_fixture.h"
+#include "tests/status/live_window.h"
 
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
@@ -26,12 +27,6 @@
 #include <vector>
 
 namespace {
-
-bool IsStatusRead(const CommandDatagram& d)
-{
-    const std::uint8_t type = d[2];
-    return d[1] == cmdReadParameter && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
-}
 
 QString Describe(const std::vector<CommandDatagram>& frames)
 {

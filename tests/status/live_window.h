@@ -2,6 +2,7 @@
 
 #include "app/error_guard.h"
 #include "app/form_evalq74_main.h"
+#include "link/datagram.h"
 #include "sim/pty_board.h"
 #include "ui/msg_box.h"
 
@@ -15,6 +16,13 @@
 
 #include <algorithm>
 #include <vector>
+
+/// True for a read of one of the status polling's parameters (180, 182, 206, 207, 208).
+inline bool IsStatusRead(const CommandDatagram &d)
+{
+    const int type = d[2];
+    return d[1] == cmdReadParameter && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
+}
 
 /// The real main window with the simulated board on a pseudo-terminal listed in Interface > Open.
 /// Error reports and message dialogs are collected instead of shown.
