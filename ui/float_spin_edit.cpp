@@ -264,9 +264,11 @@ void TFloatSpinEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
     const bool byLeftMouse = event->reason() == Qt::MouseFocusReason
                              && (QGuiApplication::mouseButtons() & Qt::LeftButton);
-    if (FAutoSelect && !byLeftMouse)
+    if (byLeftMouse)
+        return;
+    if (FAutoSelect)
         selectAll();
-    else if (!FAutoSelect && !byLeftMouse)
+    else
         deselect();
 }
 
