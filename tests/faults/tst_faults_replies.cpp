@@ -292,11 +292,17 @@ void TestFaultsReplies::extraReplyInAGet()
 
     const ReplyDatagram extra = BuildReplyDatagram(BoardEngine::ReplyAddress, 1, BoardEngine::StatusOk,
                                                    cmdReadParameter, 2);
+    // Replies come 20 ms late during this Get, so the 1 ms check below surely runs between its
+    // exchanges even on a loaded machine; a prompt board can finish all seven before it fires.
+    BoardFaults slow;
+    slow.ReplyDelayMs = 20;
+    live.Board.SetFaults(slow);
     bool injected = false;
     QTimer repeat;
     repeat.setInterval(1);
     connect(&repeat, &QTimer::timeout, &repeat, [&] {
-        if (!injected && live.Board.ReceivedCount() >= 2) {
+        // The third request is only sent once the second field's reply has been taken.
+        if (!injected && live.Board.ReceivedCount() >= 3) {
             live.Board.Inject({extra.begin(), extra.end()});
             injected = true;
             repeat.stop();
@@ -304,6 +310,7 @@ void TestFaultsReplies::extraReplyInAGet()
     });
     repeat.start();
     QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    live.Board.SetFaults({});
     QVERIFY(injected);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     // The first two fields were answered before the extra reply was sent.
