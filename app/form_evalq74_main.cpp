@@ -4,6 +4,7 @@
 #include "app/app_resources.h"
 #include "app/form_controls.h"
 #include "app/tick_timer.h"
+#include "config/parameter_map.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
@@ -34,6 +35,16 @@
 using evalq74::Guarded;
 
 namespace {
+
+// The fixed lists show the items the parameter map decodes, so both come from one table.
+template <std::size_t N>
+QStringList Items(const std::array<std::string_view, N>& items)
+{
+    QStringList list;
+    for (const std::string_view item : items)
+        list << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    return list;
+}
 
 constexpr int kClientWidth = 538;
 constexpr int kClientHeight = 508;
@@ -224,7 +235,7 @@ void TFormEvalQ74Main::createControls()
     QWidget* tab = TabDrvCtrl1;
     CheckDrvCtrlIntpol = checkBox(tab, "CheckDrvCtrlIntpol", QStringLiteral("INTPOL - enable step interpolation"), 84, 16, 197, 17);
     CheckDrvCtrlDEdge = checkBox(tab, "CheckDrvCtrlDEdge", QStringLiteral("DEDGE - enable double edge step pulses"), 84, 39, 221, 17);
-    CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", {QStringLiteral("Fullstep"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32"), QStringLiteral("64"), QStringLiteral("128"), QStringLiteral("256")}, 12, 62, 85, 21);
+    CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", Items(ListItems::MRes), 12, 62, 85, 21);
     LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", QStringLiteral("MRES - micro step resolution"), 103, 65);
     ImgAmpSaver = placed(new TImage(tab), "ImgAmpSaver", 208, 112, 49, 65);
     ImgAmpSaver->setPixmap(QPixmap(QStringLiteral(":/evalq74/images/amp_saver.png")));
@@ -233,11 +244,11 @@ void TFormEvalQ74Main::createControls()
 
     // CHOPCONF
     tab = TabChopConf;
-    CbChopConfTbl = list(tab, "CbChopConfTbl", {QStringLiteral("16 clocks"), QStringLiteral("24 clocks"), QStringLiteral("36 clocks"), QStringLiteral("54 clocks")}, 12, 16, 85, 21);
+    CbChopConfTbl = list(tab, "CbChopConfTbl", Items(ListItems::Tbl), 12, 16, 85, 21);
     LblChopConfTbl = label(tab, "LblChopConfTbl", QStringLiteral("TBL - blank time selection"), 103, 19);
-    CbChopConfCSync = list(tab, "CbChopConfCSync", {QStringLiteral("free"), QStringLiteral("synchronized")}, 12, 43, 85, 21);
+    CbChopConfCSync = list(tab, "CbChopConfCSync", Items(ListItems::CSync), 12, 43, 85, 21);
     LblChopConfCSync = label(tab, "LblChopConfCSync", QStringLiteral("CSYNC - chopper synchronization"), 103, 46);
-    CbChopConfCDir = list(tab, "CbChopConfCDir", {QStringLiteral("WVU"), QStringLiteral("UVW")}, 12, 70, 85, 21);
+    CbChopConfCDir = list(tab, "CbChopConfCDir", Items(ListItems::CDir), 12, 70, 85, 21);
     LblChopConfCDir = label(tab, "LblChopConfCDir", QStringLiteral("CDIR - chopper direction"), 103, 73);
     CheckChopConfNoSlowDecay = checkBox(tab, "CheckChopConfNoSlowDecay", QStringLiteral("NOSD - skip slow decay phase"), 84, 100, 165, 17);
     EditChopConfHyst = spinEdit(tab, "EditChopConfHyst", 0, 63, 12, 125, 85, 22);
@@ -250,13 +261,13 @@ void TFormEvalQ74Main::createControls()
 
     // FTCONF
     tab = TabFtConf;
-    CbFtConfFTIMin = list(tab, "CbFtConfFTIMin", {QStringLiteral("1/2 CS"), QStringLiteral("1/4 CS")}, 12, 16, 85, 21);
+    CbFtConfFTIMin = list(tab, "CbFtConfFTIMin", Items(ListItems::FTIMin), 12, 16, 85, 21);
     LblFtConfFTIMin = label(tab, "LblFtConfFTIMin", QStringLiteral("FTIMIN - trim current control minimum current"), 103, 19);
-    CbFtConfFTDN = list(tab, "CbFtConfFTDN", {QStringLiteral("32"), QStringLiteral("8"), QStringLiteral("2"), QStringLiteral("1")}, 12, 43, 85, 21);
+    CbFtConfFTDN = list(tab, "CbFtConfFTDN", Items(ListItems::FTDN), 12, 43, 85, 21);
     LbFtConfFTDN = label(tab, "LbFtConfFTDN", QStringLiteral("FTDN - current down step speed"), 103, 46);
     EditFtConfFTMax = spinEdit(tab, "EditFtConfFTMax", 0, 15, 12, 70, 85, 22);
     LblFtConfFTMax = label(tab, "LblFtConfFTMax", QStringLiteral("FTMAX - loadWatch hysteresis"), 103, 73);
-    CbFtConfFTUP = list(tab, "CbFtConfFTUP", {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8")}, 12, 98, 85, 21);
+    CbFtConfFTUP = list(tab, "CbFtConfFTUP", Items(ListItems::FTUP), 12, 98, 85, 21);
     LblFtConfFTUP = label(tab, "LblFtConfFTUP", QStringLiteral("FTUP - current up step width"), 103, 101);
     EditFtConfFTMin = spinEdit(tab, "EditFtConfFTMin", 0, 15, 12, 125, 85, 22);
     LblFtConfFTMin = label(tab, "LblFtConfFTMin", QStringLiteral("FTMIN - loadWatch hysteresis"), 103, 128);
@@ -288,15 +299,15 @@ void TFormEvalQ74Main::createControls()
 
     // DRVCONF
     tab = TabDrvConf;
-    CbDrvConfSLPH = list(tab, "CbDrvConfSLPH", {QStringLiteral("0 - min"), QStringLiteral("1 - min + tc"), QStringLiteral("2 - med + tc"), QStringLiteral("3 - max")}, 12, 16, 85, 21);
+    CbDrvConfSLPH = list(tab, "CbDrvConfSLPH", Items(ListItems::SLPH), 12, 16, 85, 21);
     LblDrvConfSLPL = label(tab, "LblDrvConfSLPL", QStringLiteral("SLPH - slope control high side"), 103, 19);
-    CbDrvConfSLPL = list(tab, "CbDrvConfSLPL", {QStringLiteral("0 - min"), QStringLiteral("1 - min"), QStringLiteral("2 - med"), QStringLiteral("3 - max")}, 12, 43, 85, 21);
+    CbDrvConfSLPL = list(tab, "CbDrvConfSLPL", Items(ListItems::SLPL), 12, 43, 85, 21);
     Label16 = label(tab, "Label16", QStringLiteral("SLPL - slope control low side"), 103, 46);
     CheckDrvConfDisS2G = checkBox(tab, "CheckDrvConfDisS2G", QStringLiteral("DISS2G - disable short to GND protection"), 84, 68, 221, 17);
-    CbDrvConfTS2G = list(tab, "CbDrvConfTS2G", {QStringLiteral("2µs"), QStringLiteral("1µs"), QStringLiteral("0.75µs"), QStringLiteral("0.5µs")}, 12, 90, 85, 21);
+    CbDrvConfTS2G = list(tab, "CbDrvConfTS2G", Items(ListItems::TS2G), 12, 90, 85, 21);
     LblDrvConfTS2G = label(tab, "LblDrvConfTS2G", QStringLiteral("TS2G - short to GND protection timer"), 103, 93);
     CheckDrvConfSDOff = checkBox(tab, "CheckDrvConfSDOff", QStringLiteral("SDOFF - step/direction input off"), 84, 117, 181, 17);
-    CbDrvConfVSense = list(tab, "CbDrvConfVSense", {QStringLiteral("1/18 VDD"), QStringLiteral("1/36 VDD")}, 12, 139, 85, 21);
+    CbDrvConfVSense = list(tab, "CbDrvConfVSense", Items(ListItems::VSense), 12, 139, 85, 21);
     LblDrvConfVSense = label(tab, "LblDrvConfVSense", QStringLiteral("VSENSE - sense resistor voltage based current scaling"), 103, 142);
     BtnDrvConfGet = button(tab, "BtnDrvConfGet", QStringLiteral("&Get"), 12, 200);
     BtnDrvConfSet = button(tab, "BtnDrvConfSet", QStringLiteral("&Set"), 426, 200);
@@ -355,7 +366,7 @@ void TFormEvalQ74Main::createControls()
     BtnStepDirDisable = button(grp, "BtnStepDirDisable", QStringLiteral("&Disable"), 94, 16);
     LblClockFreq = label(grp, "LblClockFreq", QStringLiteral("Clock freq.:"), 36, 59);
     LblClockFreq->setEnabled(false);
-    CbClockFreq = list(grp, "CbClockFreq", {QStringLiteral("16 MHz"), QStringLiteral("8 MHz"), QStringLiteral("4 MHz"), QStringLiteral("2 MHz"), QStringLiteral("1 MHz"), QStringLiteral("500 kHz"), QStringLiteral("250 kHz")}, 98, 56, 73, 21);
+    CbClockFreq = list(grp, "CbClockFreq", Items(ListItems::ClockFreq), 98, 56, 73, 21);
     CbClockFreq->setEnabled(false);
 
     grp = GrpSpeed;
