@@ -3,7 +3,8 @@
 #include "app/error_guard.h"
 #include "app/app_resources.h"
 #include "app/form_controls.h"
-#include "app/tick_timer.h"
+#include "link/board_port.h"
+#include "status/tick_timer.h"
 #include "config/parameter_map.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
@@ -425,11 +426,7 @@ void TFormEvalQ74Main::createComponents()
 {
     Comm32->setObjectName(QStringLiteral("Comm32"));
     Comm32->SetDeviceName(QStringLiteral("COM2"));
-    Comm32->SetBaudRate(cbr115200);
-    Comm32->SetMonitorEvents({evRxChar});
-    Comm32->SetFlowControl(fcNone);
-    Comm32->SetOptions({});
-    Comm32->SetSimple(false);
+    ConfigureBoardPort(*Comm32);
 
     Timer = new TTickTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));

@@ -2,7 +2,8 @@
 #include "app/form_evalq74_main.h"
 
 #include "app/error_guard.h"
-#include "app/tick_timer.h"
+#include "status/tick_timer.h"
+#include "link/board_port.h"
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
@@ -72,25 +73,12 @@ void TFormEvalQ74Main::ItemPortClick(QObject* Sender)
     if (!item)
         return;
 
-    // The component reports why an open failed only through its open event.
-    std::uint32_t openError = 0;
-    TC32OpenEvent previous = std::exchange(Comm32->OnOpen, [&openError](QObject*, std::uint32_t, std::uint32_t error) {
-        openError = error;
-    });
-    {
-        const auto restore = qScopeGuard([this, &previous] { Comm32->OnOpen = std::move(previous); });
-        Comm32->SetDeviceName(item->data().toString());
-        Comm32->Open();
-    }
-
+    const std::uint32_t openError = OpenBoardPort(*Comm32, item->data().toString());
     if (!Comm32->Enabled()) {
         // Choosing the radio item checked it already; a failed open leaves no item checked.
         item->setChecked(false);
-        QString text = QStringLiteral("Could not open port!");
-        const QString reason = QString::fromLocal8Bit(OpenFailureReason(static_cast<int>(openError)).c_str());
-        if (!reason.isEmpty())
-            text += QLatin1Char('\n') + reason;
-        ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
+        ShowMessageDialog(QString::fromLocal8Bit(CouldNotOpenPortText(openError).c_str()), MessageKind::Error,
+                          {MessageButton::OK}, 0);
         return;
     }
 

@@ -2,11 +2,12 @@
 #include "app/form_evalq74_main.h"
 
 #include "app/form_controls.h"
-#include "app/tick_timer.h"
+#include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
 #include "status/graph_painter.h"
+#include "status/poll_tick.h"
 #include "status/polling_cycle.h"
 #include "ui/new_led.h"
 
@@ -78,19 +79,7 @@ void TFormEvalQ74Main::TimerTimer(QObject*)
         Timer->stop();
         return;
     }
-    switch (DecidePollTick(Link.TrackingEnabled, Link.ReplyReady, TimeStamp, TickCountMs())) {
-    case PollTickAction::SendRequest:
-        Link.WaitForAsyncReply = true;
-        Link.SendCommand(1, cmdReadParameter, Link.ActualParameterIndex, 0, 0, false, false);
-        TimeStamp = TickCountMs();
-        break;
-    case PollTickAction::GiveUp:
-        // Never reported: the next tick asks for the same parameter again.
-        Link.ReplyReady = true;
-        break;
-    case PollTickAction::Nothing:
-        break;
-    }
+    RunPollTick(Link, TimeStamp, TickCountMs());
 }
 
 void TFormEvalQ74Main::PageControlChange(QObject*)

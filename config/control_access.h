@@ -19,6 +19,10 @@ public:
     virtual void SetListIndex(const QString &name, int index) = 0;
     /// The text a list shows; for an editable list, its edit text.
     virtual QString ListText(const QString &name) const = 0;
+    /// Number of items of a list.
+    virtual int ListCount(const QString &name) const = 0;
+    /// Replaces an editable list's edit text (an item's text selects that item). Runs no handler.
+    virtual void SetListText(const QString &name, const QString &text) = 0;
 
     /// Whether a check box is ticked.
     virtual bool IsChecked(const QString &name) const = 0;
@@ -35,6 +39,9 @@ public:
 
     /// Value of a decimal spin box (its minimum when the text is not a number).
     virtual double DecimalValue(const QString &name) const = 0;
+    /// Shows a value in a decimal spin box, clamped to its range; a change of its text runs the
+    /// box's change reaction.
+    virtual void SetDecimalValue(const QString &name, double value) = 0;
 
     /// Caption of a value box or label.
     virtual QString Caption(const QString &name) const = 0;

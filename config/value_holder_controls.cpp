@@ -81,8 +81,9 @@ void ValueHolderControls::AddDecimal(const QString &name, double minimum, double
     Holder h;
     h.kind = Kind::Decimal;
     h.decimalMinimum = minimum;
-    h.text = QString::number(std::clamp(value, minimum, maximum), 'f', 12);
+    h.decimalMaximum = maximum;
     holders_[name] = std::move(h);
+    SetDecimalValue(name, value);
 }
 
 void ValueHolderControls::AddCaption(const QString &name, const QString &text)
@@ -132,6 +133,17 @@ QString ValueHolderControls::ListText(const QString &name) const
     return h.index >= 0 ? h.items[h.index] : QString();
 }
 
+int ValueHolderControls::ListCount(const QString &name) const
+{
+    return static_cast<int>(holder(name, {Kind::List, Kind::EditableList}).items.size());
+}
+
+void ValueHolderControls::SetListText(const QString &name, const QString &text)
+{
+    holder(name, {Kind::EditableList});
+    SetText(name, text);
+}
+
 bool ValueHolderControls::IsChecked(const QString &name) const
 {
     return holder(name, {Kind::CheckBox}).checked;
@@ -175,6 +187,14 @@ double ValueHolderControls::DecimalValue(const QString &name) const
     bool ok = false;
     const double v = h.text.trimmed().toDouble(&ok);
     return ok ? v : h.decimalMinimum;
+}
+
+void ValueHolderControls::SetDecimalValue(const QString &name, double value)
+{
+    auto &h = holder(name, {Kind::Decimal});
+    if (h.decimalMinimum != h.decimalMaximum)
+        value = std::clamp(value, h.decimalMinimum, h.decimalMaximum);
+    h.text = QString::number(value, 'g', 17);
 }
 
 QString ValueHolderControls::Caption(const QString &name) const

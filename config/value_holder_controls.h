@@ -40,6 +40,10 @@ public:
     void SetListIndex(const QString &name, int index) override;
     /// Shown text: the item, or an editable list's text.
     QString ListText(const QString &name) const override;
+    /// Number of items.
+    int ListCount(const QString &name) const override;
+    /// An editable list's text, as SetText.
+    void SetListText(const QString &name, const QString &text) override;
     /// Whether the box is ticked.
     bool IsChecked(const QString &name) const override;
     /// Ticks or clears; a change runs the click reaction.
@@ -52,6 +56,8 @@ public:
     void SetIntegerValue(const QString &name, qint64 value) override;
     /// Number of the text, else the minimum.
     double DecimalValue(const QString &name) const override;
+    /// Holds value clamped to the range (exactly, as the shortest text that reads back as it).
+    void SetDecimalValue(const QString &name, double value) override;
     /// Caption text.
     QString Caption(const QString &name) const override;
     /// Replaces the caption.
@@ -72,6 +78,7 @@ private:
         int minimum = 0;
         int maximum = 0;
         double decimalMinimum = 0.0;
+        double decimalMaximum = 0.0;
         bool enabled = true;
         std::function<void()> reaction;
     };

@@ -19,6 +19,15 @@ enum class ConfigValueType : std::uint8_t {
     String,  ///< Text as it stands.
 };
 
+/// The kind of control a key stores, which says how its value is read and set.
+enum class ConfigControlKind : std::uint8_t {
+    CheckBox,     ///< Ticked state.
+    List,         ///< Item index.
+    Integer,      ///< Whole-number spin box.
+    Decimal,      ///< Decimal spin box.
+    EditableList, ///< Edit text of an editable list.
+};
+
 /// One key of the configuration file and the window control it stores.
 struct ConfigKey
 {
@@ -26,6 +35,7 @@ struct ConfigKey
     std::string_view key;     ///< Key name.
     ConfigValueType type;     ///< Value type.
     std::string_view control; ///< Component name of the control it stores.
+    ConfigControlKind kind;   ///< Kind of that control.
 };
 
 /// The key of a register field's control: Boolean for a check box, Integer for the others.
@@ -33,8 +43,16 @@ constexpr ConfigKey RegisterKey(std::string_view section, std::string_view key, 
 {
     // An unknown control leaves the table without a constant value, so it does not build.
     const ParameterField& field = *FieldByControl(control);
-    return {section, key, field.encoding == FieldEncoding::CheckBox ? ConfigValueType::Boolean : ConfigValueType::Integer,
-            control};
+    switch (field.encoding) {
+    case FieldEncoding::CheckBox:
+        return {section, key, ConfigValueType::Boolean, control, ConfigControlKind::CheckBox};
+    case FieldEncoding::List:
+        return {section, key, ConfigValueType::Integer, control, ConfigControlKind::List};
+    case FieldEncoding::BoundedInteger:
+    case FieldEncoding::SignedInteger32:
+        break;
+    }
+    return {section, key, ConfigValueType::Integer, control, ConfigControlKind::Integer};
 }
 
 /// The thirty keys in the order save writes and load reads them.
@@ -64,11 +82,11 @@ inline constexpr std::array<ConfigKey, 30> ConfigKeys{{
     RegisterKey("DRVCONF", "TS2G", "CbDrvConfTS2G"),
     RegisterKey("DRVCONF", "SDOff", "CheckDrvConfSDOff"),
     RegisterKey("DRVCONF", "VSense", "CbDrvConfVSense"),
-    {"Special", "Rsense", ConfigValueType::Float, "EditRSense"},
-    {"Special", "Fullsteps", ConfigValueType::String, "CbMotorFullSteps"},
-    {"Special", "Velocity", ConfigValueType::Integer, "EditStepDirVelocity"},
-    {"Special", "Acceleration", ConfigValueType::Integer, "EditStepDirAcceleration"},
-    {"Special", "ClockFreq", ConfigValueType::Integer, "CbClockFreq"},
+    {"Special", "Rsense", ConfigValueType::Float, "EditRSense", ConfigControlKind::Decimal},
+    {"Special", "Fullsteps", ConfigValueType::String, "CbMotorFullSteps", ConfigControlKind::EditableList},
+    {"Special", "Velocity", ConfigValueType::Integer, "EditStepDirVelocity", ConfigControlKind::Integer},
+    {"Special", "Acceleration", ConfigValueType::Integer, "EditStepDirAcceleration", ConfigControlKind::Integer},
+    {"Special", "ClockFreq", ConfigValueType::Integer, "CbClockFreq", ConfigControlKind::List},
 }};
 
 /// Full-steps text a file without the key gives.

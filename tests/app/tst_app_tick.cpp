@@ -1,6 +1,6 @@
 // The window's 1 ms tick as the event loop delivers it: on the creating thread, in the pumps
 // that the link's waits use, one tick for periods missed while busy, none after a stop.
-#include "app/tick_timer.h"
+#include "status/tick_timer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -5,7 +5,7 @@
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
-#include "app/tick_timer.h"
+#include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"

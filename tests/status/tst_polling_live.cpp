@@ -2,7 +2,7 @@
 #include "tests/status/live_window.h"
 
 #include "app/form_controls.h"
-#include "app/tick_timer.h"
+#include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
 #include "status/graph_painter.h"

@@ -1,4 +1,4 @@
-#include "app/tick_timer.h"
+#include "status/tick_timer.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,0 +1,88 @@
+#include "app/window_controls.h"
+
+#include "app/form_evalq74_main.h"
+#include "ui/float_spin_edit.h"
+#include "ui/int_spin_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// A typed number beyond the range reads as the nearest limit, as the box shows it when editing ends.
+int clamped(const TSpinEdit &box, int value)
+{
+    return box.MinValue() == box.MaxValue() ? value : std::clamp(value, box.MinValue(), box.MaxValue());
+}
+
+} // namespace
+
+template <typename T>
+T *WindowControls::find(const QString &name) const
+{
+    auto *control = window_.findChild<T *>(name);
+    if (!control)
+        throw std::invalid_argument("the window has no control " + name.toStdString() + " of that kind");
+    return control;
+}
+
+int WindowControls::ListIndex(const QString &name) const { return find<QComboBox>(name)->currentIndex(); }
+
+void WindowControls::SetListIndex(const QString &name, int index)
+{
+    auto *list = find<QComboBox>(name);
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+QString WindowControls::ListText(const QString &name) const { return find<QComboBox>(name)->currentText(); }
+
+int WindowControls::ListCount(const QString &name) const { return find<QComboBox>(name)->count(); }
+
+void WindowControls::SetListText(const QString &name, const QString &text) { find<QComboBox>(name)->setEditText(text); }
+
+bool WindowControls::IsChecked(const QString &name) const { return find<QCheckBox>(name)->isChecked(); }
+
+// QCheckBox::setChecked emits toggled only on a change, which runs the click handler.
+void WindowControls::SetChecked(const QString &name, bool checked) { find<QCheckBox>(name)->setChecked(checked); }
+
+int WindowControls::IntegerValue(const QString &name) const
+{
+    const auto *box = find<TSpinEdit>(name);
+    return clamped(*box, box->Value());
+}
+
+std::optional<int> WindowControls::WholeNumber(const QString &name) const
+{
+    const auto *box = find<TSpinEdit>(name);
+    // A whole number reads the same whatever the minimum; other text reads as the minimum.
+    const int a = TSpinEdit::ValueFromText(box->text(), 0);
+    const int b = TSpinEdit::ValueFromText(box->text(), 1);
+    if (a != b)
+        return std::nullopt;
+    return clamped(*box, a);
+}
+
+void WindowControls::SetIntegerValue(const QString &name, qint64 value) { find<TSpinEdit>(name)->SetValue(value); }
+
+double WindowControls::DecimalValue(const QString &name) const { return find<TFloatSpinEdit>(name)->Value(); }
+
+// A change of its text runs EditRSenseChange through the box's change signal.
+void WindowControls::SetDecimalValue(const QString &name, double value) { find<TFloatSpinEdit>(name)->SetValue(value); }
+
+QString WindowControls::Caption(const QString &name) const { return find<QLabel>(name)->text(); }
+
+void WindowControls::SetCaption(const QString &name, const QString &text) { find<QLabel>(name)->setText(text); }
+
+bool WindowControls::IsEnabled(const QString &name) const { return find<QWidget>(name)->isEnabled(); }
+
+void WindowControls::SetEnabled(const QString &name, bool enabled) { find<QWidget>(name)->setEnabled(enabled); }
+
+DriverFields WindowDriverFields(TFormEvalQ74Main &w)
+{
+    return {w.CurrentScale, w.CurrentMinIndex, w.FTMin,     w.FTMax,
+            w.SenseVoltage, w.MotorMicroSteps, w.DoubleEdge, w.ActualVelocity};
+}

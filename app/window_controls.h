@@ -1,0 +1,58 @@
+#pragma once
+
+#include "config/control_access.h"
+#include "config/driver_fields.h"
+
+class QWidget;
+class TFormEvalQ74Main;
+
+/// The window's controls found by component name (every widget's objectName is its name), for
+/// the widget-free logic. UI thread only.
+class WindowControls final : public ControlAccess
+{
+public:
+    /// Controls of window, which must outlive this.
+    explicit WindowControls(QWidget &window) : window_(window) {}
+
+    /// QComboBox::currentIndex.
+    int ListIndex(const QString &name) const override;
+    /// Selects index, or nothing when it is outside the list.
+    void SetListIndex(const QString &name, int index) override;
+    /// QComboBox::currentText.
+    QString ListText(const QString &name) const override;
+    /// QComboBox::count.
+    int ListCount(const QString &name) const override;
+    /// QComboBox::setEditText.
+    void SetListText(const QString &name, const QString &text) override;
+    /// QCheckBox::isChecked.
+    bool IsChecked(const QString &name) const override;
+    /// QCheckBox::setChecked; a change runs the click handler.
+    void SetChecked(const QString &name, bool checked) override;
+    /// The spin box's value clamped to its range.
+    int IntegerValue(const QString &name) const override;
+    /// The spin box's text as a whole number clamped to its range, or nothing.
+    std::optional<int> WholeNumber(const QString &name) const override;
+    /// TSpinEdit::SetValue.
+    void SetIntegerValue(const QString &name, qint64 value) override;
+    /// TFloatSpinEdit::Value.
+    double DecimalValue(const QString &name) const override;
+    /// TFloatSpinEdit::SetValue; a change runs its change handler.
+    void SetDecimalValue(const QString &name, double value) override;
+    /// QLabel::text.
+    QString Caption(const QString &name) const override;
+    /// QLabel::setText.
+    void SetCaption(const QString &name, const QString &text) override;
+    /// QWidget::isEnabled.
+    bool IsEnabled(const QString &name) const override;
+    /// QWidget::setEnabled.
+    void SetEnabled(const QString &name, bool enabled) override;
+
+private:
+    template <typename T>
+    T *find(const QString &name) const;
+
+    QWidget &window_;
+};
+
+/// The window's state fields that the register operations and calculators keep current.
+DriverFields WindowDriverFields(TFormEvalQ74Main &window);

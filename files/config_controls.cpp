@@ -1,0 +1,127 @@
+#include "files/config_controls.h"
+
+#include "config/calculators.h"
+#include "config/register_ops.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace evalq74::files {
+
+namespace {
+
+// A profile integer reads the same whatever its fallback only when it is one.
+std::optional<std::int32_t> ProfileInteger(const std::string& text)
+{
+    const std::int32_t low = platform::ParseProfileInteger(text, INT32_MIN);
+    if (low != platform::ParseProfileInteger(text, INT32_MAX))
+        return std::nullopt;
+    return low;
+}
+
+std::string Where(const ConfigKey& key)
+{
+    return "[" + std::string(key.section) + "] " + std::string(key.key);
+}
+
+} // namespace
+
+ConfigValues ReadConfigControls(const ControlAccess& controls)
+{
+    ConfigValues values = DefaultConfigValues();
+    for (std::size_t i = 0; i < ConfigKeys.size(); ++i) {
+        const ConfigKey& key = ConfigKeys[i];
+        const QString name = ControlName(key.control);
+        switch (key.kind) {
+        case ConfigControlKind::CheckBox:
+            values[i].integer = controls.IsChecked(name) ? 1 : 0;
+            break;
+        case ConfigControlKind::List:
+            values[i].integer = controls.ListIndex(name);
+            break;
+        case ConfigControlKind::Integer:
+            values[i].integer = controls.IntegerValue(name);
+            break;
+        case ConfigControlKind::Decimal:
+            values[i].real = controls.DecimalValue(name);
+            break;
+        case ConfigControlKind::EditableList:
+            values[i].text = controls.ListText(name).toLocal8Bit().toStdString();
+            break;
+        }
+    }
+    return values;
+}
+
+void ApplyConfigControls(ControlAccess& controls, const ConfigValues& values, const DriverFields& fields)
+{
+    for (std::size_t i = 0; i < ConfigKeys.size(); ++i) {
+        const ConfigKey& key = ConfigKeys[i];
+        const ConfigValue& value = values[i];
+        const QString name = ControlName(key.control);
+        switch (key.kind) {
+        case ConfigControlKind::CheckBox:
+            controls.SetChecked(name, value.integer != 0); // a change runs the box's click reaction
+            break;
+        case ConfigControlKind::List:
+            // Limited to the list, like a spin box's value, rather than leaving the list empty for
+            // the next Set to send as -1.
+            controls.SetListIndex(name, std::clamp(value.integer, 0, std::max(controls.ListCount(name) - 1, 0)));
+            break;
+        case ConfigControlKind::Integer:
+            controls.SetIntegerValue(name, value.integer);
+            break;
+        case ConfigControlKind::Decimal:
+            controls.SetDecimalValue(name, value.real);
+            break;
+        case ConfigControlKind::EditableList:
+            controls.SetListText(name, QString::fromLocal8Bit(value.text));
+            RecalculateSpeed(controls, fields);
+            break;
+        }
+    }
+}
+
+RegisterFieldValues ReadRegisterFields(const ControlAccess& controls)
+{
+    RegisterFieldValues values{};
+    for (std::size_t i = 0; i < ParameterMap.size(); ++i)
+        values[i] = FieldControlValue(controls, ParameterMap[i]);
+    return values;
+}
+
+std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document)
+{
+    for (const ConfigKey& key : ConfigKeys) {
+        const std::optional<std::string> text = document.Value(key.section, key.key);
+        const ParameterField* field = FieldByControl(key.control);
+        if (!text) {
+            if (field != nullptr)
+                return Where(key) + " is missing";
+            continue;
+        }
+        switch (key.type) {
+        case ConfigValueType::Boolean:
+        case ConfigValueType::Integer: {
+            const auto number = ProfileInteger(*text);
+            if (!number)
+                return Where(key) + " is not a whole number: " + *text;
+            // A Boolean is ticked by any number other than 0.
+            if (field != nullptr && key.type == ConfigValueType::Integer
+                && (*number < field->minimum || *number > field->maximum))
+                return Where(key) + " is " + std::to_string(*number) + ", outside " + std::to_string(field->minimum)
+                    + ".." + std::to_string(field->maximum);
+            break;
+        }
+        case ConfigValueType::Float:
+            if (!ParseDecimal(*text))
+                return Where(key) + " is not a decimal number: " + *text;
+            break;
+        case ConfigValueType::String:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace evalq74::files

@@ -1,0 +1,36 @@
+#include "link/board_port.h"
+
+#include "link/comm32.h"
+#include "link/port_list.h"
+
+#include <utility>
+
+void ConfigureBoardPort(TCustomComm32 &comm)
+{
+    comm.SetBaudRate(cbr115200);
+    comm.SetMonitorEvents({evRxChar});
+    comm.SetFlowControl(fcNone);
+    comm.SetOptions({});
+    comm.SetSimple(false);
+}
+
+std::uint32_t OpenBoardPort(TCustomComm32 &comm, const QString &device)
+{
+    std::uint32_t openError = 0;
+    TC32OpenEvent previous = std::exchange(comm.OnOpen, [&openError](QObject *, std::uint32_t, std::uint32_t error) {
+        openError = error;
+    });
+    comm.SetDeviceName(device);
+    comm.Open();
+    comm.OnOpen = std::move(previous);
+    return comm.Enabled() ? 0 : openError;
+}
+
+std::string CouldNotOpenPortText(std::uint32_t error)
+{
+    std::string text = "Could not open port!";
+    const std::string reason = OpenFailureReason(static_cast<int>(error));
+    if (!reason.empty())
+        text += "\n" + reason;
+    return text;
+}

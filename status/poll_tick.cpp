@@ -1,0 +1,25 @@
+#include "status/poll_tick.h"
+
+#include "link/board_link.h"
+#include "link/datagram.h"
+#include "platform/tick_counter.h"
+
+PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint32_t now)
+{
+    const PollTickAction action = DecidePollTick(link.TrackingEnabled, link.ReplyReady, timeStamp, now);
+    switch (action) {
+    case PollTickAction::SendRequest:
+        link.WaitForAsyncReply = true;
+        link.SendCommand(1, cmdReadParameter, link.ActualParameterIndex, 0, 0, false, false);
+        // Taken after the send, so the give-up time counts from the request on the line.
+        timeStamp = TickCountMs();
+        break;
+    case PollTickAction::GiveUp:
+        // Never reported: the next tick asks for the same parameter again.
+        link.ReplyReady = true;
+        break;
+    case PollTickAction::Nothing:
+        break;
+    }
+    return action;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "status/polling_cycle.h"
+
+#include <cstdint>
+
+class BoardLink;
+
+/// One timer tick of the polling cycle on link (TimerTimer without its re-entry guard): sends
+/// the request for link.ActualParameterIndex without waiting when the link is free and stamps
+/// timeStamp (ms tick) right after it, or frees the link when the awaited reply is more than
+/// PollGiveUpMs overdue. now is the tick count at the start of the tick. UI thread only.
+PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint32_t now);
