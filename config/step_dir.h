@@ -11,6 +11,11 @@
 /// The Step/Dir panel's board operations, one a button (ClockSelect: the clock list).
 enum class StepDirOperation { Rotate, Stop, MoveAbs, MoveRel, Enable, Disable, ClockSelect };
 
+/// Highest acceleration the acceleration box takes, pulses per second squared (lowest: 0).
+inline constexpr int StepDirMaxAcceleration = 131000;
+/// Highest speed the velocity box takes either way, pulses per second (-this to this).
+inline constexpr int StepDirMaxVelocity = 131000;
+
 /// Stop's acceleration when the acceleration box holds 0: the board's fastest ramp.
 inline constexpr std::int32_t StopFallbackAcceleration = 65535;
 

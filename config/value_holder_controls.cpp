@@ -2,6 +2,7 @@
 
 #include "config/parameter_map.h"
 #include "config/register_ops.h"
+#include "config/step_dir.h"
 
 #include <algorithm>
 #include <limits>
@@ -242,8 +243,8 @@ void AddWindowControls(ValueHolderControls &controls)
                              QStringLiteral("300"));
     controls.AddCaption(QStringLiteral("StaticMotorRPM"), QStringLiteral("0"));
     controls.AddCaption(QStringLiteral("StaticMotorRPS"), QStringLiteral("0"));
-    controls.AddInteger(QStringLiteral("EditStepDirAcceleration"), 0, 131000);
-    controls.AddInteger(QStringLiteral("EditStepDirVelocity"), -131000, 131000);
+    controls.AddInteger(QStringLiteral("EditStepDirAcceleration"), 0, StepDirMaxAcceleration);
+    controls.AddInteger(QStringLiteral("EditStepDirVelocity"), -StepDirMaxVelocity, StepDirMaxVelocity);
     controls.AddInteger(QStringLiteral("EditStepDirPosition"), std::numeric_limits<std::int32_t>::min(),
                         std::numeric_limits<std::int32_t>::max());
     controls.AddList(QStringLiteral("CbClockFreq"), toStringList(ListItems::ClockFreq));

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "config/board_link_exchange.h"
+#include "config/driver_fields.h"
+#include "config/value_holder_controls.h"
+#include "link/board_link.h"
+#include "link/comm32.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace evalq74::cli {
+
+/// The window's controls and state fields as plain value holders, at a fresh window's values,
+/// with the INTPOL box's reaction bound as in the window. UI thread only.
+struct OfflineWindow {
+    /// Every control the register map, the calculators, the files and Step/Dir use.
+    ValueHolderControls Controls;
+    /// The state fields the register operations keep current.
+    DriverFieldValues Fields;
+
+    /// A fresh window.
+    OfflineWindow();
+    OfflineWindow(const OfflineWindow&) = delete;
+    OfflineWindow& operator=(const OfflineWindow&) = delete;
+};
+
+/// The board's port opened as the window opens it (exclusively, 115200 baud), with its link
+/// and the exchange the register and Step/Dir operations use. UI thread only.
+class BoardSession
+{
+public:
+    /// Opens device; a failed open throws CliFailure with ExitPortNotOpened and the window's
+    /// message and reason.
+    explicit BoardSession(const QString& device);
+    /// Closes the port.
+    ~BoardSession();
+    BoardSession(const BoardSession&) = delete;
+    BoardSession& operator=(const BoardSession&) = delete;
+
+    /// Runs operation; a board that does not respond throws CliFailure with ExitNoResponse,
+    /// naming the port.
+    void Run(const std::function<void()>& operation);
+
+    /// The link and polling state.
+    BoardLink& Link() { return link_; }
+    /// The exchange of user operations.
+    BoardExchange& Exchange() { return exchange_; }
+    /// The device path as given.
+    const QString& Device() const { return device_; }
+
+private:
+    QString device_;
+    TComm32 comm_;
+    BoardLink link_;
+    BoardLinkExchange exchange_;
+};
+
+/// The message of a failure about a device or file: its path, ": " and text.
+std::string AboutPath(const QString& path, const std::string& text);
+
+} // namespace evalq74::cli

@@ -1,0 +1,15 @@
+# Fails when PROGRAM needs Qt Gui or Qt Widgets, directly or through another library; it must
+# need Qt Core, or ldd did not see what it links. Run by ctest: cmake -DPROGRAM=... -P check_no_gui.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "ldd ${PROGRAM} failed: ${result}")
+endif()
+if(NOT libraries MATCHES "libQt6Core")
+    message(FATAL_ERROR "${PROGRAM} does not list Qt Core; ldd gave:\n${libraries}")
+endif()
+string(REGEX MATCHALL "libQt6(Gui|Widgets|OpenGL)[^ ]*" gui "${libraries}")
+if(gui)
+    message(FATAL_ERROR "${PROGRAM} links ${gui}")
+endif()
+message(STATUS "${PROGRAM} links no Qt Gui or Widgets")
