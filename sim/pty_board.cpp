@@ -327,7 +327,11 @@ void PtyBoard::Run()
                                             || answered_ < *faults_.StopAfterRequests);
                     if (answer) {
                         ++answered_;
-                        reply = engine_.Handle(command, TickCountMs());
+                        const bool stuck = faults_.StuckParameter && command[1] == cmdWriteParameter
+                                           && command[2] == *faults_.StuckParameter && HasValidChecksum(command);
+                        reply = stuck ? BuildReplyDatagram(BoardEngine::ReplyAddress, command[0], BoardEngine::StatusOk,
+                                                           command[1], DatagramLongValue(command))
+                                      : engine_.Handle(command, TickCountMs());
                     }
                     faults = faults_;
                 }

@@ -27,6 +27,9 @@ struct BoardFaults {
     std::uint32_t ExtraBytes = 0;
     /// Send each reply with a wrong reply address and a wrong checksum.
     bool CorruptReplies = false;
+    /// Writes to this parameter are answered as done but leave its value as it was, like a field
+    /// the board does not take; empty: every write is stored.
+    std::optional<std::uint8_t> StuckParameter;
     /// Run and answer only this many requests from the moment the faults are set, then only log them; empty: answer all.
     std::optional<std::uint32_t> StopAfterRequests;
     /// Deliver replies no faster than a real line at PacedBaudRate (8N1, 10 bits a byte) and count each command's own wire time.

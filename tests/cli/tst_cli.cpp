@@ -1,0 +1,619 @@
+// evalq74-cli run as a user runs it, against the simulated board on a pseudo-terminal: its exit
+// status, its output and the board's log of command datagrams, each compared with what the
+// real window sends and writes for the same operation.
+#include "tests/status/live_window.h"
+
+#include "app/file_dialogs.h"
+#include "app/form_evalq74_main.h"
+#include "files/config_file.h"
+#include "link/board_port.h"
+#include "link/comm32.h"
+#include "link/datagram.h"
+#include "link/port_list.h"
+#include "platform/ini_profile.h"
+#include "sim/pty_board.h"
+#include "ui/int_spin_edit.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using evalq74::files::ConfigKeyIndex;
+using evalq74::files::ConfigValues;
+
+struct CliResult {
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the tool to its end.
+CliResult RunCli(const QStringList& args, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(QStringLiteral(EVALQ74_CLI), args);
+    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs))
+        qFatal("evalq74-cli %s did not finish", qPrintable(args.join(' ')));
+    return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString Dev(const PtyBoard& board)
+{
+    return QString::fromStdString(board.SlavePath());
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The board's log without the status polling's reads, as "(command,type,value)" groups.
+QString Describe(const std::vector<CommandDatagram>& frames)
+{
+    QStringList parts;
+    for (const auto& d : frames)
+        if (!IsStatusRead(d))
+            parts << QStringLiteral("(%1,%2,%3)").arg(d[1]).arg(d[2]).arg(DatagramLongValue(d));
+    return parts.join(' ');
+}
+
+std::size_t CountReads(const std::vector<CommandDatagram>& frames, std::uint8_t type)
+{
+    std::size_t n = 0;
+    for (const auto& d : frames)
+        n += d[1] == cmdReadParameter && d[2] == type;
+    return n;
+}
+
+std::size_t CountNonStatus(const PtyBoard& board)
+{
+    std::size_t n = 0;
+    for (const auto& d : board.ReceivedCommands())
+        n += !IsStatusRead(d);
+    return n;
+}
+
+// A configuration file as the tool and File > Save write it, with every register field away
+// from the simulated board's start and INTPOL ticked beside an MRES of its own.
+QByteArray CanonicalFile()
+{
+    ConfigValues values = evalq74::files::DefaultConfigValues();
+    auto set = [&values](const char* control, int value) { values[ConfigKeyIndex(control)].integer = value; };
+    set("CheckDrvCtrlIntpol", 1);
+    set("CheckDrvCtrlDEdge", 1);
+    set("CbDrvCtrlMRes", 2);
+    set("CbChopConfTbl", 3);
+    set("CbChopConfCSync", 1);
+    set("CbChopConfCDir", 1);
+    set("CheckChopConfNoSlowDecay", 1);
+    set("EditChopConfHyst", 5);
+    set("EditChopConfTOff", 15);
+    set("CheckChopConfRndTf", 1);
+    set("CbFtConfFTIMin", 1);
+    set("CbFtConfFTDN", 3);
+    set("EditFtConfFTMax", 9);
+    set("CbFtConfFTUP", 2);
+    set("EditFtConfFTMin", 6);
+    set("CheckLWSConfSFilt", 0);
+    set("CheckLWSConfSSpd", 1);
+    set("EditLWSConfLWT", -64);
+    set("EditLWSConfCurrentScale", 31);
+    set("CbDrvConfSLPH", 3);
+    set("CbDrvConfSLPL", 1);
+    set("CheckDrvConfDisS2G", 1);
+    set("CbDrvConfTS2G", 3);
+    set("CheckDrvConfSDOff", 1);
+    set("CbDrvConfVSense", 1);
+    values[ConfigKeyIndex("EditRSense")].real = 0.165;
+    evalq74::platform::IniDocument document;
+    evalq74::files::StoreConfig(document, values);
+    return QByteArray::fromStdString(document.Text());
+}
+
+// The window's file dialogs answered with the next name of a queue, for as long as it lives.
+class DialogAnswers
+{
+public:
+    DialogAnswers()
+    {
+        evalq74::SetFileDialogAnswerer([this](const TFileDialog&) -> std::optional<QString> {
+            if (names.isEmpty())
+                return std::nullopt;
+            return names.takeFirst();
+        });
+    }
+    ~DialogAnswers() { evalq74::SetFileDialogAnswerer({}); }
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
+
+    QStringList names;
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readWritesTheWindowsFile();
+    void applySendsTheWindowsLoadAndReadsBackTheFile();
+    void verifyListsFieldsTheBoardChanged_data();
+    void verifyListsFieldsTheBoardChanged();
+    void exportWritesTheWindowsExport();
+    void watchWritesOneLinePerPassAnswered_data();
+    void watchWritesOneLinePerPassAnswered();
+    void watchEndsCleanlyOnStopSignals_data();
+    void watchEndsCleanlyOnStopSignals();
+    void motorSendsTheWindowsDatagrams_data();
+    void motorSendsTheWindowsDatagrams();
+    void portsListsTheWindowsMenu();
+    void heldPortFailsAsTheWindowDoes();
+    void exitStatuses_data();
+    void exitStatuses();
+    void helpForEveryCommand_data();
+    void helpForEveryCommand();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestCli::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestCli::readWritesTheWindowsFile()
+{
+    LiveWindow w;
+    // Fields away from the board's start, a negative LWT and an INTPOL clear beside MRES.
+    w.Board.SetParameter(160, 0);
+    w.Board.SetParameter(140, 6);
+    w.Board.SetParameter(188, 37);
+    w.Board.SetParameter(174, -5);
+    w.Board.SetParameter(6, 9);
+    w.Board.SetParameter(179, 1);
+
+    const QString cliFile = dir->filePath("cli.Q74");
+    const CliResult read = RunCli({"read", Dev(w.Board), "-o", cliFile});
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.err, QByteArray());
+    QVERIFY(read.out.isEmpty());
+    const auto cliCommands = w.Board.ReceivedCommands();
+    QCOMPARE(cliCommands.size(), ParameterMap.size());
+    for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
+        QCOMPARE(cliCommands[i][1], std::uint8_t{cmdReadParameter});
+        QCOMPARE(cliCommands[i][2], ParameterMap[i].parameter);
+    }
+
+    // The window opening the same board and saving gives the same bytes, and its opening reads
+    // are the tool's.
+    w.Board.ClearReceived();
+    QVERIFY(w.Open());
+    QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(cliCommands));
+    const QString windowFile = dir->filePath("window.Q74");
+    {
+        DialogAnswers answers;
+        answers.names << windowFile;
+        w.Window.ItemFileSave->trigger();
+    }
+    QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
+
+    // Without -o the file goes to stdout.
+    w.Window.ItemCloseClick(&w.Window);
+    QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
+
+    // File > Load takes every key of it: a fresh window loaded and saved gives it back.
+    TFormEvalQ74Main fresh;
+    const QString resaved = dir->filePath("resaved.Q74");
+    DialogAnswers answers;
+    answers.names << cliFile << resaved;
+    fresh.ItemFileLoad->trigger();
+    fresh.ItemFileSave->trigger();
+    QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
+}
+
+void TestCli::applySendsTheWindowsLoadAndReadsBackTheFile()
+{
+    const QString file = dir->filePath("bench.Q74");
+    WriteAll(file, CanonicalFile());
+
+    PtyBoard board;
+    const CliResult apply = RunCli({"apply", file, Dev(board)});
+    QCOMPARE(apply.exitCode, 0);
+    QCOMPARE(apply.err, QByteArray());
+    const auto applied = board.ReceivedCommands();
+    QCOMPARE(applied.size(), ParameterMap.size());
+
+    const CliResult read = RunCli({"read", Dev(board)});
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.out, CanonicalFile());
+
+    // File > Load in the window with its port open writes the same datagrams in the same order.
+    LiveWindow w;
+    QVERIFY(w.Open());
+    w.Board.ClearReceived();
+    DialogAnswers answers;
+    answers.names << file;
+    w.Window.ItemFileLoad->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
+    QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
+}
+
+void TestCli::verifyListsFieldsTheBoardChanged_data()
+{
+    QTest::addColumn<std::optional<std::uint8_t>>("stuck");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    QTest::newRow("every field taken") << std::optional<std::uint8_t>() << 0 << QByteArray() << QByteArray();
+    QTest::newRow("HYST kept at 20") << std::optional<std::uint8_t>(188) << 4
+                                     << QByteArray("CHOPCONF HYST: written 5, read 20\n")
+                                     << QByteArray(": 1 field reads back other than written\n");
+    QTest::newRow("LWT kept at 20") << std::optional<std::uint8_t>(174) << 4
+                                    << QByteArray("LWCSCONF LWT: written -64, read 20\n")
+                                    << QByteArray(": 1 field reads back other than written\n");
+}
+
+void TestCli::verifyListsFieldsTheBoardChanged()
+{
+    QFETCH(std::optional<std::uint8_t>, stuck);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const QString file = dir->filePath("bench.Q74");
+    WriteAll(file, CanonicalFile());
+    BoardFaults faults;
+    faults.StuckParameter = stuck;
+    PtyBoard board(faults);
+    if (stuck)
+        board.SetParameter(*stuck, 20);
+
+    const CliResult apply = RunCli({"apply", file, Dev(board), "--verify"});
+    QCOMPARE(apply.exitCode, exitCode);
+    QCOMPARE(apply.out, out);
+    QVERIFY2(apply.err.endsWith(err), apply.err.constData());
+    // The 25 writes, then the 25 reads back.
+    const auto log = board.ReceivedCommands();
+    QCOMPARE(log.size(), 2 * ParameterMap.size());
+    for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
+        QCOMPARE(log[i][1], std::uint8_t{cmdWriteParameter});
+        QCOMPARE(log[ParameterMap.size() + i][1], std::uint8_t{cmdReadParameter});
+        QCOMPARE(log[ParameterMap.size() + i][2], ParameterMap[i].parameter);
+    }
+}
+
+void TestCli::exportWritesTheWindowsExport()
+{
+    const QString file = dir->filePath("bench.Q74");
+    WriteAll(file, CanonicalFile());
+    const QString cliExport = dir->filePath("cli.c");
+    const CliResult exported = RunCli({"export", file, "-o", cliExport});
+    QCOMPARE(exported.exitCode, 0);
+
+    TFormEvalQ74Main window;
+    const QString windowExport = dir->filePath("window.c");
+    DialogAnswers answers;
+    answers.names << file << windowExport;
+    window.ItemFileLoad->trigger();
+    window.ItemFileExport->trigger();
+
+    // Line 2 holds the moment of the export.
+    QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');
+    QList<QByteArray> windowLines = ReadAll(windowExport).split('\n');
+    QCOMPARE(cliLines.size(), 18);
+    QVERIFY(cliLines[1].startsWith("//Creation date: "));
+    cliLines.removeAt(1);
+    windowLines.removeAt(1);
+    QCOMPARE(cliLines, windowLines);
+    QCOMPARE(RunCli({"export", file}).out.split('\n').mid(2), ReadAll(cliExport).split('\n').mid(2));
+}
+
+void TestCli::watchWritesOneLinePerPassAnswered_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("passParameter");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("line");
+
+    // The board's status values are pinned: loadWatch 65535 (unsigned), fluxTrim 17, MSTEP
+    // 0x0300 (PHU red, PHV green), flags 0x81 (STST and the loadWatch flag), LW_TST high.
+    QTest::newRow("csv") << QStringList{} << 206 << QByteArray(",loadWatch,fluxTrim\n") << QByteArray(",65535,17\n");
+    QTest::newRow("csv with status") << QStringList{"--status"} << 207
+                                     << QByteArray(",loadWatch,fluxTrim,MSTEP,PHU,PHV,STST,OL,S2G,OTPW,OT,LW,LW_TST\n")
+                                     << QByteArray(",65535,17,768,1,0,1,0,0,0,0,1,1\n");
+    QTest::newRow("load log") << QStringList{"--format", "log"} << 206 << QByteArray("loadWatch; fluxTrim\r\n")
+                              << QByteArray("65535;17\r\n");
+}
+
+void TestCli::watchWritesOneLinePerPassAnswered()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, passParameter);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, line);
+
+    PtyBoard board;
+    board.SetParameter(206, 65535);
+    board.SetParameter(180, 17);
+    board.SetParameter(182, 0x0300);
+    board.SetParameter(208, 0x81);
+    board.SetParameter(207, 1);
+
+    const CliResult watch = RunCli(QStringList{"watch", Dev(board), "--seconds", "0.6"} + options);
+    QCOMPARE(watch.exitCode, 0);
+    QCOMPARE(watch.err, QByteArray());
+
+    const std::size_t passes = CountReads(board.ReceivedCommands(), static_cast<std::uint8_t>(passParameter));
+    QVERIFY2(passes > 20, qPrintable(QString::number(passes)));
+    if (options.contains("log")) {
+        QCOMPARE(watch.out, header + line.repeated(static_cast<qsizetype>(passes)));
+        return;
+    }
+    QList<QByteArray> lines = watch.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(static_cast<std::size_t>(lines.size()), passes + 1);
+    static const QRegularExpression iso(R"(^seconds since \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)");
+    const QByteArray first = lines.takeFirst() + '\n';
+    QVERIFY2(iso.match(QString::fromLatin1(first.left(first.indexOf(',')))).hasMatch(), first.constData());
+    QVERIFY(first.endsWith(header));
+    double previous = 0.0;
+    for (const QByteArray& text : lines) {
+        const qsizetype comma = text.indexOf(',');
+        bool ok = false;
+        const double seconds = text.left(comma).toDouble(&ok);
+        QVERIFY2(ok && seconds >= previous && seconds < 5.0, text.constData());
+        previous = seconds;
+        QCOMPARE(text.mid(comma) + '\n', line);
+    }
+}
+
+void TestCli::watchEndsCleanlyOnStopSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TestCli::watchEndsCleanlyOnStopSignals()
+{
+    QFETCH(int, signal);
+    PtyBoard board;
+    board.SetParameter(206, 512);
+    board.SetParameter(180, 17);
+
+    QProcess process;
+    process.start(QStringLiteral(EVALQ74_CLI), {"watch", Dev(board), "--format", "log"});
+    QVERIFY(process.waitForStarted());
+    // More lines than one block of the log's buffer, so the end must hand over a partial block.
+    QVERIFY(LiveWindow::WaitUntil([&] { return CountReads(board.ReceivedCommands(), 206) > 700; }, 20000));
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const std::size_t passes = CountReads(board.ReceivedCommands(), 206);
+    QCOMPARE(process.readAllStandardOutput(),
+             QByteArray("loadWatch; fluxTrim\r\n") + QByteArray("512;17\r\n").repeated(static_cast<qsizetype>(passes)));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void TestCli::motorSendsTheWindowsDatagrams_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("acceleration");
+    QTest::addColumn<int>("velocity");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("rotate -500") << QStringList{"rotate", "-500", "--acc", "1000"} << "BtnStepDirRun" << 1000 << -500 << 0;
+    QTest::newRow("rotate, the fastest ramp by default")
+        << QStringList{"rotate", "2000"} << "BtnStepDirRun" << 65535 << 2000 << 0;
+    QTest::newRow("move to 51200") << QStringList{"move", "51200", "--vel", "6400", "--acc", "800"} << "BtnStepDirMoveAbs"
+                                   << 800 << 6400 << 51200;
+    QTest::newRow("move by -1") << QStringList{"move", "-1", "--rel", "--vel=1000", "--acc=800"} << "BtnStepDirMoveRel"
+                                << 800 << 1000 << -1;
+    QTest::newRow("stop with acceleration 0") << QStringList{"stop", "--acc", "0"} << "BtnStepDirStop" << 0 << 0 << 0;
+    QTest::newRow("stop") << QStringList{"stop"} << "BtnStepDirStop" << 0 << 0 << 0;
+    QTest::newRow("enable") << QStringList{"enable"} << "BtnStepDirEnable" << 0 << 0 << 0;
+    QTest::newRow("disable") << QStringList{"disable"} << "BtnStepDirDisable" << 0 << 0 << 0;
+}
+
+void TestCli::motorSendsTheWindowsDatagrams()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, button);
+    QFETCH(int, acceleration);
+    QFETCH(int, velocity);
+    QFETCH(int, position);
+
+    PtyBoard board;
+    const CliResult motor = RunCli(QStringList{"motor", Dev(board)} + args);
+    QCOMPARE(motor.exitCode, 0);
+    QCOMPARE(motor.err, QByteArray());
+    const auto sent = board.ReceivedCommands();
+    QVERIFY(!sent.empty());
+
+    LiveWindow w;
+    QVERIFY(w.Open());
+    w.Board.ClearReceived();
+    w.Window.EditStepDirAcceleration->SetValue(acceleration);
+    w.Window.EditStepDirVelocity->SetValue(velocity);
+    w.Window.EditStepDirPosition->SetValue(position);
+    QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
+}
+
+void TestCli::portsListsTheWindowsMenu()
+{
+    PtyBoard board;
+    const CliResult ports = RunCli({"ports", Dev(board)});
+    QCOMPARE(ports.exitCode, 0);
+    QList<QByteArray> lines = ports.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    const auto menu = EnumeratePortMenu({board.SlavePath()});
+    QCOMPARE(static_cast<std::size_t>(lines.size()), menu.size());
+    for (std::size_t i = 0; i < menu.size(); ++i)
+        QVERIFY(lines[static_cast<qsizetype>(i)].startsWith(QByteArray::fromStdString(menu[i].DevicePath + '\t' + menu[i].Caption)));
+    // A device named on the command line comes last, captioned by its path, and is no board.
+    QCOMPARE(lines.last(), Dev(board).toLocal8Bit() + '\t' + Dev(board).toLocal8Bit());
+}
+
+void TestCli::heldPortFailsAsTheWindowDoes()
+{
+    LiveWindow w;
+    TComm32 holder;
+    ConfigureBoardPort(holder);
+    OpenBoardPort(holder, Dev(w.Board));
+    QVERIFY(holder.Enabled());
+
+    const CliResult read = RunCli({"read", Dev(w.Board)});
+    QCOMPARE(read.exitCode, 3);
+    QVERIFY(!w.Open());
+    QCOMPARE(w.Dialogs.size(), std::size_t{1});
+    QString text = w.Dialogs.front().Text;
+    QVERIFY(text.contains('\n'));
+    text.replace('\n', ' ');
+    QCOMPARE(QString::fromLocal8Bit(read.err), "evalq74-cli: " + Dev(w.Board) + ": " + text + '\n');
+    QCOMPARE(w.Board.ReceivedCount(), std::size_t{0});
+}
+
+void TestCli::exitStatuses_data()
+{
+    QTest::addColumn<QStringList>("args"); // DEV stands for the board's port, FILE for a file
+    QTest::addColumn<QByteArray>("file");  // FILE's content
+    QTest::addColumn<bool>("silentBoard");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // a part of stderr, DEV replaced; empty: stderr empty
+
+    const QByteArray good = CanonicalFile();
+    QByteArray noHyst = good;
+    noHyst.replace("Hyst=5\r\n", "");
+    QByteArray hystText = good;
+    hystText.replace("Hyst=5", "Hyst=abc");
+    QByteArray tblPast = good;
+    tblPast.replace("Tbl=3", "Tbl=4");
+
+    QTest::newRow("read") << QStringList{"read", "DEV"} << QByteArray() << false << 0 << "";
+    QTest::newRow("apply") << QStringList{"apply", "FILE", "DEV"} << good << false << 0 << "";
+    QTest::newRow("no command") << QStringList{} << QByteArray() << false << 2 << "missing COMMAND";
+    QTest::newRow("unknown command") << QStringList{"erase", "DEV"} << QByteArray() << false << 2 << "unknown command erase";
+    QTest::newRow("unknown option") << QStringList{"read", "DEV", "--fast"} << QByteArray() << false << 2
+                                    << "unknown option --fast";
+    QTest::newRow("read without device") << QStringList{"read"} << QByteArray() << false << 2 << "missing DEVICE";
+    QTest::newRow("velocity not whole") << QStringList{"motor", "DEV", "rotate", "12.5"} << QByteArray() << false << 2
+                                        << "VEL must be a whole number from -131000 to 131000, not '12.5'";
+    QTest::newRow("velocity past the box") << QStringList{"motor", "DEV", "rotate", "131001"} << QByteArray() << false
+                                           << 2 << "VEL must be a whole number";
+    QTest::newRow("acceleration negative") << QStringList{"motor", "DEV", "stop", "--acc", "-1"} << QByteArray() << false
+                                           << 2 << "A must be a whole number from 0 to 131000";
+    QTest::newRow("move without velocity") << QStringList{"motor", "DEV", "move", "100"} << QByteArray() << false << 2
+                                           << "move needs --vel V";
+    QTest::newRow("unknown motor operation") << QStringList{"motor", "DEV", "jog"} << QByteArray() << false << 2
+                                             << "unknown operation jog";
+    QTest::newRow("missing register key") << QStringList{"apply", "FILE", "DEV"} << noHyst << false << 2
+                                          << "[CHOPCONF] Hyst is missing";
+    QTest::newRow("register key no number") << QStringList{"apply", "FILE", "DEV"} << hystText << false << 2
+                                            << "[CHOPCONF] Hyst is not a whole number: abc";
+    QTest::newRow("list index past the list") << QStringList{"apply", "FILE", "DEV"} << tblPast << false << 2
+                                              << "[CHOPCONF] Tbl is 4, outside 0..3";
+    QTest::newRow("no configuration file") << QStringList{"apply", "/nonexistent/bench.Q74", "DEV"} << QByteArray()
+                                           << false << 2 << "cannot read the configuration file";
+    QTest::newRow("export of a malformed file") << QStringList{"export", "FILE"} << noHyst << false << 2
+                                                << "[CHOPCONF] Hyst is missing";
+    QTest::newRow("watch format") << QStringList{"watch", "DEV", "--format", "xml"} << QByteArray() << false << 2
+                                  << "--format must be csv or log";
+    QTest::newRow("watch log with status") << QStringList{"watch", "DEV", "--format", "log", "--status"} << QByteArray()
+                                           << false << 2 << "--status cannot be used with --format log";
+    QTest::newRow("watch seconds") << QStringList{"watch", "DEV", "--seconds", "0"} << QByteArray() << false << 2
+                                   << "--seconds must be a number above 0";
+    QTest::newRow("read, silent board") << QStringList{"read", "DEV"} << QByteArray() << true << 1
+                                        << "evalq74-cli: DEV: The board does not respond!\n";
+    QTest::newRow("apply, silent board") << QStringList{"apply", "FILE", "DEV"} << good << true << 1
+                                         << "evalq74-cli: DEV: The board does not respond!\n";
+    QTest::newRow("motor, silent board") << QStringList{"motor", "DEV", "enable"} << QByteArray() << true << 1
+                                         << "evalq74-cli: DEV: The board does not respond!\n";
+    QTest::newRow("watch, silent board") << QStringList{"watch", "DEV", "--seconds", "20"} << QByteArray() << true << 1
+                                         << "evalq74-cli: DEV: The board does not respond!\n";
+    QTest::newRow("no such device") << QStringList{"read", "/dev/kvxq74-none"} << QByteArray() << false << 3
+                                    << "evalq74-cli: /dev/kvxq74-none: Could not open port! The device is not there; "
+                                       "is the board plugged in?\n";
+    QTest::newRow("not a serial port") << QStringList{"motor", "/dev/null", "enable"} << QByteArray() << false << 3
+                                       << "Could not open port! The device is not a serial port.";
+}
+
+void TestCli::exitStatuses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, silentBoard);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+
+    BoardFaults faults;
+    faults.NeverAnswer = silentBoard;
+    PtyBoard board(faults);
+    const QString path = dir->filePath("bench.Q74");
+    if (!file.isEmpty())
+        WriteAll(path, file);
+    args.replaceInStrings(QRegularExpression("^DEV$"), Dev(board));
+    args.replaceInStrings(QRegularExpression("^FILE$"), path);
+
+    const CliResult result = RunCli(args);
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString stderrText = QString::fromLocal8Bit(result.err);
+    if (err.isEmpty())
+        QCOMPARE(stderrText, QString());
+    else
+        QVERIFY2(stderrText.contains(QString(err).replace(QRegularExpression("\\bDEV\\b"), Dev(board))), qPrintable(stderrText));
+    if (exitCode == 2)
+        QCOMPARE(board.ReceivedCount(), std::size_t{0});
+    if (exitCode == 2 && !args.isEmpty())
+        QVERIFY2(stderrText.endsWith("--help'.\n"), qPrintable(stderrText));
+}
+
+void TestCli::helpForEveryCommand_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("usage");
+    QTest::newRow("the tool") << QStringList{"--help"} << QByteArray("Usage: evalq74-cli COMMAND");
+    for (const char* command : {"ports", "read", "apply", "export", "watch", "motor"})
+        QTest::newRow(command) << QStringList{command, "--help"} << "Usage: evalq74-cli " + QByteArray(command);
+    QTest::newRow("help among other arguments") << QStringList{"motor", "/dev/kvxq74-none", "rotate", "-h"}
+                                                << QByteArray("Usage: evalq74-cli motor");
+}
+
+void TestCli::helpForEveryCommand()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, usage);
+    const CliResult help = RunCli(args);
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(usage), help.out.constData());
+    QCOMPARE(help.err, QByteArray());
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
