@@ -35,7 +35,7 @@ foreach(path IN LISTS expected_files)
 endforeach()
 
 # The programs are installed whenever they are part of the build.
-foreach(program IN ITEMS evalq74 kvxq74-board-sim)
+foreach(program IN ITEMS evalq74 evalq74-cli kvxq74-board-sim)
     if(EXISTS ${BUILD_DIR}/bin/${program})
         if(NOT EXISTS ${STAGE_DIR}/${BIN_DIR}/${program})
             list(APPEND failures "missing ${BIN_DIR}/${program}")
