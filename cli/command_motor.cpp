@@ -35,14 +35,14 @@ const QString Position = QStringLiteral("EditStepDirPosition");
 struct Operation {
     std::string_view name;
     StepDirOperation op;
-    int values;  // positionals after the operation's name
-    bool acceleration;
+    std::string_view value; // the number after the operation's name, empty for none
+    bool acceleration;      // takes --acc
 };
 
 constexpr Operation Operations[] = {
-    {"enable", StepDirOperation::Enable, 0, false}, {"disable", StepDirOperation::Disable, 0, false},
-    {"rotate", StepDirOperation::Rotate, 1, true},  {"move", StepDirOperation::MoveAbs, 1, true},
-    {"stop", StepDirOperation::Stop, 0, true},
+    {"enable", StepDirOperation::Enable, "", false}, {"disable", StepDirOperation::Disable, "", false},
+    {"rotate", StepDirOperation::Rotate, "VEL", true}, {"move", StepDirOperation::MoveAbs, "POS", true},
+    {"stop", StepDirOperation::Stop, "", true},
 };
 
 // Fills the Step/Dir boxes as a user types them, after checking each number against its box.
@@ -86,9 +86,7 @@ int Run(const QStringList& args)
             op = &candidate;
     if (op == nullptr)
         throw UsageError(Name, "unknown operation " + opName + " (enable, disable, rotate, move, stop)");
-    const char* const values[] = {"", "rotate VEL", "move POS"};
-    RequirePositionals(Name, arguments, 2 + op->values,
-                       op->values == 0 ? "nothing more" : values[op->op == StepDirOperation::Rotate ? 1 : 2]);
+    RequirePositionals(Name, arguments, op->value.empty() ? 2 : 3, op->value);
 
     OfflineWindow window;
     FillBoxes(window, *op, arguments);

@@ -118,7 +118,8 @@ public:
         }
     }
 
-    bool Finish() { return log_ ? logWriter_.Finish() : true; }
+    /// Hands over what is buffered; false when any line could not be written.
+    bool Finish() { return (log_ ? logWriter_.Finish() : true) && !failed_; }
 
 private:
     void Pass(bool lwTestPin = false)
@@ -137,8 +138,9 @@ private:
                                f[FlagOverTemp], f[FlagLoadWatch], lwTestPin);
         }
         text[n++] = '\n';
-        // Errors are dropped, as the load log drops them; the next line tries again.
-        Line(std::string(text, static_cast<std::size_t>(n)));
+        // The watch goes on, as the load log does; the end reports the loss.
+        if (!Line(std::string(text, static_cast<std::size_t>(n))))
+            failed_ = true;
     }
 
     bool Line(const std::string& line) { return out_.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size()); }
@@ -152,6 +154,7 @@ private:
     double seconds_ = 0.0;
     PollReplyEffect microStep_;
     PollReplyEffect flags_;
+    bool failed_ = false;
 };
 
 int Run(const QStringList& args)
@@ -164,8 +167,12 @@ int Run(const QStringList& args)
 
     QEventLoop loop;
     bool silent = false;
+    bool stopped = false;
     // Installed before the port opens, so an early Ctrl+C still ends the watch cleanly.
-    const StopSignals stopSignals([&loop] { loop.quit(); });
+    const StopSignals stopSignals([&] {
+        stopped = true;
+        loop.quit();
+    });
 
     BoardSession board(options.device);
     BoardLink& link = board.Link();
@@ -209,16 +216,20 @@ int Run(const QStringList& args)
     tick.start();
     if (options.milliseconds)
         deadline.start(*options.milliseconds);
-    loop.exec();
+    // A quit before the loop runs would be lost.
+    if (!stopped)
+        loop.exec();
 
     tick.stop();
     // The reply to the last request still counts: it is taken here and written.
     link.SuspendTracking();
     link.OnPollReply = nullptr;
-    writer.Finish();
+    const bool written = writer.Finish();
     out.close();
     if (silent)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, BoardNoResponseMessage));
+    if (!written)
+        throw CliFailure(ExitFileError, "stdout: lines could not be written");
     return ExitSuccess;
 }
 

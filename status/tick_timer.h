@@ -9,9 +9,10 @@
 class QSocketNotifier;
 class QTimer;
 
-/// The window's 1 ms tick: timeout() runs on the thread that created it, in every event pump
-/// that does not exclude socket notifiers, one per period that came due (a tick taken late
-/// does not bring the next one later, and missed periods are not made up in a burst).
+/// The polling cycle's 1 ms tick (the window's Timer, the tool's watch): timeout() runs on the
+/// thread that created it, in every event pump that does not exclude socket notifiers, one per
+/// period that came due (a tick taken late does not bring the next one later, and missed
+/// periods are not made up in a burst).
 ///
 /// Qt's own timers cannot keep a 1 ms period: the event loop rounds each wait up to whole
 /// milliseconds from the moment it goes to sleep, so a 1 ms timer runs slow on its own and any

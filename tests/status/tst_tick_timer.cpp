@@ -1,4 +1,4 @@
-// The window's 1 ms tick as the event loop delivers it: on the creating thread, in the pumps
+// The polling cycle's 1 ms tick as the event loop delivers it: on the creating thread, in the pumps
 // that the link's waits use, one tick for periods missed while busy, none after a stop.
 #include "status/tick_timer.h"
 
@@ -26,7 +26,7 @@ constexpr int kBoundMs = 10000;
 
 } // namespace
 
-class TestAppTick : public QObject {
+class TestTickTimer : public QObject {
     Q_OBJECT
 private slots:
     void startsStopped();
@@ -39,7 +39,7 @@ private slots:
     void restartsAfterStop();
 };
 
-void TestAppTick::startsStopped()
+void TestTickTimer::startsStopped()
 {
     TTickTimer timer;
     QCOMPARE(timer.interval(), 1);
@@ -49,7 +49,7 @@ void TestAppTick::startsStopped()
     QCOMPARE(ticks.count(), 0);
 }
 
-void TestAppTick::intervalIsAtLeastOne_data()
+void TestTickTimer::intervalIsAtLeastOne_data()
 {
     QTest::addColumn<int>("requested");
     QTest::addColumn<int>("expected");
@@ -59,7 +59,7 @@ void TestAppTick::intervalIsAtLeastOne_data()
     QTest::newRow("negative") << -5 << 1;
 }
 
-void TestAppTick::intervalIsAtLeastOne()
+void TestTickTimer::intervalIsAtLeastOne()
 {
     QFETCH(int, requested);
     QFETCH(int, expected);
@@ -69,7 +69,7 @@ void TestAppTick::intervalIsAtLeastOne()
     QVERIFY(!timer.isActive());
 }
 
-void TestAppTick::ticksOnTheCreatingThread()
+void TestTickTimer::ticksOnTheCreatingThread()
 {
     TTickTimer timer;
     QThread* seen = nullptr;
@@ -81,7 +81,7 @@ void TestAppTick::ticksOnTheCreatingThread()
     QCOMPARE(seen, QThread::currentThread());
 }
 
-void TestAppTick::ticksInsideTheLinkWaitsPump()
+void TestTickTimer::ticksInsideTheLinkWaitsPump()
 {
     // The reply waits pump with user input excluded; ticks must still come there.
     TTickTimer timer;
@@ -93,7 +93,7 @@ void TestAppTick::ticksInsideTheLinkWaitsPump()
     QVERIFY(ticks.count() >= 3);
 }
 
-void TestAppTick::periodsMissedWhileBusyMakeOneTick()
+void TestTickTimer::periodsMissedWhileBusyMakeOneTick()
 {
     TTickTimer timer;
     QSignalSpy ticks(&timer, &TTickTimer::timeout);
@@ -103,7 +103,7 @@ void TestAppTick::periodsMissedWhileBusyMakeOneTick()
     QCOMPARE(ticks.count(), 1);
 }
 
-void TestAppTick::noTickAfterStop()
+void TestTickTimer::noTickAfterStop()
 {
     // A period that ended while the thread was busy does not tick once the timer is stopped.
     TTickTimer timer;
@@ -116,7 +116,7 @@ void TestAppTick::noTickAfterStop()
     QCOMPARE(ticks.count(), 0);
 }
 
-void TestAppTick::restartsAfterStop()
+void TestTickTimer::restartsAfterStop()
 {
     TTickTimer timer;
     QSignalSpy ticks(&timer, &TTickTimer::timeout);
@@ -129,5 +129,5 @@ void TestAppTick::restartsAfterStop()
     QVERIFY(ticks.wait(kBoundMs));
 }
 
-QTEST_GUILESS_MAIN(TestAppTick)
-#include "tst_app_tick.moc"
+QTEST_GUILESS_MAIN(TestTickTimer)
+#include "tst_tick_timer.moc"
