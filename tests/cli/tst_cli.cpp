@@ -355,7 +355,11 @@ void TestCli::watchWritesOneLinePerPassAnswered()
     QFETCH(QByteArray, header);
     QFETCH(QByteArray, line);
 
-    PtyBoard board;
+    // Replies come late, so a request is nearly always outstanding when the watch ends: its
+    // reply must still be taken and written.
+    BoardFaults faults;
+    faults.ReplyDelayMs = 4;
+    PtyBoard board(faults);
     board.SetParameter(206, 65535);
     board.SetParameter(180, 17);
     board.SetParameter(182, 0x0300);
@@ -367,7 +371,7 @@ void TestCli::watchWritesOneLinePerPassAnswered()
     QCOMPARE(watch.err, QByteArray());
 
     const std::size_t passes = CountReads(board.ReceivedCommands(), static_cast<std::uint8_t>(passParameter));
-    QVERIFY2(passes > 20, qPrintable(QString::number(passes)));
+    QVERIFY2(passes > 10, qPrintable(QString::number(passes)));
     if (options.contains("log")) {
         QCOMPARE(watch.out, header + line.repeated(static_cast<qsizetype>(passes)));
         return;
@@ -407,8 +411,9 @@ void TestCli::watchEndsCleanlyOnStopSignals()
     QProcess process;
     process.start(QStringLiteral(EVALQ74_CLI), {"watch", Dev(board), "--format", "log"});
     QVERIFY(process.waitForStarted());
-    // More lines than one block of the log's buffer, so the end must hand over a partial block.
-    QVERIFY(LiveWindow::WaitUntil([&] { return CountReads(board.ReceivedCommands(), 206) > 700; }, 20000));
+    // More lines (8 bytes each) than one 8 KB block of the log's buffer: full blocks go out on
+    // the way, and the end must hand over the partial block that is left.
+    QVERIFY(LiveWindow::WaitUntil([&] { return CountReads(board.ReceivedCommands(), 206) > 1500; }, 30000));
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
