@@ -66,6 +66,8 @@ std::optional<int> WindowControls::WholeNumber(const QString &name) const
     return clamped(*box, a);
 }
 
+int WindowControls::TypedValue(const QString &name) const { return find<TSpinEdit>(name)->Value(); }
+
 void WindowControls::SetIntegerValue(const QString &name, qint64 value) { find<TSpinEdit>(name)->SetValue(value); }
 
 double WindowControls::DecimalValue(const QString &name) const { return find<TFloatSpinEdit>(name)->Value(); }

@@ -34,6 +34,8 @@ public:
     virtual int IntegerValue(const QString &name) const = 0;
     /// The integer box's whole number clamped to its range, or nothing when the text is not one.
     virtual std::optional<int> WholeNumber(const QString &name) const = 0;
+    /// The integer box's whole number as typed, not clamped; its minimum when the text is not one.
+    virtual int TypedValue(const QString &name) const = 0;
     /// Shows a value in an integer box, clamped to its range.
     virtual void SetIntegerValue(const QString &name, qint64 value) = 0;
 

@@ -174,6 +174,12 @@ std::optional<int> ValueHolderControls::WholeNumber(const QString &name) const
     return h.minimum == h.maximum ? *n : std::clamp(*n, h.minimum, h.maximum);
 }
 
+int ValueHolderControls::TypedValue(const QString &name) const
+{
+    const auto &h = holder(name, {Kind::Integer});
+    return parseWhole(h.text).value_or(h.minimum);
+}
+
 void ValueHolderControls::SetIntegerValue(const QString &name, qint64 value)
 {
     auto &h = holder(name, {Kind::Integer});

@@ -52,6 +52,8 @@ public:
     int IntegerValue(const QString &name) const override;
     /// Whole number of the text clamped to the range, or nothing.
     std::optional<int> WholeNumber(const QString &name) const override;
+    /// Whole number of the text, else the minimum.
+    int TypedValue(const QString &name) const override;
     /// Shows value clamped to the range.
     void SetIntegerValue(const QString &name, qint64 value) override;
     /// Number of the text, else the minimum.

@@ -40,7 +40,7 @@ ConfigValues ReadConfigControls(const ControlAccess& controls)
             values[i].integer = controls.ListIndex(name);
             break;
         case ConfigControlKind::Integer:
-            values[i].integer = controls.IntegerValue(name);
+            values[i].integer = controls.TypedValue(name);
             break;
         case ConfigControlKind::Decimal:
             values[i].real = controls.DecimalValue(name);
@@ -85,8 +85,11 @@ void ApplyConfigControls(ControlAccess& controls, const ConfigValues& values, co
 RegisterFieldValues ReadRegisterFields(const ControlAccess& controls)
 {
     RegisterFieldValues values{};
-    for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-        values[i] = FieldControlValue(controls, ParameterMap[i]);
+    for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
+        const ParameterField& field = ParameterMap[i];
+        const bool integerBox = field.encoding == FieldEncoding::BoundedInteger || field.encoding == FieldEncoding::SignedInteger32;
+        values[i] = integerBox ? controls.TypedValue(ControlName(field.control)) : FieldControlValue(controls, field);
+    }
     return values;
 }
 

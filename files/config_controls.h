@@ -11,7 +11,7 @@
 namespace evalq74::files {
 
 /// The value of every key from its control, as Save writes them: a check box's 0/1, a list's
-/// index, an integer box's number, the decimal box's value, the editable list's text.
+/// index, an integer box's number as typed, the decimal box's value, the editable list's text.
 ConfigValues ReadConfigControls(const ControlAccess& controls);
 
 /// Puts each value into its control in key order, as Load does: the INTPOL reaction runs before
@@ -20,7 +20,8 @@ ConfigValues ReadConfigControls(const ControlAccess& controls);
 /// nothing reaches the board.
 void ApplyConfigControls(ControlAccess& controls, const ConfigValues& values, const DriverFields& fields);
 
-/// The register fields' control values, indexed like ParameterMap, as the export packs them.
+/// The register fields' control values, indexed like ParameterMap, as the export packs them: an
+/// integer box's number as typed, so that UnfitFieldMessage sees a number past its range.
 RegisterFieldValues ReadRegisterFields(const ControlAccess& controls);
 
 /// What makes a configuration file unfit to be used unattended, as a message naming the

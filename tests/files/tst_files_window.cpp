@@ -310,17 +310,23 @@ void TestFilesWindow::exportRefusesUnfitField_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("mnemonic");
-    QTest::newRow("TBL without selection") << "CbChopConfTbl" << "TBL";
-    QTest::newRow("VSENSE without selection") << "CbDrvConfVSense" << "VSENSE";
+    QTest::addColumn<QString>("typed"); // text typed into an integer box; empty: the list loses its selection
+    QTest::newRow("TBL without selection") << "CbChopConfTbl" << "TBL" << "";
+    QTest::newRow("VSENSE without selection") << "CbDrvConfVSense" << "VSENSE" << "";
+    QTest::newRow("HYST typed past its range") << "EditChopConfHyst" << "HYST" << "99";
 }
 
 void TestFilesWindow::exportRefusesUnfitField()
 {
     QFETCH(QString, control);
     QFETCH(QString, mnemonic);
+    QFETCH(QString, typed);
 
     Fixture f;
-    f.control<QComboBox>(control)->setCurrentIndex(-1);
+    if (typed.isEmpty())
+        f.control<QComboBox>(control)->setCurrentIndex(-1);
+    else
+        f.control<TSpinEdit>(control)->SetText(typed);
     const QString path = dir->filePath("regs.c");
     f.answer = path;
     f.form->ItemFileExport->trigger();
