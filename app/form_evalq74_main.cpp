@@ -453,8 +453,9 @@ void TFormEvalQ74Main::setTabOrders()
 
 void TFormEvalQ74Main::connectHandlers()
 {
+    // Every command the user gives runs as one operation: none starts inside another's wait.
     auto click = [this](QPushButton* sender, void (TFormEvalQ74Main::*handler)(QObject*)) {
-        connect(sender, &QPushButton::clicked, this, Guarded([this, sender, handler] { (this->*handler)(sender); }));
+        connect(sender, &QPushButton::clicked, this, AsOperation(sender, [this, sender, handler] { (this->*handler)(sender); }));
     };
     click(BtnDrvCtrlGet, &TFormEvalQ74Main::BtnDrvCtrlGetClick);
     click(BtnDrvCtrlSet, &TFormEvalQ74Main::BtnDrvCtrlSetClick);
@@ -475,7 +476,7 @@ void TFormEvalQ74Main::connectHandlers()
     click(BtnStepDirDisable, &TFormEvalQ74Main::BtnStepDirDisableClick);
 
     auto menuItem = [this](QAction* sender, void (TFormEvalQ74Main::*handler)(QObject*)) {
-        connect(sender, &QAction::triggered, this, Guarded([this, sender, handler] { (this->*handler)(sender); }));
+        connect(sender, &QAction::triggered, this, AsOperation(sender, [this, sender, handler] { (this->*handler)(sender); }));
     };
     menuItem(ItemFileLoad, &TFormEvalQ74Main::ItemFileLoadClick);
     menuItem(ItemFileSave, &TFormEvalQ74Main::ItemFileSaveClick);
@@ -488,7 +489,7 @@ void TFormEvalQ74Main::connectHandlers()
     // A check box set from code runs its handler as a click would, whenever the state changes.
     connect(CheckDrvCtrlIntpol, &QCheckBox::toggled, this, Guarded([this](bool) { CheckDrvCtrlIntpolClick(CheckDrvCtrlIntpol); }));
     // Only the user's choice of a clock runs the handler, not an index set from code.
-    connect(CbClockFreq, &QComboBox::activated, this, Guarded([this](int) { CbClockFreqClick(CbClockFreq); }));
+    connect(CbClockFreq, &QComboBox::activated, this, AsOperation(CbClockFreq, [this] { CbClockFreqClick(CbClockFreq); }));
     // Typing or choosing an item changes the full steps; an index set from code does not.
     connect(CbMotorFullSteps->lineEdit(), &QLineEdit::textEdited, this, Guarded([this](const QString&) { CbMotorFullStepsChange(CbMotorFullSteps); }));
     connect(CbMotorFullSteps, &QComboBox::activated, this, Guarded([this](int) { CbMotorFullStepsChange(CbMotorFullSteps); }));
@@ -547,10 +548,25 @@ void TFormEvalQ74Main::FormCreate(QObject*)
 void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
 {
     if (!formClosed_) {
-        formClosed_ = true;
-        Guarded([this] { FormClose(this); })();
+        // FormClose waits for the polling to stop; that wait must not run inside another
+        // operation's. A close asked for during one (a timer, a queued event) closes after it.
+        if (Operations.Busy()) {
+            event->ignore();
+            Operations.Run(&formClosed_, [this] {
+                closeForm();
+                close();
+            });
+            return;
+        }
+        Operations.Run(&formClosed_, [this] { closeForm(); });
     }
     event->accept();
+}
+
+void TFormEvalQ74Main::closeForm()
+{
+    formClosed_ = true;
+    Guarded([this] { FormClose(this); })();
 }
 
 void TFormEvalQ74Main::changeEvent(QEvent* event)

@@ -2,12 +2,14 @@
 
 #include "app/file_dialogs.h"
 #include "link/board_link.h"
+#include "link/operation_gate.h"
 #include "files/load_log.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -339,6 +341,8 @@ public:
     /// Link and polling state (RxData, ReplyReady, WaitForAsyncReply, ActualParameterIndex,
     /// TrackingEnabled) and the exchanges over Comm32.
     BoardLink Link;
+    /// Admits one operation at a time: every command the user gives and the window's close.
+    OperationGate Operations;
     /// 1 ms tick driving the polling; rests while no port is open.
     TTickTimer* Timer = nullptr;
     /// "Save KVXQ74 configuration".
@@ -410,6 +414,12 @@ public:
     // Files
     /// Buffers the load log's lines for LogFile while logging is on.
     evalq74::files::LoadLogWriter LogWriter;
+
+    /// A command from Sender (a button, a menu item, the clock list, a port item) as a slot: handler runs
+    /// under the error guard as one operation of Operations. Asked for while another runs, it waits for
+    /// its turn and is dropped then if the window closed, Sender is gone or disabled, or the port opened
+    /// or closed meanwhile.
+    std::function<void()> AsOperation(QObject* Sender, std::function<void()> handler);
 
     // Handlers: each takes the sending component (the window when another handler calls it).
     /// Start-up steps after the controls exist; ends with BuildPortList.
@@ -511,6 +521,8 @@ private:
     void createComponents();
     void connectHandlers();
     void setTabOrders();
+
+    void closeForm();
 
     bool formClosed_ = false;
 };

@@ -62,7 +62,7 @@ void TFormEvalQ74Main::BuildPortList()
         item->setCheckable(true);
         item->setActionGroup(PortItemGroup);
         item->setData(QString::fromLocal8Bit(entry.DevicePath.c_str()));
-        connect(item, &QAction::triggered, this, Guarded([this, item] { ItemPortClick(item); }));
+        connect(item, &QAction::triggered, this, AsOperation(item, [this, item] { ItemPortClick(item); }));
         ItemInterfaceOpen->addAction(item);
     }
 }

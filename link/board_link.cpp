@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <stdexcept>
+
 void PumpPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -28,6 +30,26 @@ void WaitForEvents(std::uint32_t MaxWaitMs)
                                     | QEventLoop::WaitForMoreEvents);
 }
 
+// Marks the link as waiting for as long as it lives.
+class BoardLink::WaitScope {
+public:
+    explicit WaitScope(bool &waiting) : waiting_(waiting) { waiting_ = true; }
+    ~WaitScope() { waiting_ = false; }
+    WaitScope(const WaitScope &) = delete;
+    WaitScope &operator=(const WaitScope &) = delete;
+
+private:
+    bool &waiting_;
+};
+
+void BoardLink::RefuseInsideWait() const
+{
+    // A second exchange started from an event handled in a wait would take that wait's reply
+    // as its own; it is refused before it touches the link.
+    if (waiting_)
+        throw std::logic_error("A board exchange was started inside the wait of another");
+}
+
 BoardLink::BoardLink(TCustomComm32 &Comm, PumpFunction Pump, TickFunction Tick, IdleFunction Idle)
     : comm_(Comm), pump_(std::move(Pump)), tick_(std::move(Tick)), idle_(std::move(Idle))
 {
@@ -43,6 +65,7 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
                             std::uint8_t Motor, std::int32_t Value, bool WaitForReply,
                             bool RaiseOnNoReply)
 {
+    RefuseInsideWait();
     ReplyReady = false;
     const CommandDatagram datagram = BuildCommandDatagram(Address, Command, Type, Motor, Value);
     // Whatever is still waiting is the tail of an earlier, late reply.
@@ -52,6 +75,7 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
     if (!WaitForReply)
         return true;
 
+    const WaitScope waiting(waiting_);
     const std::uint32_t start = tick_();
     for (;;) {
         pump_();
@@ -69,6 +93,8 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
 
 void BoardLink::SuspendTracking()
 {
+    RefuseInsideWait();
+    const WaitScope waiting(waiting_);
     TrackingEnabled = false;
     const std::uint32_t start = tick_();
     do {

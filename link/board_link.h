@@ -63,6 +63,10 @@ public:
     /// Restarts the polling at parameter 180.
     void ResumeTracking();
 
+    /// True while SendCommand or SuspendTracking waits: no exchange may start now, the poll's
+    /// included. SendCommand and SuspendTracking called then throw std::logic_error.
+    bool Waiting() const { return waiting_; }
+
     /// The reception steps of the OnRxChar handler: with at least 9 bytes waiting (Count) takes
     /// exactly 9 into RxData, marks the link free and hands a polling reply to OnPollReply.
     void ReceiveReply(std::int32_t Count);
@@ -75,4 +79,8 @@ private:
     PumpFunction pump_;
     TickFunction tick_;
     IdleFunction idle_;
+    bool waiting_ = false;
+
+    class WaitScope;
+    void RefuseInsideWait() const;
 };

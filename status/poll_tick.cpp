@@ -6,6 +6,9 @@
 
 PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint32_t now)
 {
+    // Inside an exchange's wait the line is taken, whatever the polling state says.
+    if (link.Waiting())
+        return PollTickAction::Nothing;
     const PollTickAction action = DecidePollTick(link.TrackingEnabled, link.ReplyReady, timeStamp, now);
     switch (action) {
     case PollTickAction::SendRequest:
