@@ -122,6 +122,8 @@ private slots:
     void boardUnpluggedDuringWait();
     void countWithoutBytesTakesNothing_data();
     void countWithoutBytesTakesNothing();
+    void exchangeInsideWaitRefused_data();
+    void exchangeInsideWaitRefused();
 };
 
 void TestExchange::commandBytes_data()
@@ -610,6 +612,63 @@ void TestExchange::countWithoutBytesTakesNothing()
     QVERIFY(host.link.WaitForAsyncReply);
     QCOMPARE(polls, 0);
     QCOMPARE(host.comm.InQueCount(), waiting);
+}
+
+void TestExchange::exchangeInsideWaitRefused_data()
+{
+    // What waits: a user's read, or SuspendTracking for a poll reply; what an event handled in
+    // that wait then tries to start.
+    QTest::addColumn<bool>("outerSuspends");
+    QTest::addColumn<QString>("inner");
+    for (const bool suspends : {false, true}) {
+        const char *outer = suspends ? "SuspendTracking" : "a read's wait";
+        for (const char *inner : {"read", "poll", "suspend"})
+            QTest::addRow("%s inside %s", inner, outer) << suspends << QString::fromLatin1(inner);
+    }
+}
+
+void TestExchange::exchangeInsideWaitRefused()
+{
+    QFETCH(bool, outerSuspends);
+    QFETCH(QString, inner);
+
+    BoardFaults slow;
+    slow.ReplyDelayMs = 60;
+    PtyBoard board(slow);
+    Host host(board.SlavePath());
+    board.SetParameter(162, 3);
+    board.SetParameter(180, 5);
+
+    bool waiting = false;
+    bool refused = false;
+    QTimer::singleShot(10, [&] {
+        waiting = host.link.Waiting();
+        // A suspend that went ahead would clear it.
+        host.link.TrackingEnabled = true;
+        try {
+            if (inner == QLatin1String("suspend"))
+                host.link.SuspendTracking();
+            else
+                host.link.SendCommand(1, cmdReadParameter, 161, 0, 0, inner == QLatin1String("read"), inner == QLatin1String("read"));
+        } catch (const std::logic_error &) {
+            refused = true;
+        }
+    });
+    if (outerSuspends) {
+        host.link.SendCommand(1, cmdReadParameter, 180, 0, 0, false, false);
+        host.link.SuspendTracking();
+    } else {
+        QVERIFY(host.link.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
+    }
+
+    QVERIFY(waiting);
+    QVERIFY(refused);
+    QVERIFY(!host.link.Waiting());
+    // The refused one sent nothing and left the link alone: the wait ended on its own reply.
+    QCOMPARE(board.ReceivedCount(), std::size_t{1});
+    QVERIFY(host.link.ReplyReady);
+    QCOMPARE(int(DatagramByteValue(host.link.RxData)), outerSuspends ? 5 : 3);
+    QVERIFY(host.link.TrackingEnabled);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
