@@ -151,6 +151,12 @@ std::size_t PtyBoard::RepliesSent() const
     return repliesSent_;
 }
 
+std::size_t PtyBoard::RequestsBeforeReply() const
+{
+    std::lock_guard lock(mutex_);
+    return requestsBeforeReply_;
+}
+
 void PtyBoard::SetFaults(const BoardFaults &faults)
 {
     std::lock_guard lock(mutex_);
@@ -322,6 +328,8 @@ void PtyBoard::Run()
                 {
                     std::lock_guard lock(mutex_);
                     received_.push_back(command);
+                    if (std::any_of(out.begin(), out.end(), [](const auto &b) { return b.endsReply; }))
+                        ++requestsBeforeReply_;
                     const bool answer = !faults_.NeverAnswer
                                         && (!faults_.StopAfterRequests
                                             || answered_ < *faults_.StopAfterRequests);

@@ -64,6 +64,8 @@ public:
     void ClearReceived();
     /// Number of replies written completely so far.
     std::size_t RepliesSent() const;
+    /// Number of requests that came while the reply to an earlier one was still unsent: the host did not wait.
+    std::size_t RequestsBeforeReply() const;
 
     /// Replaces the line faults; a new StopAfterRequests counts from now.
     void SetFaults(const BoardFaults &faults);
@@ -105,6 +107,7 @@ private:
     std::uint32_t answered_ = 0;
     std::vector<CommandDatagram> received_;
     std::size_t repliesSent_ = 0;
+    std::size_t requestsBeforeReply_ = 0;
     std::vector<std::uint8_t> injected_;
     bool stopping_ = false;
     bool running_ = false;

@@ -24,10 +24,14 @@ namespace {
 /// A board that answers each request 30 ms late: the window for a second command is wide open.
 constexpr std::uint32_t SlowReplyMs = 30;
 
-/// "command:type" of a datagram, as the board's log is compared.
+/// "command:type" of a datagram as the board's log is compared, and ":value" for a motion,
+/// driver or clock command, whose value the tests know beforehand.
 QString Request(const CommandDatagram &d)
 {
-    return QStringLiteral("%1:%2").arg(d[1]).arg(d[2]);
+    QString text = QStringLiteral("%1:%2").arg(d[1]).arg(d[2]);
+    if (d[1] != cmdReadParameter && d[1] != cmdWriteParameter)
+        text += QStringLiteral(":%1").arg(DatagramLongValue(d));
+    return text;
 }
 
 QStringList FieldRequests(int command, std::initializer_list<RegisterId> regs)
@@ -119,13 +123,13 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst_data()
         << Reads({RegisterId::DrvConf}) + Reads({RegisterId::DrvConf}) << "open";
     // Two Alt+R within Qt's 100 ms click animation are one press; a click is a second one.
     QTest::newRow("Alt+R, then click Reset during it, DRVSTATUS")
-        << "TabDrvStatus" << "Alt+R" << "click BtnDrvStatusReset" << -1 << QStringList{"64:0", "64:0", "64:0", "64:0"}
+        << "TabDrvStatus" << "Alt+R" << "click BtnDrvStatusReset" << -1 << QStringList{"64:0:0", "64:0:1", "64:0:0", "64:0:1"}
         << "open";
     QTest::newRow("click Rotate, then click Stop during it")
         << "TabStepDir" << "click BtnStepDirRun" << "click BtnStepDirStop" << -1
-        << QStringList{"5:5", "1:0", "5:5", "3:0"} << "open";
+        << QStringList{"5:5", "1:0:0", "5:5", "3:0:0"} << "open";
     QTest::newRow("click Enable, then a clock chosen during it")
-        << "TabStepDir" << "click BtnStepDirEnable" << "clock" << -1 << QStringList{"64:0", "65:0"} << "open";
+        << "TabStepDir" << "click BtnStepDirEnable" << "clock" << -1 << QStringList{"64:0:1", "65:0:1"} << "open";
     QTest::newRow("Alt+G, then File > Load during it")
         << "TabDrvCtrl1" << "Alt+G" << "menu ItemFileLoad" << -1 << drvCtrlGet + Writes(AllRegisters) << "open";
     QTest::newRow("opening's reads, then Alt+G during them")
@@ -169,6 +173,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     PinAll(live.Board, After);
     live.Board.SetFaults(slow);
     live.Board.ClearReceived();
+    const std::size_t unwaitedBefore = live.Board.RequestsBeforeReply();
 
     auto give = [&](const QString &command) {
         if (command.startsWith(QLatin1String("Alt+"))) {
@@ -216,6 +221,8 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     for (const CommandDatagram &d : UserCommands(log))
         requests << Request(d);
     QCOMPARE(requests, expected);
+    // Each request went out only after the reply to the one before it had come.
+    QCOMPARE(live.Board.RequestsBeforeReply(), unwaitedBefore);
     // No poll between the first command's first request and the second's last.
     std::optional<std::size_t> firstUser, lastUser;
     for (std::size_t i = 0; i < log.size(); ++i)
