@@ -136,6 +136,8 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst_data()
         << "TabDrvCtrl1" << "open" << "Alt+G" << 20 << Reads(AllRegisters) + drvCtrlGet << "open";
     QTest::newRow("Alt+G, then Interface > Close during it")
         << "TabDrvCtrl1" << "Alt+G" << "menu ItemInterfaceClose" << -1 << drvCtrlGet << "port closed";
+    QTest::newRow("Interface > Close, then click Get during it: dropped with the port")
+        << "TabDrvCtrl1" << "menu ItemInterfaceClose" << "click BtnDrvCtrlGet" << 0 << QStringList{} << "port closed";
     QTest::newRow("Alt+G, then the window closed during it")
         << "TabDrvCtrl1" << "Alt+G" << "close window" << -1 << drvCtrlGet << "window closed";
 }
@@ -196,6 +198,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     // The second command is given from a timer, which runs inside the first one's waits.
     const std::uint32_t start = TickCountMs();
     bool secondGiven = false;
+    std::size_t heldAtSecond = 0;
     QTimer due;
     due.setInterval(1);
     connect(&due, &QTimer::timeout, &due, [&] {
@@ -205,6 +208,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
             secondGiven = true;
             due.stop();
             give(second);
+            heldAtSecond = w.Operations.HeldCount();
         }
     });
     due.start();
@@ -213,6 +217,9 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     QVERIFY(LiveWindow::WaitUntil([&] {
         return secondGiven && UserCommands(live.Board.ReceivedCommands()).size() >= std::size_t(expected.size());
     }, 10000));
+    // A click, a menu item or a close comes inside the first command and waits for its turn; an
+    // access key only starts its button's click animation, whose click comes later.
+    QCOMPARE(heldAtSecond, std::size_t(second.startsWith(QLatin1String("Alt+")) ? 0 : 1));
     // Whatever else the two would send has come by now.
     LiveWindow::Run(300);
 
@@ -230,8 +237,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
             firstUser = firstUser.value_or(i);
             lastUser = i;
         }
-    QVERIFY(firstUser && lastUser);
-    for (std::size_t i = *firstUser; i <= *lastUser; ++i)
+    for (std::size_t i = firstUser.value_or(0); lastUser && i <= *lastUser; ++i)
         QVERIFY2(!IsStatusRead(log[i]), qPrintable(QStringLiteral("poll request %1 inside the operations").arg(Request(log[i]))));
     QCOMPARE(live.Errors, QStringList{});
     QCOMPARE(live.Dialogs.size(), std::size_t{0});
