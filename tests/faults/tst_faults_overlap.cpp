@@ -21,8 +21,8 @@ using namespace faults;
 
 namespace {
 
-/// A board that answers each request 30 ms late: the window for a second command is wide open.
-constexpr std::uint32_t SlowReplyMs = 30;
+/// A board that answers each request 40 ms late: the window for a second command is wide open.
+constexpr std::uint32_t SlowReplyMs = 40;
 
 /// "command:type" of a datagram as the board's log is compared, and ":value" for a motion,
 /// driver or clock command, whose value the tests know beforehand.
