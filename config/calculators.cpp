@@ -73,6 +73,19 @@ char16_t FilterFullStepsKey(char16_t key)
     return 0;
 }
 
+std::pair<QString, int> KeepFullStepsDigits(const QString &text, int cursor)
+{
+    QString digits;
+    int kept = cursor;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9')
+            digits += text[i];
+        else if (i < cursor)
+            --kept;
+    }
+    return {digits, kept};
+}
+
 void RecalculateCurrent(ControlAccess &controls, const DriverFields &fields)
 {
     const auto texts = CurrentTexts(fields.SenseVoltage, fields.CurrentScale,

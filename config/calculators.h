@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 /// Two calculated results as the window shows them; empty texts mean "no result".
 struct CalculatedTexts {
@@ -43,6 +44,10 @@ double SenseVoltageForIndex(int vsenseIndex);
 /// Key filter of the full-steps box: the character itself if it may enter the text
 /// (backspace, tab, return, digits), otherwise 0.
 char16_t FilterFullStepsKey(char16_t key);
+
+/// What an edit of the full-steps box keeps: the digits of text, and the cursor index moved
+/// back by the characters dropped before it (pasted or dropped text brings any character).
+std::pair<QString, int> KeepFullStepsDigits(const QString &text, int cursor);
 
 /// Current calculation (EditRSenseChange): RMS and peak current from EditRSense,
 /// SenseVoltage and CurrentScale into StaticCurrentRMS and StaticCurrentPeak.

@@ -169,6 +169,8 @@ void TFloatSpinEdit::SetValue(double value)
     const QString newText = FormatDecimalText(value);
     if (newText != text())
         setText(newText);
+    // A box narrower than its twelve decimals shows the leading digits, not the trailing zeros.
+    setCursorPosition(0);
 }
 
 void TFloatSpinEdit::Normalize()

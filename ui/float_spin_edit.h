@@ -70,7 +70,7 @@ public:
 
     /// The number the text holds, MinValue when it holds none; not clamped.
     double Value() const;
-    /// Shows the clamped value with 12 decimals; replaces the text only when it differs.
+    /// Shows the clamped value with 12 decimals from its first digit; replaces the text only when it differs.
     void SetValue(double value);
     /// value within the limits, or unchanged when MaxValue equals MinValue.
     double ClampValue(double value) const;

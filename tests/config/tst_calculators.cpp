@@ -19,6 +19,8 @@ private slots:
     void velocity();
     void keyFilter_data();
     void keyFilter();
+    void keepFullStepsDigits_data();
+    void keepFullStepsDigits();
     void microStepsAndSenseVoltage();
 };
 
@@ -147,6 +149,32 @@ void TestCalculators::keyFilter()
     QFETCH(int, key);
     QFETCH(int, passed);
     QCOMPARE(int(FilterFullStepsKey(char16_t(key))), passed);
+}
+
+void TestCalculators::keepFullStepsDigits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<int>("keptCursor");
+
+    QTest::newRow("digits only") << "600" << 2 << "600" << 2;
+    QTest::newRow("pasted letter between digits") << "6a0" << 3 << "60" << 2;
+    QTest::newRow("sign and point before the cursor") << "-6.0" << 2 << "60" << 1;
+    QTest::newRow("dropped text after the cursor") << "60 steps" << 1 << "60" << 1;
+    QTest::newRow("nothing but letters") << "abc" << 3 << "" << 0;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf16(u"6\u06630") << 3 << "60" << 2;
+}
+
+void TestCalculators::keepFullStepsDigits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, digits);
+    QFETCH(int, keptCursor);
+    const auto [kept, at] = KeepFullStepsDigits(text, cursor);
+    QCOMPARE(kept, digits);
+    QCOMPARE(at, keptCursor);
 }
 
 void TestCalculators::microStepsAndSenseVoltage()
