@@ -3,6 +3,8 @@
 #include "app/error_guard.h"
 #include "app/app_resources.h"
 #include "app/form_controls.h"
+#include "app/menu_shortcuts.h"
+#include "config/calculators.h"
 #include "link/board_port.h"
 #include "status/tick_timer.h"
 #include "config/parameter_map.h"
@@ -375,6 +377,8 @@ void TFormEvalQ74Main::createControls()
     CbMotorFullSteps = list(grp, "CbMotorFullSteps", {QStringLiteral("300"), QStringLiteral("600")}, 63, 16, 49, 21);
     CbMotorFullSteps->setEditable(true);
     CbMotorFullSteps->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: "6" would show "600", and the box must show the number it holds.
+    CbMotorFullSteps->setCompleter(nullptr);
     CbMotorFullSteps->setCurrentIndex(0);
     LblMotorRPM = label(grp, "LblMotorRPM", QStringLiteral("rpm:"), 12, 44);
     StaticMotorRPM = valueBox(grp, "StaticMotorRPM", QStringLiteral("0"), 63, 43, 59, 17);
@@ -388,8 +392,8 @@ void TFormEvalQ74Main::createMenus()
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     // The menu bar stays in the window: a desktop's global menu would change the fixed size.
     MainMenu->setNativeMenuBar(false);
-    // Captions hold no "&": Qt would otherwise take it as an access key.
-    MenuFile = MainMenu->addMenu(QStringLiteral("File"));
+    // Access keys: unique within each menu, and the menu bar's clash with no tab's controls.
+    MenuFile = MainMenu->addMenu(QStringLiteral("&File"));
     MenuFile->setObjectName(QStringLiteral("MenuFile"));
     auto item = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* action = menu->addAction(caption);
@@ -402,23 +406,27 @@ void TFormEvalQ74Main::createMenus()
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    ItemFileLoad = item(MenuFile, "ItemFileLoad", QStringLiteral("Load..."));
-    ItemFileSave = item(MenuFile, "ItemFileSave", QStringLiteral("Save..."));
+    ItemFileLoad = item(MenuFile, "ItemFileLoad", QStringLiteral("&Load..."));
+    ItemFileLoad->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ItemFileSave = item(MenuFile, "ItemFileSave", QStringLiteral("&Save..."));
+    ItemFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = separator(MenuFile, "N1");
-    ItemFileExport = item(MenuFile, "ItemFileExport", QStringLiteral("Export..."));
+    ItemFileExport = item(MenuFile, "ItemFileExport", QStringLiteral("&Export..."));
+    ItemFileExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     N2 = separator(MenuFile, "N2");
-    ItemFileStartLogging = item(MenuFile, "ItemFileStartLogging", QStringLiteral("Start file logging..."));
-    ItemFileStopLogging = item(MenuFile, "ItemFileStopLogging", QStringLiteral("Stop file logging"));
+    ItemFileStartLogging = item(MenuFile, "ItemFileStartLogging", QStringLiteral("S&tart file logging..."));
+    ItemFileStopLogging = item(MenuFile, "ItemFileStopLogging", QStringLiteral("St&op file logging"));
     ItemFileStopLogging->setEnabled(false);
     N3 = separator(MenuFile, "N3");
-    ItemFileExit = item(MenuFile, "ItemFileExit", QStringLiteral("Exit"));
+    ItemFileExit = item(MenuFile, "ItemFileExit", QStringLiteral("E&xit"));
+    ItemFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    MenuInterface = MainMenu->addMenu(QStringLiteral("Interface"));
+    MenuInterface = MainMenu->addMenu(QStringLiteral("&Interface"));
     MenuInterface->setObjectName(QStringLiteral("MenuInterface"));
-    ItemInterfaceOpen = MenuInterface->addMenu(QStringLiteral("Open"));
+    ItemInterfaceOpen = MenuInterface->addMenu(QStringLiteral("&Open"));
     ItemInterfaceOpen->setObjectName(QStringLiteral("ItemInterfaceOpen"));
     ItemInterfaceOpen->menuAction()->setObjectName(QStringLiteral("ItemInterfaceOpenItem"));
-    ItemInterfaceClose = item(MenuInterface, "ItemInterfaceClose", QStringLiteral("Close"));
+    ItemInterfaceClose = item(MenuInterface, "ItemInterfaceClose", QStringLiteral("&Close"));
     ItemInterfaceClose->setEnabled(false);
 }
 
@@ -491,9 +499,23 @@ void TFormEvalQ74Main::connectHandlers()
     // Only the user's choice of a clock runs the handler, not an index set from code.
     connect(CbClockFreq, &QComboBox::activated, this, AsOperation(CbClockFreq, [this] { CbClockFreqClick(CbClockFreq); }));
     // Typing or choosing an item changes the full steps; an index set from code does not.
-    connect(CbMotorFullSteps->lineEdit(), &QLineEdit::textEdited, this, Guarded([this](const QString&) { CbMotorFullStepsChange(CbMotorFullSteps); }));
+    // A paste, a drop or a middle click passes by the key filter, so a user's edit keeps only
+    // the digits.
+    connect(CbMotorFullSteps->lineEdit(), &QLineEdit::textEdited, this, Guarded([this](const QString& text) {
+        QLineEdit* edit = CbMotorFullSteps->lineEdit();
+        const auto [digits, cursor] = KeepFullStepsDigits(text, edit->cursorPosition());
+        if (digits != text) {
+            edit->setText(digits);
+            edit->setCursorPosition(cursor);
+        }
+        CbMotorFullStepsChange(CbMotorFullSteps);
+    }));
     connect(CbMotorFullSteps, &QComboBox::activated, this, Guarded([this](int) { CbMotorFullStepsChange(CbMotorFullSteps); }));
+    // Keys go to the focused combo box, which hands them to its line edit unfiltered.
+    CbMotorFullSteps->installEventFilter(this);
     CbMotorFullSteps->lineEdit()->installEventFilter(this);
+
+    new TMenuShortcutKeeper(this, MainMenu);
     connect(EditRSense, &TFloatSpinEdit::OnChange, this, Guarded([this] { EditRSenseChange(EditRSense); }));
 
     connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this](int) { PageControlChange(PageControl); }));
@@ -524,8 +546,6 @@ void TFormEvalQ74Main::FormCreate(QObject*)
 
     // 3. The design value was formatted before step 2.
     EditRSense->SetValue(0.165);
-    // The box is narrower than its text; show the leading digits, not the trailing zeros.
-    EditRSense->setCursorPosition(0);
 
     // 4.
     PageControl->setCurrentWidget(TabDrvCtrl1);
@@ -583,10 +603,12 @@ void TFormEvalQ74Main::changeEvent(QEvent* event)
 
 bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
 {
-    if (CbMotorFullSteps && watched == CbMotorFullSteps->lineEdit() && event->type() == QEvent::KeyPress) {
+    const bool fullSteps = CbMotorFullSteps && (watched == CbMotorFullSteps || watched == CbMotorFullSteps->lineEdit());
+    if (fullSteps && event->type() == QEvent::KeyPress) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const QString text = keyEvent->text();
-        if (text.size() == 1) {
+        // A paste is no typed character: the edit that follows keeps the pasted digits.
+        if (text.size() == 1 && !keyEvent->matches(QKeySequence::Paste)) {
             QChar key = text.front();
             bool dropped = false;
             Guarded([this, &key, &dropped] {
@@ -598,6 +620,19 @@ bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormEvalQ74Main::keyPressEvent(QKeyEvent* event)
+{
+    // Only a key that no control, open list, menu or dialog took arrives here: Escape then
+    // stops the motor, as the Step/Dir tab's Stop does, from any tab.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (Comm32->Enabled() && BtnStepDirStop->isEnabled())
+            BtnStepDirStop->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TFormEvalQ74Main::ImgAmpSaverClick(QObject*)

@@ -512,6 +512,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     /// Refuses the maximised and full-screen states, which a fixed-size window never takes.
     void changeEvent(QEvent* event) override;
+    /// Escape that no control took stops the motor while a port is open.
+    void keyPressEvent(QKeyEvent* event) override;
     /// Passes typed characters of CbMotorFullSteps through its key filter.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

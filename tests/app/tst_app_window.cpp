@@ -639,13 +639,15 @@ void TstAppWindow::menus_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QList<bool>>("enabled");
+    QTest::addColumn<QStringList>("shortcuts");
     QTest::newRow("File") << "MenuFile"
                           << QStringList{"ItemFileLoad", "ItemFileSave", "N1", "ItemFileExport", "N2", "ItemFileStartLogging",
                                          "ItemFileStopLogging", "N3", "ItemFileExit"}
-                          << QStringList{"Load...", "Save...", "", "Export...", "", "Start file logging...", "Stop file logging", "", "Exit"}
-                          << QList<bool>{true, true, true, true, true, true, false, true, true};
+                          << QStringList{"&Load...", "&Save...", "", "&Export...", "", "S&tart file logging...", "St&op file logging", "", "E&xit"}
+                          << QList<bool>{true, true, true, true, true, true, false, true, true}
+                          << QStringList{"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "", "", "", "Ctrl+Q"};
     QTest::newRow("Interface") << "MenuInterface" << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose"}
-                               << QStringList{"Open", "Close"} << QList<bool>{true, false};
+                               << QStringList{"&Open", "&Close"} << QList<bool>{true, false} << QStringList{"", ""};
 }
 
 void TstAppWindow::menus()
@@ -654,6 +656,7 @@ void TstAppWindow::menus()
     QFETCH(QStringList, names);
     QFETCH(QStringList, captions);
     QFETCH(QList<bool>, enabled);
+    QFETCH(QStringList, shortcuts);
     auto* popup = form->findChild<QMenu*>(menu);
     QVERIFY(popup);
     const QList<QAction*> actions = popup->actions();
@@ -664,13 +667,13 @@ void TstAppWindow::menus()
         if (!actions[i]->isSeparator())
             QCOMPARE(actions[i]->text(), captions[i]);
         QCOMPARE(actions[i]->isEnabled(), enabled[i]);
-        QVERIFY2(actions[i]->shortcut().isEmpty(), qPrintable(names[i]));
+        QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]);
     }
-    // The menu bar: File then Interface, captions without access keys.
+    // The menu bar: File then Interface, each with its access key.
     const QList<QAction*> bar = form->MainMenu->actions();
     QCOMPARE(bar.size(), 2);
-    QCOMPARE(bar[0]->text(), QStringLiteral("File"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("Interface"));
+    QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&Interface"));
 }
 
 void TstAppWindow::interfaceOpenIsASubmenu()

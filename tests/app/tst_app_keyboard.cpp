@@ -1,0 +1,421 @@
+// The window from the keyboard, as a user drives it: keys go to the focused widget, menus open
+// by their access keys, the shortcuts reach their items, Escape stops the motor; the full-steps
+// box and the sense-resistor box show what they hold.
+#include "tests/files/window_fixture.h"
+#include "tests/status/live_window.h"
+
+#include "app/form_controls.h"
+#include "app/form_evalq74_main.h"
+#include "link/comm32.h"
+#include "ui/float_spin_edit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// The access key a caption marks with "&", as an upper-case letter; empty when it has none.
+QString AccessKey(const QString& caption)
+{
+    const QKeySequence key = QKeySequence::mnemonic(caption);
+    return key.isEmpty() ? QString() : key.toString().section(QLatin1Char('+'), -1).toUpper();
+}
+
+// Every access key that the controls under root show, with the control's name.
+QList<std::pair<QString, QString>> AccessKeysUnder(const QWidget* root)
+{
+    QList<std::pair<QString, QString>> keys;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        QString caption;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            caption = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(widget))
+            caption = label->text();
+        else if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+            caption = group->title();
+        if (const QString key = AccessKey(caption); !key.isEmpty())
+            keys.append({key, widget->objectName()});
+    }
+    return keys;
+}
+
+// Shows the window and makes it the active one, so its shortcuts and access keys work.
+void Activate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+}
+
+// Presses a key as the keyboard does: into the active window (an open menu or list, a dialog,
+// else the main window), whose focused widget gets it after the shortcuts had their turn.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    if (!target)
+        qFatal("no active window to type into");
+    QTest::keyClick(target->windowHandle(), key, modifiers);
+}
+
+// Types text character by character, as Press does.
+void Type(const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* target = QApplication::activeWindow();
+        if (!target)
+            qFatal("no active window to type into");
+        QTest::keyClick(target->windowHandle(), ch.toLatin1());
+    }
+}
+
+// How many Stop commands the board has received.
+int StopCount(const PtyBoard& board)
+{
+    const auto commands = board.ReceivedCommands();
+    return int(std::count_if(commands.begin(), commands.end(), [](const CommandDatagram& d) { return d[1] == cmdStop; }));
+}
+
+} // namespace
+
+class TstAppKeyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accessKeysUniquePerTab_data();
+    void accessKeysUniquePerTab();
+    void menuItemsHaveUniqueAccessKeys();
+    void accessKeysOpenMenusAndChooseItems();
+    void shortcutsTriggerTheirItems_data();
+    void shortcutsTriggerTheirItems();
+    void exitShortcutClosesTheWindow();
+    void escapeStopsTheMotorFromEveryTab_data();
+    void escapeStopsTheMotorFromEveryTab();
+    void escapeIsLeftToOpenListsMenusAndDialogs();
+    void fullStepsTypedIntoTheFocusedBox_data();
+    void fullStepsTypedIntoTheFocusedBox();
+    void fullStepsPasteKeepsTheDigits_data();
+    void fullStepsPasteKeepsTheDigits();
+    void rsenseShowsTheStartAfterAStep_data();
+    void rsenseShowsTheStartAfterAStep();
+    void rsenseShowsTheStartAfterLoad();
+};
+
+void TstAppKeyboard::accessKeysUniquePerTab_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("DRVCTRL") << "TabDrvCtrl1" << QStringList{"G", "S"};
+    QTest::newRow("CHOPCONF") << "TabChopConf" << QStringList{"G", "S"};
+    QTest::newRow("FTCONF") << "TabFtConf" << QStringList{"G", "S"};
+    QTest::newRow("LWCSCONF") << "TabLwsConf" << QStringList{"G", "S"};
+    QTest::newRow("DRVCONF") << "TabDrvConf" << QStringList{"G", "S"};
+    QTest::newRow("DRVSTATUS") << "TabDrvStatus" << QStringList{"R"};
+    QTest::newRow("Step/Dir") << "TabStepDir" << QStringList{"A", "D", "E", "P", "R", "S", "V"};
+}
+
+// An access key pressed on a tab reaches one control or menu only: no two controls of one tab
+// and the menu bar share a key.
+void TstAppKeyboard::accessKeysUniquePerTab()
+{
+    QFETCH(QString, tab);
+    QFETCH(QStringList, keys);
+    WindowFixture f;
+    auto* sheet = f.control(tab);
+
+    QList<std::pair<QString, QString>> owners = AccessKeysUnder(sheet);
+    QStringList tabKeys;
+    for (const auto& [key, name] : owners)
+        tabKeys << key;
+    tabKeys.sort();
+    QCOMPARE(tabKeys, keys);
+
+    for (const QAction* menu : f.form->MainMenu->actions()) {
+        QVERIFY2(!AccessKey(menu->text()).isEmpty(), qPrintable(menu->text()));
+        owners.append({AccessKey(menu->text()), menu->text()});
+    }
+    for (qsizetype i = 0; i < owners.size(); ++i)
+        for (qsizetype j = i + 1; j < owners.size(); ++j)
+            QVERIFY2(owners[i].first != owners[j].first,
+                     qPrintable(QStringLiteral("%1 and %2 share Alt+%3").arg(owners[i].second, owners[j].second, owners[i].first)));
+}
+
+void TstAppKeyboard::menuItemsHaveUniqueAccessKeys()
+{
+    WindowFixture f;
+    for (const QAction* bar : f.form->MainMenu->actions()) {
+        QStringList seen;
+        for (const QAction* item : bar->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString key = AccessKey(item->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(item->text()));
+            QVERIFY2(!seen.contains(key), qPrintable(item->text()));
+            seen << key;
+        }
+    }
+}
+
+// Alt+F opens File and its item's letter chooses it; Alt+I opens Interface.
+void TstAppKeyboard::accessKeysOpenMenusAndChooseItems()
+{
+    WindowFixture f;
+    Activate(f.form.get());
+    Press(Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(f.form->MenuFile->isVisible());
+    Press(Qt::Key_L);
+    QTRY_COMPARE(f.asked, QStringList{"Load KVXQ74 configuration file"});
+    QVERIFY(!f.form->MenuFile->isVisible());
+
+    Press(Qt::Key_I, Qt::AltModifier);
+    QTRY_VERIFY(f.form->MenuInterface->isVisible());
+    Press(Qt::Key_Escape);
+    QTRY_VERIFY(!f.form->MenuInterface->isVisible());
+}
+
+void TstAppKeyboard::shortcutsTriggerTheirItems_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "ItemFileLoad" << "Load KVXQ74 configuration file";
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "ItemFileSave" << "Save KVXQ74 configuration";
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "ItemFileExport" << "Export KVXQ74 configuration";
+}
+
+void TstAppKeyboard::shortcutsTriggerTheirItems()
+{
+    QFETCH(int, key);
+    QFETCH(QString, item);
+    QFETCH(QString, dialog);
+    WindowFixture f;
+    // The menu shows the key beside the item.
+    QCOMPARE(f.form->findChild<QAction*>(item)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(key)));
+    Activate(f.form.get());
+    // From a tab whose focused control takes text, and from another tab.
+    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
+    f.form->EditRSense->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(f.asked, QStringList{dialog});
+    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
+    f.form->CbMotorFullSteps->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(f.asked, (QStringList{dialog, dialog}));
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TstAppKeyboard::exitShortcutClosesTheWindow()
+{
+    WindowFixture f;
+    QCOMPARE(f.form->ItemFileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Activate(f.form.get());
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!f.form->isVisible());
+    QVERIFY(!f.form->Bitmap);
+}
+
+void TstAppKeyboard::escapeStopsTheMotorFromEveryTab_data()
+{
+    QTest::addColumn<int>("tab");
+    for (int tab = 0; tab < 7; ++tab)
+        QTest::newRow(qPrintable(QStringLiteral("tab %1").arg(tab))) << tab;
+}
+
+// Escape does what the Step/Dir tab's Stop does, whichever tab is on view.
+void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
+{
+    QFETCH(int, tab);
+    LiveWindow live;
+    TFormEvalQ74Main& form = live.Window;
+    Activate(&form);
+    // No port open: the Stop button is disabled and Escape sends nothing.
+    Press(Qt::Key_Escape);
+    QVERIFY(live.Open());
+    form.BtnStepDirEnable->click();
+    form.EditStepDirVelocity->SetValue(2000);
+    form.BtnStepDirRun->click();
+    QCOMPARE(form.ActualVelocity, 2000);
+    QCOMPARE(StopCount(live.Board), 0);
+
+    form.PageControl->setCurrentIndex(tab);
+    QWidget* sheet = form.PageControl->currentWidget();
+    // Keys go to the tab's first control that takes the focus.
+    sheet->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Escape);
+    QCOMPARE(StopCount(live.Board), 1);
+    QCOMPARE(form.ActualVelocity, 0);
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+}
+
+// An open list, a menu or a dialog closes on Escape; the motor goes on turning.
+void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
+{
+    LiveWindow live;
+    TFormEvalQ74Main& form = live.Window;
+    Activate(&form);
+    QVERIFY(live.Open());
+    form.BtnStepDirEnable->click();
+    form.EditStepDirVelocity->SetValue(2000);
+    form.BtnStepDirRun->click();
+
+    form.PageControl->setCurrentWidget(form.TabChopConf);
+    form.CbChopConfTbl->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), form.CbChopConfTbl);
+    Press(Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    Press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(StopCount(live.Board), 0);
+
+    Press(Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(form.MenuFile->isVisible());
+    Press(Qt::Key_Escape);
+    QTRY_VERIFY(!form.MenuFile->isVisible());
+    QCOMPARE(StopCount(live.Board), 0);
+    // The menu bar still shows File chosen; the next Escape leaves it for the list again.
+    QCOMPARE(QApplication::focusWidget(), form.MainMenu);
+    Press(Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), form.CbChopConfTbl);
+    QCOMPARE(StopCount(live.Board), 0);
+
+    QDialog dialog(&form);
+    dialog.setModal(true);
+    dialog.show();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    Press(Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(StopCount(live.Board), 0);
+    QCOMPARE(form.ActualVelocity, 2000);
+
+    Activate(&form);
+    Press(Qt::Key_Escape);
+    QCOMPARE(StopCount(live.Board), 1);
+}
+
+void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("rps");
+    // 300 full steps, 256 microsteps, 51200 pps: 1 rps; so 60 steps give 5 rps.
+    QTest::newRow("letter between digits") << "6a0" << "60" << "5.000";
+    QTest::newRow("sign, point and blank") << "6 a-.0" << "60" << "5.000";
+    // Inline completion would show "600" and compute with "60".
+    QTest::newRow("start of an item") << "60" << "60" << "5.000";
+    QTest::newRow("one digit") << "6" << "6" << "50.000";
+    QTest::newRow("a whole item") << "600" << "600" << "0.500";
+}
+
+// Keys typed into the focused box pass the key filter; what the box shows is what the speed
+// is computed with and what File > Save writes.
+void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, rps);
+    QTemporaryDir dir;
+    WindowFixture f;
+    f.form->MotorMicroSteps = 256;
+    f.form->ActualVelocity = 51200;
+    Activate(f.form.get());
+    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
+    QComboBox* box = f.form->CbMotorFullSteps;
+    box->setFocus(Qt::TabFocusReason);
+    box->lineEdit()->clear();
+
+    Type(typed);
+    QCOMPARE(box->lineEdit()->text(), shown);
+    QCOMPARE(box->currentText(), shown);
+    QVERIFY(!box->lineEdit()->hasSelectedText());
+    QCOMPARE(f.form->StaticMotorRPS->text(), rps);
+
+    f.answer = dir.filePath("typed.Q74");
+    Press(Qt::Key_S, Qt::ControlModifier);
+    const QByteArray saved = ReadAll(*f.answer);
+    QVERIFY2(saved.contains("\r\nFullsteps=" + shown.toLatin1() + "\r\n"), saved.constData());
+}
+
+void TstAppKeyboard::fullStepsPasteKeepsTheDigits_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
+    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier);
+}
+
+void TstAppKeyboard::fullStepsPasteKeepsTheDigits()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    WindowFixture f;
+    Activate(f.form.get());
+    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
+    QComboBox* box = f.form->CbMotorFullSteps;
+    box->setFocus(Qt::TabFocusReason);
+    box->lineEdit()->setText(QStringLiteral("1"));
+    box->lineEdit()->setCursorPosition(1);
+    QApplication::clipboard()->setText(QStringLiteral("6a-.0 steps"));
+
+    Press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(box->currentText(), QStringLiteral("160"));
+    QCOMPARE(box->lineEdit()->cursorPosition(), 3);
+}
+
+void TstAppKeyboard::rsenseShowsTheStartAfterAStep_data()
+{
+    QTest::addColumn<bool>("byArrowButton");
+    QTest::newRow("Up key") << false;
+    QTest::newRow("up arrow button") << true;
+}
+
+// The box is narrower than its twelve decimals: after a step it shows "0.175...", not "...000000".
+void TstAppKeyboard::rsenseShowsTheStartAfterAStep()
+{
+    QFETCH(bool, byArrowButton);
+    WindowFixture f;
+    Activate(f.form.get());
+    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
+    TFloatSpinEdit* box = f.form->EditRSense;
+    QCOMPARE(box->cursorPosition(), 0);
+    box->setFocus(Qt::TabFocusReason);
+    if (byArrowButton)
+        QTest::mouseClick(box->Button()->UpButton(), Qt::LeftButton);
+    else
+        Press(Qt::Key_Up);
+    QCOMPARE(box->text(), QStringLiteral("0.175000000000"));
+    QCOMPARE(box->cursorPosition(), 0);
+}
+
+void TstAppKeyboard::rsenseShowsTheStartAfterLoad()
+{
+    QTemporaryDir dir;
+    WindowFixture f;
+    f.answer = dir.filePath("rsense.Q74");
+    WriteAll(*f.answer, "[Special]\r\nRsense=0.22\r\n");
+    Activate(f.form.get());
+    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
+    Press(Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(f.form->EditRSense->text(), QStringLiteral("0.220000000000"));
+    QCOMPARE(f.form->EditRSense->cursorPosition(), 0);
+}
+
+QTEST_MAIN(TstAppKeyboard)
+#include "tst_app_keyboard.moc"
