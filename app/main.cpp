@@ -1,25 +1,47 @@
 // EvalQ74: the program's start.
 #include "app/app_resources.h"
+#include "app/command_line.h"
 #include "app/form_evalq74_main.h"
 
 #include <QApplication>
+#include <QByteArray>
+
+#include <cstdio>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // Read before the toolkit starts: --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const evalq74::CommandLine commandLine = evalq74::ParseCommandLine(arguments);
+    if (commandLine.Action != evalq74::CommandLineAction::Run) {
+        std::FILE* stream = commandLine.Action == evalq74::CommandLineAction::Fail ? stderr : stdout;
+        std::fputs(commandLine.Output.toLocal8Bit().constData(), stream);
+        return commandLine.ExitCode;
+    }
+
+    // The toolkit sees only its own options, so a DEVICE after "--" is never taken for one.
+    std::vector<QByteArray> toolkitArguments;
+    for (const QString& argument : commandLine.ToolkitArguments)
+        toolkitArguments.push_back(argument.toLocal8Bit());
+    std::vector<char*> toolkitArgv;
+    for (QByteArray& argument : toolkitArguments)
+        toolkitArgv.push_back(argument.data());
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArguments.size());
+
+    QApplication application(toolkitArgc, toolkitArgv.data());
     // The application title, not a display name: Qt would append a display name to every
     // window title.
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
+    QApplication::setApplicationVersion(QStringLiteral(EVALQ74_VERSION));
     QApplication::setWindowIcon(evalq74::ProgramIcon());
     // Lets a desktop match the windows to the installed entry (its icon, its name).
     QApplication::setDesktopFileName(QStringLiteral("evalq74"));
 
-    // Every argument after the program name (Qt's own options are taken out above) is a device path.
-    QStringList devices;
-    for (int i = 1; i < argc; ++i)
-        devices << QString::fromLocal8Bit(argv[i]);
-
-    TFormEvalQ74Main FormEvalQ74Main(devices);
+    TFormEvalQ74Main FormEvalQ74Main(commandLine.Devices);
     FormEvalQ74Main.show();
     return application.exec();
 }

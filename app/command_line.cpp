@@ -1,0 +1,123 @@
+#include "app/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <array>
+#include <vector>
+
+namespace evalq74 {
+namespace {
+
+constexpr char kProgram[] = "evalq74";
+
+// The toolkit's own options that a Qt program takes on its command line (QGuiApplication,
+// QApplication, the xcb platform); they keep working and are left out of the help.
+struct ToolkitOption
+{
+    const char* name;
+    bool takesValue;
+};
+constexpr std::array<ToolkitOption, 20> kToolkitOptions{{
+    {"platform", true},    {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},       {"qwindowicon", true},   {"icon", true},
+    {"qwindowtitle", true}, {"title", true},             {"display", true},       {"style", true},
+    {"stylesheet", true},  {"session", true},            {"reverse", false},      {"widgetcount", false},
+    {"nograb", false},     {"dograb", false},            {"sync", false},         {"qmljsdebugger", true},
+}};
+
+QString HelpText(QCommandLineParser& parser)
+{
+    // The parser names the program after argv[0] (or not at all without an application
+    // object); the help names it as it is installed.
+    QString text = parser.helpText();
+    const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+    if (text.startsWith(QStringLiteral("Usage: ")) && options > 0)
+        text.replace(7, options - 7, QLatin1String(kProgram));
+    return text + QStringLiteral(
+               "\nWithout DEVICE arguments, Interface > Open lists the computer's serial ports only.\n"
+               "Qt's own options (-platform NAME, -style NAME, ...) are passed to Qt.\n");
+}
+
+// Names an unknown option as it was written ("--bogus", "-x"); the parser drops the dashes.
+QString ErrorText(const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return parser.errorText();
+    const QString& name = unknown.constFirst();
+    QString written = QStringLiteral("--") + name;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1Char('-') + name || argument == QStringLiteral("--") + name
+            || argument.startsWith(QStringLiteral("--") + name + QLatin1Char('='))) {
+            written = argument.section(QLatin1Char('='), 0, 0);
+            break;
+        }
+    }
+    return QStringLiteral("unknown option %1").arg(written);
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // Qt's options are written with one dash ("-platform"); "-h" and "-v" stay short names.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Configures and monitors the KVXQ74 stepper-motor driver on its evaluation board over a serial line."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("DEVICE"),
+                                 QStringLiteral("A serial device path (a pseudo-terminal, a symbolic link such as "
+                                                "/dev/kvxq74-eval), listed as one more Interface > Open item. "
+                                                "Give \"--\" before a path that starts with \"-\"."),
+                                 QStringLiteral("[DEVICE...]"));
+    std::vector<QCommandLineOption> toolkit;
+    toolkit.reserve(kToolkitOptions.size());
+    for (const ToolkitOption& option : kToolkitOptions) {
+        QCommandLineOption qtOption(QString::fromLatin1(option.name));
+        if (option.takesValue)
+            qtOption.setValueName(QStringLiteral("value"));
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+        toolkit.push_back(qtOption);
+    }
+
+    CommandLine result;
+    const QString program = arguments.isEmpty() ? QString::fromLatin1(kProgram) : arguments.constFirst();
+    result.ToolkitArguments << program;
+    if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments)) {
+        result.Action = CommandLineAction::Fail;
+        result.ExitCode = CommandLineUsageError;
+        result.Output = QStringLiteral("%1: %2\n\n%3").arg(QLatin1String(kProgram), ErrorText(parser, arguments), HelpText(parser));
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.Action = CommandLineAction::ShowHelp;
+        result.Output = HelpText(parser);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.Action = CommandLineAction::ShowVersion;
+        result.Output = QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QStringLiteral(EVALQ74_VERSION));
+        return result;
+    }
+    for (const QCommandLineOption& option : toolkit) {
+        const QString dashed = QLatin1Char('-') + option.names().constFirst();
+        if (option.valueName().isEmpty()) {
+            if (parser.isSet(option))
+                result.ToolkitArguments << dashed;
+            continue;
+        }
+        for (const QString& value : parser.values(option))
+            result.ToolkitArguments << dashed << value;
+    }
+    result.Devices = parser.positionalArguments();
+    return result;
+}
+
+} // namespace evalq74

@@ -1,0 +1,41 @@
+#pragma once
+
+// The command line of evalq74, read before the toolkit starts, so that --help and --version
+// work without a display. Qt Core only.
+#include <QString>
+#include <QStringList>
+
+namespace evalq74 {
+
+/// What the command line asks for.
+enum class CommandLineAction {
+    Run,         ///< start the window
+    ShowHelp,    ///< print Output on standard output, exit with ExitCode (0)
+    ShowVersion, ///< print Output on standard output, exit with ExitCode (0)
+    Fail,        ///< print Output on standard error, exit with ExitCode (2)
+};
+
+/// The outcome of reading the command line.
+struct CommandLine
+{
+    /// What the program does next.
+    CommandLineAction Action = CommandLineAction::Run;
+    /// The DEVICE paths in order, each one more Interface > Open item.
+    QStringList Devices;
+    /// The program name, then Qt's own options with their values, for QApplication.
+    QStringList ToolkitArguments;
+    /// Text to print when the program does not run: help, version, or error and usage.
+    QString Output;
+    /// Exit status when the program does not run.
+    int ExitCode = 0;
+};
+
+/// Exit status of a command line that cannot be used.
+inline constexpr int CommandLineUsageError = 2;
+
+/// Reads arguments (the program name first): -h/--help, -v/--version, "--" ends the options,
+/// Qt's own options (-platform NAME, -style NAME, ...) pass to the toolkit, every other
+/// argument is a DEVICE; any other option fails.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+} // namespace evalq74

@@ -1,0 +1,122 @@
+// The command line of evalq74: the parser as a table, then the real program asked for its help,
+// its version and an unknown option with no display at all.
+#include "app/command_line.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+using evalq74::CommandLineAction;
+
+Q_DECLARE_METATYPE(CommandLineAction)
+
+class TstCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void programWithoutDisplay_data();
+    void programWithoutDisplay();
+};
+
+void TstCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLineAction>("action");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("toolkit");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("outputStart");
+
+    const auto run = CommandLineAction::Run;
+    const auto help = CommandLineAction::ShowHelp;
+    const auto version = CommandLineAction::ShowVersion;
+    const auto fail = CommandLineAction::Fail;
+    const QString usage = QStringLiteral("Usage: evalq74 [options] [DEVICE...]\n");
+    const QString versionText = QStringLiteral("evalq74 " EVALQ74_VERSION "\n");
+
+    QTest::newRow("nothing") << QStringList{} << run << QStringList{} << QStringList{} << 0 << "";
+    QTest::newRow("devices in order") << QStringList{"/tmp/kvxq74-sim", "/dev/pts/3", "ttyUSB0"} << run
+                                      << QStringList{"/tmp/kvxq74-sim", "/dev/pts/3", "ttyUSB0"} << QStringList{} << 0 << "";
+    QTest::newRow("--help") << QStringList{"--help"} << help << QStringList{} << QStringList{} << 0 << usage;
+    QTest::newRow("-h among devices") << QStringList{"/dev/pts/3", "-h"} << help << QStringList{} << QStringList{} << 0 << usage;
+    QTest::newRow("--version") << QStringList{"--version"} << version << QStringList{} << QStringList{} << 0 << versionText;
+    QTest::newRow("-v") << QStringList{"-v"} << version << QStringList{} << QStringList{} << 0 << versionText;
+    QTest::newRow("unknown long option") << QStringList{"--bogus", "/dev/pts/3"} << fail << QStringList{} << QStringList{} << 2
+                                         << "evalq74: unknown option --bogus\n\n" + usage;
+    QTest::newRow("unknown option with a value") << QStringList{"--port=/dev/pts/3"} << fail << QStringList{} << QStringList{}
+                                                 << 2 << "evalq74: unknown option --port\n\n" + usage;
+    QTest::newRow("unknown short option") << QStringList{"-x"} << fail << QStringList{} << QStringList{} << 2
+                                          << "evalq74: unknown option -x\n\n" + usage;
+    QTest::newRow("-- ends the options") << QStringList{"/dev/pts/3", "--", "--help", "-v", "-platform"} << run
+                                         << QStringList{"/dev/pts/3", "--help", "-v", "-platform"} << QStringList{} << 0 << "";
+    QTest::newRow("a lone dash is a device") << QStringList{"-"} << run << QStringList{"-"} << QStringList{} << 0 << "";
+    QTest::newRow("a path with a dash inside") << QStringList{"/tmp/board-1", "./-x"} << run
+                                               << QStringList{"/tmp/board-1", "./-x"} << QStringList{} << 0 << "";
+    QTest::newRow("Qt's options go to Qt") << QStringList{"-platform", "offscreen", "/dev/pts/3", "--style=fusion", "-reverse"}
+                                           << run << QStringList{"/dev/pts/3"}
+                                           << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"} << 0 << "";
+    QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << fail << QStringList{} << QStringList{} << 2
+                                                   << "evalq74: Missing value after '-platform'.\n\n" + usage;
+}
+
+void TstCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLineAction, action);
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, toolkit);
+    QFETCH(int, exitCode);
+    QFETCH(QString, outputStart);
+
+    const evalq74::CommandLine line = evalq74::ParseCommandLine(QStringList{"/usr/bin/evalq74"} + arguments);
+    QCOMPARE(line.Action, action);
+    QCOMPARE(line.ExitCode, exitCode);
+    if (outputStart.isEmpty())
+        QVERIFY2(line.Output.isEmpty(), qPrintable(line.Output));
+    else
+        QVERIFY2(line.Output.startsWith(outputStart), qPrintable(line.Output));
+    if (action == CommandLineAction::Run) {
+        QCOMPARE(line.Devices, devices);
+        QCOMPARE(line.ToolkitArguments, QStringList{"/usr/bin/evalq74"} + toolkit);
+    }
+}
+
+void TstCommandLine::programWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: evalq74 [options] [DEVICE...]\n") << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("evalq74 " EVALQ74_VERSION "\n") << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray()
+                                    << QByteArray("evalq74: unknown option --bogus\n\nUsage: evalq74 [options] [DEVICE...]\n");
+}
+
+// No display and no platform chosen: reaching the toolkit would abort, so these never do.
+void TstCommandLine::programWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(EVALQ74_PATH), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QByteArray stdOut = program.readAllStandardOutput();
+    const QByteArray stdErr = program.readAllStandardError();
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut.constData());
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), stdErr.constData());
+}
+
+QTEST_GUILESS_MAIN(TstCommandLine)
+#include "tst_command_line.moc"
