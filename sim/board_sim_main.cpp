@@ -1,15 +1,20 @@
 #include "sim/pty_board.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,20 +28,23 @@ constexpr char Usage[] =
     "\n"
     "  --link PATH          keep a symbolic link PATH to the device while running\n"
     "  --never-answer       log commands but never reply\n"
-    "  --delay MS           send each reply MS milliseconds late\n"
-    "  --split N            send each reply as N bytes, a gap, then the rest\n"
-    "  --split-gap MS       gap between the pieces of a split reply (default 20)\n"
-    "  --extra N            write N garbage bytes behind each reply\n"
+    "  --delay MS           send each reply MS milliseconds late (0 to 60000)\n"
+    "  --split N            send each reply as N bytes, a gap, then the rest (1 to 8)\n"
+    "  --split-gap MS       gap between the pieces of a split reply (0 to 60000, default 20)\n"
+    "  --extra N            write N garbage bytes behind each reply (0 to 4096)\n"
     "  --corrupt            send replies with a wrong address and checksum\n"
-    "  --stop-after N       answer N requests, then fall silent\n"
+    "  --stop-after N       answer N requests, then fall silent (0 to 4294967295)\n"
     "  --paced              deliver bytes at the wire rate (see --baud)\n"
-    "  --baud N             baud rate of --paced (default 115200)\n"
-    "  --load F             constant motor load, fraction of full-current torque (default: varying)\n"
-    "  --ambient C          ambient temperature of the chip in degrees Celsius (default 25)\n"
+    "  --baud N             baud rate of --paced (50 to 4000000, default 115200)\n"
+    "  --load F             constant motor load, fraction of full-current torque (0 to 1;\n"
+    "                       default: slowly varying)\n"
+    "  --ambient C          ambient temperature of the chip in degrees Celsius (-60 to 300,\n"
+    "                       default 25)\n"
     "  --open-load          simulate a disconnected motor coil\n"
     "  --short-to-ground    simulate a motor wire touching ground\n"
     "  --exit-with-parent   stop when the process that started it ends\n"
-    "  --help               show this text\n";
+    "  --help               show this text and exit\n"
+    "  --version            show the version and exit\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text)
@@ -55,6 +63,43 @@ int Fail(const std::string &message)
     return 2;
 }
 
+// An option that takes a number, with the range it accepts; the value goes to target.
+struct NumberOption {
+    std::string_view name;
+    double min;
+    double max;
+    bool whole;
+    std::string_view unit;
+    std::function<void(double)> store;
+};
+
+std::string FormatLimit(double value)
+{
+    std::ostringstream text;
+    text << std::setprecision(12) << value;
+    return text.str();
+}
+
+// Why text is no value of option, or nullopt when it is one (and then it is stored).
+std::optional<std::string> TakeNumber(const NumberOption &option, std::string_view text)
+{
+    std::optional<double> value;
+    if (option.whole) {
+        // Whole numbers are read as such, so "5.5" or "1e3" is refused rather than cut.
+        if (const auto n = ParseNumber<std::int64_t>(text))
+            value = static_cast<double>(*n);
+    } else {
+        value = ParseNumber<double>(text);
+    }
+    if (value && *value >= option.min && *value <= option.max) {
+        option.store(*value);
+        return std::nullopt;
+    }
+    return "--" + std::string(option.name) + " needs " + (option.whole ? "a whole number" : "a number")
+           + " from " + FormatLimit(option.min) + " to " + FormatLimit(option.max) + " ("
+           + std::string(option.unit) + "), not \"" + std::string(text) + "\"";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,75 +109,44 @@ int main(int argc, char **argv)
     std::string linkPath;
     bool exitWithParent = false;
 
+    const auto u32 = [](double v) { return static_cast<std::uint32_t>(v); };
+    const std::vector<NumberOption> numberOptions{
+        {"delay", 0, 60000, true, "milliseconds", [&](double v) { faults.ReplyDelayMs = u32(v); }},
+        {"split", 1, DatagramSize - 1, true, "bytes", [&](double v) { faults.SplitAfterBytes = u32(v); }},
+        {"split-gap", 0, 60000, true, "milliseconds", [&](double v) { faults.SplitGapMs = u32(v); }},
+        {"extra", 0, 4096, true, "bytes", [&](double v) { faults.ExtraBytes = u32(v); }},
+        {"stop-after", 0, 4294967295.0, true, "requests", [&](double v) { faults.StopAfterRequests = u32(v); }},
+        {"baud", 50, 4000000, true, "baud", [&](double v) { faults.PacedBaudRate = u32(v); }},
+        {"load", 0, 1, false, "fraction of full-current torque", [&](double v) { conditions.Load = v; }},
+        {"ambient", -60, 300, false, "degrees Celsius", [&](double v) { conditions.AmbientCelsius = v; }},
+    };
+
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<std::string_view> {
+        const auto numberOption = std::find_if(numberOptions.begin(), numberOptions.end(), [&](const NumberOption &o) {
+            return arg.size() == o.name.size() + 2 && arg.substr(0, 2) == "--" && arg.substr(2) == o.name;
+        });
+        if (numberOption != numberOptions.end()) {
             if (i + 1 >= argc)
-                return std::nullopt;
-            return std::string_view(argv[++i]);
-        };
-        auto unsignedValue = [&]() -> std::optional<std::uint32_t> {
-            const auto text = value();
-            return text ? ParseNumber<std::uint32_t>(*text) : std::nullopt;
-        };
-        auto doubleValue = [&]() -> std::optional<double> {
-            const auto text = value();
-            return text ? ParseNumber<double>(*text) : std::nullopt;
-        };
-        if (arg == "--help" || arg == "-h") {
+                return Fail(std::string(arg) + " needs a value");
+            if (const auto problem = TakeNumber(*numberOption, argv[++i]))
+                return Fail(*problem);
+        } else if (arg == "--help" || arg == "-h") {
             std::cout << Usage;
             return 0;
+        } else if (arg == "--version") {
+            std::cout << "kvxq74-board-sim " << EVALQ74_VERSION << "\n";
+            return 0;
         } else if (arg == "--link") {
-            const auto text = value();
-            if (!text || text->empty())
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return Fail("--link needs a path");
-            linkPath = *text;
+            linkPath = argv[++i];
         } else if (arg == "--never-answer") {
             faults.NeverAnswer = true;
-        } else if (arg == "--delay") {
-            const auto n = unsignedValue();
-            if (!n)
-                return Fail("--delay needs a number of milliseconds");
-            faults.ReplyDelayMs = *n;
-        } else if (arg == "--split") {
-            const auto n = unsignedValue();
-            if (!n || *n == 0 || *n >= DatagramSize)
-                return Fail("--split needs a byte count from 1 to 8");
-            faults.SplitAfterBytes = *n;
-        } else if (arg == "--split-gap") {
-            const auto n = unsignedValue();
-            if (!n)
-                return Fail("--split-gap needs a number of milliseconds");
-            faults.SplitGapMs = *n;
-        } else if (arg == "--extra") {
-            const auto n = unsignedValue();
-            if (!n || *n > 4096)
-                return Fail("--extra needs a byte count up to 4096");
-            faults.ExtraBytes = *n;
         } else if (arg == "--corrupt") {
             faults.CorruptReplies = true;
-        } else if (arg == "--stop-after") {
-            const auto n = unsignedValue();
-            if (!n)
-                return Fail("--stop-after needs a number of requests");
-            faults.StopAfterRequests = *n;
         } else if (arg == "--paced") {
             faults.PaceAtWireRate = true;
-        } else if (arg == "--baud") {
-            const auto n = unsignedValue();
-            if (!n || *n < 50)
-                return Fail("--baud needs a rate of at least 50");
-            faults.PacedBaudRate = *n;
-        } else if (arg == "--load") {
-            const auto f = doubleValue();
-            if (!f || *f < 0.0 || *f > 10.0)
-                return Fail("--load needs a fraction from 0 to 10");
-            conditions.Load = *f;
-        } else if (arg == "--ambient") {
-            const auto c = doubleValue();
-            if (!c || *c < -60.0 || *c > 300.0)
-                return Fail("--ambient needs a temperature from -60 to 300");
-            conditions.AmbientCelsius = *c;
         } else if (arg == "--open-load") {
             conditions.OpenLoad = true;
         } else if (arg == "--short-to-ground") {

@@ -66,6 +66,8 @@ private slots:
     void programServesAPort();
     void programRejectsBadOptions_data();
     void programRejectsBadOptions();
+    void programHelpAndVersion_data();
+    void programHelpAndVersion();
 };
 
 void TestBoardSim::storeWritesAndReadsBack_data()
@@ -448,22 +450,68 @@ void TestBoardSim::programServesAPort()
 void TestBoardSim::programRejectsBadOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"};
-    QTest::newRow("delay without a number") << QStringList{"--delay"};
-    QTest::newRow("delay not a number") << QStringList{"--delay", "soon"};
-    QTest::newRow("split of a whole reply") << QStringList{"--split", "9"};
-    QTest::newRow("negative load") << QStringList{"--load", "-1"};
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QByteArray("unknown option --frobnicate");
+    QTest::newRow("delay without a number") << QStringList{"--delay"} << QByteArray("--delay needs a value");
+    QTest::newRow("delay not a number") << QStringList{"--delay", "soon"}
+                                        << QByteArray("--delay needs a whole number from 0 to 60000 (milliseconds)");
+    QTest::newRow("negative delay") << QStringList{"--delay", "-5"}
+                                    << QByteArray("--delay needs a whole number from 0 to 60000 (milliseconds)");
+    QTest::newRow("delay of a fraction") << QStringList{"--delay", "2.5"}
+                                         << QByteArray("--delay needs a whole number from 0 to 60000 (milliseconds)");
+    QTest::newRow("negative split gap") << QStringList{"--split-gap", "-1"}
+                                        << QByteArray("--split-gap needs a whole number from 0 to 60000 (milliseconds)");
+    QTest::newRow("split of a whole reply") << QStringList{"--split", "9"}
+                                            << QByteArray("--split needs a whole number from 1 to 8 (bytes)");
+    QTest::newRow("split of nothing") << QStringList{"--split", "0"} << QByteArray("--split needs a whole number from 1 to 8 (bytes)");
+    QTest::newRow("too many extra bytes") << QStringList{"--extra", "4097"}
+                                          << QByteArray("--extra needs a whole number from 0 to 4096 (bytes)");
+    QTest::newRow("negative stop-after") << QStringList{"--stop-after", "-1"}
+                                         << QByteArray("--stop-after needs a whole number from 0 to 4294967295 (requests)");
+    QTest::newRow("baud too slow") << QStringList{"--paced", "--baud", "49"}
+                                   << QByteArray("--baud needs a whole number from 50 to 4000000 (baud)");
+    QTest::newRow("load above full torque") << QStringList{"--load", "2"}
+                                            << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+    QTest::newRow("negative load") << QStringList{"--load", "-1"}
+                                   << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+    QTest::newRow("load not a number") << QStringList{"--load", "nan"}
+                                       << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+    QTest::newRow("ambient too hot") << QStringList{"--ambient", "301"}
+                                     << QByteArray("--ambient needs a number from -60 to 300 (degrees Celsius)");
+    QTest::newRow("link without a path") << QStringList{"--link"} << QByteArray("--link needs a path");
 }
 
 void TestBoardSim::programRejectsBadOptions()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
     QProcess sim;
     sim.start(QStringLiteral(BOARD_SIM_PATH), arguments);
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 2);
     QVERIFY(sim.readAllStandardOutput().isEmpty());
-    QVERIFY(sim.readAllStandardError().startsWith("kvxq74-board-sim: "));
+    const QByteArray err = sim.readAllStandardError();
+    QVERIFY2(err.startsWith("kvxq74-board-sim: " + message), err.constData());
+}
+
+void TestBoardSim::programHelpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("--help") << "--help" << QByteArray("Usage: kvxq74-board-sim [OPTION...]\n");
+    QTest::newRow("--version") << "--version" << QByteArray("kvxq74-board-sim " EVALQ74_VERSION "\n");
+}
+
+void TestBoardSim::programHelpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QByteArray, out);
+    QProcess sim;
+    sim.start(QStringLiteral(BOARD_SIM_PATH), {option});
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 0);
+    QVERIFY(sim.readAllStandardOutput().startsWith(out));
+    QVERIFY(sim.readAllStandardError().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBoardSim)
