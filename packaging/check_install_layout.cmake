@@ -1,10 +1,10 @@
 # Installs the build in BUILD_DIR into the scratch prefix STAGE_DIR and checks the result: every
 # file the desktop, udev and the program look for is there, and the text files say what they must.
 # Run by ctest: cmake -DBUILD_DIR=... -DSTAGE_DIR=... -DUDEV_RULES_DIR=... -DDATA_DIR=...
-#               -DBIN_DIR=... -P check_install_layout.cmake
+#               -DBIN_DIR=... -DMAN_DIR=... -DDOC_DIR=... -DPROGRAMS=a;b -P check_install_layout.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var IN ITEMS BUILD_DIR STAGE_DIR UDEV_RULES_DIR DATA_DIR BIN_DIR)
+foreach(var IN ITEMS BUILD_DIR STAGE_DIR UDEV_RULES_DIR DATA_DIR BIN_DIR MAN_DIR DOC_DIR PROGRAMS)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -27,20 +27,54 @@ set(expected_files
     ${DATA_DIR}/icons/hicolor/128x128/apps/evalq74.png
     ${DATA_DIR}/icons/hicolor/scalable/apps/evalq74.svg
     ${DATA_DIR}/evalq74/feature/index.html
-    ${UDEV_RULES_DIR}/70-kvxq74-eval.rules)
+    ${UDEV_RULES_DIR}/70-kvxq74-eval.rules
+    ${DOC_DIR}/copyright
+    ${DOC_DIR}/changelog.Debian.gz)
 foreach(path IN LISTS expected_files)
     if(NOT EXISTS ${STAGE_DIR}/${path})
         list(APPEND failures "missing ${path}")
     endif()
 endforeach()
 
-# The programs are installed whenever they are part of the build.
-foreach(program IN ITEMS evalq74 evalq74-cli kvxq74-board-sim)
-    if(EXISTS ${BUILD_DIR}/bin/${program})
-        if(NOT EXISTS ${STAGE_DIR}/${BIN_DIR}/${program})
-            list(APPEND failures "missing ${BIN_DIR}/${program}")
-        endif()
+# The programs are installed whenever they are part of the build, each with its manual page:
+# gzip -9n (no name, no time stamp), made from its --help, the options and sections in place.
+foreach(program IN LISTS PROGRAMS)
+    if(NOT EXISTS ${BUILD_DIR}/bin/${program})
+        continue()
     endif()
+    if(NOT EXISTS ${STAGE_DIR}/${BIN_DIR}/${program})
+        list(APPEND failures "missing ${BIN_DIR}/${program}")
+    endif()
+    set(page ${STAGE_DIR}/${MAN_DIR}/man1/${program}.1.gz)
+    if(NOT EXISTS ${page})
+        list(APPEND failures "missing ${MAN_DIR}/man1/${program}.1.gz")
+        continue()
+    endif()
+    file(READ ${page} gzip_header LIMIT 8 HEX)
+    if(NOT gzip_header MATCHES "^1f8b08[0-9a-f][0-9a-f]00000000$")
+        list(APPEND failures "${program}.1.gz is not gzip -n output (header ${gzip_header})")
+    endif()
+    string(TOUPPER ${program} program_upper)
+    execute_process(COMMAND gzip -dc ${page} OUTPUT_VARIABLE roff RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        list(APPEND failures "${program}.1.gz does not unpack")
+        continue()
+    endif()
+    set(parts ".TH ${program_upper}" ".SH NAME" ".SH SYNOPSIS" ".SH DESCRIPTION" [[\-\-help]])
+    # What each page adds to its --help.
+    if(program STREQUAL "evalq74")
+        # The options, the keys, the files it writes and where the udev rule lives.
+        list(APPEND parts ".SH OPTIONS" [[\-\-version]] ".SH KEYS" ".SH FILES" "NAME.Q74" "NAME.c" "NAME.log" "70-kvxq74-eval.rules"
+                          ".SH \"EXIT STATUS\"" ".SH \"SEE ALSO\"")
+    elseif(program STREQUAL "kvxq74-board-sim")
+        list(APPEND parts ".SH OPTIONS" [[\-\-version]] [[\-\-load]] ".SH \"EXIT STATUS\"" ".SH \"SEE ALSO\"")
+    endif()
+    foreach(part IN LISTS parts)
+        string(FIND "${roff}" "${part}" at)
+        if(at EQUAL -1)
+            list(APPEND failures "manual page ${program}(1) lacks ${part}")
+        endif()
+    endforeach()
 endforeach()
 
 # An icon in a size folder must have that size: a PNG keeps width and height at bytes 16..23.
@@ -91,6 +125,16 @@ if(EXISTS ${rules})
         string(FIND "${rule_lines}" "${part}" at)
         if(at EQUAL -1)
             list(APPEND failures "udev rule lacks ${part}")
+        endif()
+    endforeach()
+endif()
+
+set(copyright ${STAGE_DIR}/${DOC_DIR}/copyright)
+if(EXISTS ${copyright})
+    file(STRINGS ${copyright} copyright_lines)
+    foreach(line IN ITEMS "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "Files: *")
+        if(NOT line IN_LIST copyright_lines)
+            list(APPEND failures "copyright file lacks the line ${line}")
         endif()
     endforeach()
 endif()

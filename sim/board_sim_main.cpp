@@ -26,6 +26,7 @@ constexpr char Usage[] =
     "Usage: kvxq74-board-sim [OPTION...]\n"
     "Simulates a KVXQ74-EVAL board on a pseudo-terminal and prints its device path.\n"
     "\n"
+    "Options:\n"
     "  --link PATH          keep a symbolic link PATH to the device while running\n"
     "  --never-answer       log commands but never reply\n"
     "  --delay MS           send each reply MS milliseconds late (0 to 60000)\n"
