@@ -194,6 +194,11 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
 
 TFormEvalQ74Main::~TFormEvalQ74Main()
 {
+    // Destroying a shown window moves the focus away, and a box that loses it reports an edit
+    // (the full-steps list takes a typed item, the decimal box normalises): no handler may
+    // run on a window that is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     // The port closes here, while the handlers' state still exists; a line event that is
     // still on its way then finds no handler.
     Timer->stop();
