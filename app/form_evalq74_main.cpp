@@ -612,8 +612,9 @@ bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
     if (fullSteps && event->type() == QEvent::KeyPress) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const QString text = keyEvent->text();
-        // A paste is no typed character: the edit that follows keeps the pasted digits.
-        if (text.size() == 1 && !keyEvent->matches(QKeySequence::Paste)) {
+        // A paste is no typed character: the edit that follows keeps the pasted digits. Escape
+        // types nothing either; it goes on to the window, which stops the motor.
+        if (text.size() == 1 && !keyEvent->matches(QKeySequence::Paste) && keyEvent->key() != Qt::Key_Escape) {
             QChar key = text.front();
             bool dropped = false;
             Guarded([this, &key, &dropped] {

@@ -86,6 +86,17 @@ void Type(const QString& text)
     }
 }
 
+// The first control of a tab that the Tab key would reach.
+QWidget* FirstFocusable(QWidget* sheet)
+{
+    for (QWidget* widget = sheet->nextInFocusChain(); widget != sheet; widget = widget->nextInFocusChain()) {
+        if (sheet->isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(sheet)
+            && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            return widget;
+    }
+    return nullptr;
+}
+
 // How many Stop commands the board has received.
 int StopCount(const PtyBoard& board)
 {
@@ -235,14 +246,20 @@ void TstAppKeyboard::exitShortcutClosesTheWindow()
 void TstAppKeyboard::escapeStopsTheMotorFromEveryTab_data()
 {
     QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("focused");
+    // Empty: the tab's first control that takes the focus.
     for (int tab = 0; tab < 7; ++tab)
-        QTest::newRow(qPrintable(QStringLiteral("tab %1").arg(tab))) << tab;
+        QTest::newRow(qPrintable(QStringLiteral("tab %1").arg(tab))) << tab << QString();
+    QTest::newRow("in the decimal box") << 3 << "EditRSense";
+    QTest::newRow("in the full-steps box") << 6 << "CbMotorFullSteps";
+    QTest::newRow("on the Stop button") << 6 << "BtnStepDirStop";
 }
 
 // Escape does what the Step/Dir tab's Stop does, whichever tab is on view.
 void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
 {
     QFETCH(int, tab);
+    QFETCH(QString, focused);
     LiveWindow live;
     TFormEvalQ74Main& form = live.Window;
     Activate(&form);
@@ -257,8 +274,10 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
 
     form.PageControl->setCurrentIndex(tab);
     QWidget* sheet = form.PageControl->currentWidget();
-    // Keys go to the tab's first control that takes the focus.
-    sheet->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    QWidget* control = focused.isEmpty() ? FirstFocusable(sheet) : form.findChild<QWidget*>(focused);
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(QApplication::focusWidget() == control || QApplication::focusWidget()->focusProxy() == control);
     Press(Qt::Key_Escape);
     QCOMPARE(StopCount(live.Board), 1);
     QCOMPARE(form.ActualVelocity, 0);
