@@ -61,6 +61,11 @@ foreach(program IN LISTS PROGRAMS)
         continue()
     endif()
     set(parts ".TH ${program_upper}" ".SH NAME" ".SH SYNOPSIS" ".SH DESCRIPTION" [[\-\-help]])
+    # help2man's stand-in name line says nothing: packaging/man/<program>.h2m gives a real one.
+    string(FIND "${roff}" [[\- manual page for]] at)
+    if(NOT at EQUAL -1)
+        list(APPEND failures "manual page ${program}(1) has no name line of its own")
+    endif()
     # What each page adds to its --help.
     if(program STREQUAL "evalq74")
         # The options, the keys, the files it writes and where the udev rule lives.
