@@ -1,11 +1,14 @@
 // Polling throughput and CPU load of the real main window against the simulated board.
 //
-//   bench_polling [SECONDS]
+//   bench_polling [SECONDS] [--setting NAME] [--no-header]
 //
-// Runs offscreen (QT_QPA_PLATFORM=offscreen is set when no platform is chosen). Each polling
-// phase and the idle phase last SECONDS (default 10 / 4 = 2.5 s), so the whole window runs for
-// about four phases. Exchanges and samples are counted from the board's own log of received
-// requests; CPU time is the program's, without the simulated board's thread.
+// Runs offscreen unless QT_QPA_PLATFORM chooses another platform (bench/polling/bench-settings
+// runs it offscreen, on Xvfb and on Xvfb with the accessibility bus). The polling phases take
+// SECONDS / 8 each (default 10 s: 1.25 s), the idle phases SECONDS / 4. Exchanges and samples
+// are counted from the board's own log of received requests; CPU time is the program's, without
+// the simulated board's thread. Prints one table row per tab and line pace, labelled NAME
+// (default: the platform's name), then the idle CPU and the time from Interface > Open to the
+// first poll request.
 #include "app/form_evalq74_main.h"
 #include "sim/pty_board.h"
 
@@ -111,11 +114,33 @@ Phase Measure(PtyBoard &board, int boardThread, int ms)
     return phase;
 }
 
-void Print(const char *name, const Phase &p, double ceiling)
+void PrintHeader()
 {
-    std::printf("%-34s %9.1f %9.1f %7.3f %8.2f%%\n", name, double(p.Exchanges) / p.Seconds,
-                double(p.Samples) / p.Seconds, double(p.Exchanges) / p.Seconds / ceiling,
-                100.0 * p.CpuSeconds / p.Seconds);
+    std::printf("%-10s %-9s %-13s %8s %7s %9s %7s %9s\n", "setting", "tab", "line", "exch/s", "ratio",
+                "CPU%core", "us/exch", "samples/s");
+}
+
+void PrintPolling(const char *setting, const char *tab, const char *line, const Phase &p, double ceiling)
+{
+    const double rate = double(p.Exchanges) / p.Seconds;
+    const double perExchange = p.Exchanges > 0 ? 1e6 * p.CpuSeconds / double(p.Exchanges) : 0.0;
+    std::printf("%-10s %-9s %-13s %8.1f %7.3f %8.2f%% %7.1f %9.1f\n", setting, tab, line, rate, rate / ceiling,
+                100.0 * p.CpuSeconds / p.Seconds, perExchange, double(p.Samples) / p.Seconds);
+}
+
+/// Handles events until the board received a poll request or timeoutMs passed; false on time-out.
+bool WaitForFirstPoll(PtyBoard &board, std::size_t from, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const auto commands = board.ReceivedCommands();
+        for (std::size_t i = from; i < commands.size(); ++i)
+            if (commands[i][1] == kReadParameter && commands[i][2] == 180)
+                return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return false;
 }
 
 } // namespace
@@ -124,8 +149,21 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const double total = argc > 1 ? std::atof(argv[1]) : 10.0;
+    double total = 10.0;
+    std::string setting;
+    bool header = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--setting" && i + 1 < argc)
+            setting = argv[++i];
+        else if (arg == "--no-header")
+            header = false;
+        else
+            total = std::atof(argv[i]);
+    }
     const int phaseMs = total > 0 ? int(total * 1000 / 4) : 2500;
+    if (setting.empty())
+        setting = qgetenv("QT_QPA_PLATFORM").toStdString();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
@@ -156,11 +194,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    const std::size_t beforeOpen = board.ReceivedCount();
+    QElapsedTimer openClock;
+    openClock.start();
     item->trigger();
     if (!window.ItemInterfaceClose->isEnabled()) {
         std::fprintf(stderr, "bench_polling: opening %s failed\n", qPrintable(path));
         return 1;
     }
+    const bool polled = WaitForFirstPoll(board, beforeOpen, 5000);
+    const double openMs = double(openClock.nsecsElapsed()) / 1e6;
     RunFor(200);
 
     const Phase registerTab = Measure(board, boardThread, phaseMs / 2);
@@ -182,14 +225,15 @@ int main(int argc, char *argv[])
     RunFor(300);
     const Phase closed = Measure(board, boardThread, phaseMs);
 
-    std::printf("phase (%.1f s each polling half, %.1f s idle) exchanges/s samples/s  ratio   CPU/core\n",
-                phaseMs / 2000.0, phaseMs / 1000.0);
-    Print("unpaced PTY, register tab", registerTab, 1000.0);
-    Print("unpaced PTY, DRVSTATUS", statusTab, 1000.0);
-    Print("paced 115200 baud, register tab", pacedRegister, 500.0);
-    Print("paced 115200 baud, DRVSTATUS", pacedStatus, 500.0);
-    Print("idle, no port open (before)", idle, 1000.0);
-    Print("idle, port closed (after)", closed, 1000.0);
-    std::printf("ratio: exchanges/s over the ceiling (1000/s of a 1 ms tick unpaced, 500/s paced)\n");
+    const char *name = setting.c_str();
+    if (header)
+        PrintHeader();
+    PrintPolling(name, "register", "unpaced", registerTab, 1000.0);
+    PrintPolling(name, "DRVSTATUS", "unpaced", statusTab, 1000.0);
+    PrintPolling(name, "register", "paced 115200", pacedRegister, 500.0);
+    PrintPolling(name, "DRVSTATUS", "paced 115200", pacedStatus, 500.0);
+    std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms\n",
+                name, 100.0 * idle.CpuSeconds / idle.Seconds, 100.0 * closed.CpuSeconds / closed.Seconds,
+                polled ? "" : "more than ", openMs);
     return 0;
 }
