@@ -9,6 +9,7 @@
 #include "status/tick_timer.h"
 #include "config/parameter_map.h"
 #include "link/comm32.h"
+#include "status/display_pacer.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/new_led.h"
@@ -444,6 +445,7 @@ void TFormEvalQ74Main::createComponents()
     Timer = new TTickTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1);
+    CreateStatusPacer();
 }
 
 void TFormEvalQ74Main::setTabOrders()

@@ -4,6 +4,7 @@
 #include "link/board_link.h"
 #include "link/operation_gate.h"
 #include "files/load_log.h"
+#include "status/status_display.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -24,6 +25,7 @@ class QMenuBar;
 class QPushButton;
 class QTabWidget;
 
+class DisplayPacer;
 class TComm32;
 class TFloatSpinEdit;
 class TImage;
@@ -404,6 +406,16 @@ public:
     // Status
     /// Shows a poll reply taken into Link.RxData and moves the cycle on; Link.OnPollReply runs it.
     void ShowPollReply();
+    /// Coalesces the DRVSTATUS texts and lamps and the chart's repaints to the screen's rate.
+    std::unique_ptr<DisplayPacer> StatusPacer;
+    /// The DRVSTATUS texts and lamps as last decoded, and which of them the screen does not show yet.
+    StatusDisplayValues StatusValues;
+    /// A sample arrived that the chart on the screen does not show yet.
+    bool GraphUnshown = false;
+    /// Creates StatusPacer, its frames as long as the window's screen refreshes.
+    void CreateStatusPacer();
+    /// Shows what the polling decoded since the last frame: changed texts and lamps, and the chart with its new samples.
+    void ShowStatusFrame();
 
     // Ports
     /// Radio group (group 1) of the port items under ItemInterfaceOpen.

@@ -6,6 +6,7 @@
 #include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
+#include "status/display_pacer.h"
 #include "status/graph_painter.h"
 #include "status/poll_tick.h"
 #include "status/polling_cycle.h"
@@ -13,6 +14,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTabWidget>
 
@@ -32,38 +34,79 @@ void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
 
 void TFormEvalQ74Main::ShowPollReply()
 {
+    // The values are taken at once; the screen shows them at its next frame.
     const bool drvStatusOnView = PageControl->currentWidget() == TabDrvStatus;
     const PollReplyEffect effect = DecodePollReply(Link.ActualParameterIndex, Link.RxData, drvStatusOnView);
+    bool changed = false;
     switch (effect.Handled) {
     case ParamFluxTrim:
-        StaticDrvStatusFT->setText(QString::number(effect.Value));
+        changed = StatusValues.Set(ShowFluxTrim, effect.Value);
         FluxTrim = static_cast<quint8>(effect.Value);
         break;
     case ParamLoadWatch:
-        StaticDrvStatusLW->setText(QString::number(effect.Value));
+        changed = StatusValues.Set(ShowLoadWatch, effect.Value);
         LoadWatch = effect.Value;
         AddGraphSample(LoadWatch, FluxTrim);
         break;
     case ParamMicroStep:
-        StaticDrvStatusMStep->setText(QString::number(effect.Value));
-        LedDrvStatusPhA->SetLedColor(effect.PhaseURed ? lcRed : lcGreen);
-        LedDrvStatusPhB->SetLedColor(effect.PhaseVRed ? lcRed : lcGreen);
+        StatusValues.Set(ShowMicroStep, effect.Value);
+        StatusValues.Set(ShowPhaseU, effect.PhaseURed ? lcRed : lcGreen);
+        changed = StatusValues.Set(ShowPhaseV, effect.PhaseVRed ? lcRed : lcGreen);
         break;
     case ParamStatusFlags:
-        LedDrvStatusSTST->SetLedColor(FlagColor(effect.Flags[FlagStandStill]));
-        LedDrvStatusOLA->SetLedColor(FlagColor(effect.Flags[FlagOpenLoad]));
-        LedDrvStatusS2GA->SetLedColor(FlagColor(effect.Flags[FlagShortToGround]));
-        LedDrvStatusOTPW->SetLedColor(FlagColor(effect.Flags[FlagOverTempPreWarning]));
-        LedDrvStatusOT->SetLedColor(FlagColor(effect.Flags[FlagOverTemp]));
-        LedDrvStatusLW->SetLedColor(FlagColor(effect.Flags[FlagLoadWatch]));
+        for (std::size_t flag = 0; flag < FlagCount; ++flag)
+            changed = StatusValues.Set(static_cast<StatusElement>(ShowFirstFlag + flag), FlagColor(effect.Flags[flag]));
         break;
     case ParamLwTestPin:
-        LedDrvStatusLWPin->SetLedColor(FlagColor(effect.LwTestPin));
+        changed = StatusValues.Set(ShowLwTestPin, FlagColor(effect.LwTestPin));
         break;
     default:
         break;
     }
+    if (changed)
+        StatusPacer->Mark();
     Link.ActualParameterIndex = effect.Next;
+}
+
+void TFormEvalQ74Main::CreateStatusPacer()
+{
+    std::array<int, StatusElementCount> initial{};
+    for (std::size_t e = ShowPhaseU; e < StatusElementCount; ++e)
+        initial[e] = lcDarkGray;
+    StatusValues = StatusDisplayValues(initial);
+    StatusPacer = std::make_unique<DisplayPacer>([this] { ShowStatusFrame(); },
+                                                 [this] {
+                                                     const QScreen *shown = screen();
+                                                     return shown ? shown->refreshRate() : 0.0;
+                                                 });
+}
+
+void TFormEvalQ74Main::ShowStatusFrame()
+{
+    static_assert(ShowFirstFlag + std::size_t{FlagCount} == ShowLwTestPin);
+    const std::array<TNewLed *, StatusElementCount> lamps{
+        nullptr, nullptr, nullptr, LedDrvStatusPhA, LedDrvStatusPhB, LedDrvStatusSTST, LedDrvStatusOLA,
+        LedDrvStatusS2GA, LedDrvStatusOTPW, LedDrvStatusOT, LedDrvStatusLW, LedDrvStatusLWPin};
+    StatusValues.ShowWaiting([&](StatusElement element, int value) {
+        switch (element) {
+        case ShowFluxTrim:
+            StaticDrvStatusFT->setText(QString::number(value));
+            break;
+        case ShowLoadWatch:
+            StaticDrvStatusLW->setText(QString::number(value));
+            break;
+        case ShowMicroStep:
+            StaticDrvStatusMStep->setText(QString::number(value));
+            break;
+        default:
+            lamps[element]->SetLedColor(static_cast<TNewLedColor>(value));
+            break;
+        }
+    });
+    if (GraphUnshown) {
+        GraphUnshown = false;
+        PBGraph->update();
+    }
 }
 
 void TFormEvalQ74Main::TimerTimer(QObject*)
@@ -99,7 +142,8 @@ void TFormEvalQ74Main::AddGraphSample(quint16 loadWatch, quint8 fluxTrim)
 {
     AppendGraphSample(LWLine, FTLine, TimeStep, loadWatch, fluxTrim);
     GraphRendered = false;
-    PBGraph->update();
+    GraphUnshown = true;
+    StatusPacer->Mark();
     if (FileLogging)
         WriteLogSample(loadWatch, fluxTrim);
 }

@@ -28,7 +28,8 @@ SerialQueues::Arrival SerialQueues::Drain()
             break;
         }
         std::size_t got = 0;
-        if (device_.Read(chunk, std::min(room, sizeof chunk), got)) {
+        const std::size_t asked = std::min(room, sizeof chunk);
+        if (device_.Read(chunk, asked, got)) {
             arrival.lost = true;
             break;
         }
@@ -43,6 +44,10 @@ SerialQueues::Arrival SerialQueues::Drain()
             input_.push_back(c);
             ++arrival.added;
         }
+        // A short read took all the kernel had: asking again would only cost a system call
+        // per arrival, and later bytes make the device ready again.
+        if (got < asked)
+            break;
     }
     return arrival;
 }

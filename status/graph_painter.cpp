@@ -5,7 +5,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -31,25 +33,72 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
     // Pixels are written as 32-bit words.
     if (image.depth() != 32)
         image = image.convertToFormat(QImage::Format_RGB32);
-    const QRgb rgb = color.rgb();
-    const int width = image.width();
-    const int height = image.height();
-    const int dx = std::abs(x1 - x0);
-    const int dy = std::abs(y1 - y0);
+    // The pixels are those of the plain stepping loop (one pixel a step, a step moving x, y or
+    // both), but a run of steps that moves along one axis only is taken in one go and clipped
+    // to the image, so a line reaching far off the chart (a wild loadWatch value) costs what
+    // its visible part costs.
+    const std::int64_t width = image.width();
+    const std::int64_t height = image.height();
+    const std::int64_t dx = std::abs(std::int64_t{x1} - x0);
+    const std::int64_t dy = std::abs(std::int64_t{y1} - y0);
     const int sx = x0 < x1 ? 1 : -1;
     const int sy = y0 < y1 ? 1 : -1;
-    const int steps = std::max(dx, dy);
-    int err = dx - dy;
+    const std::int64_t steps = std::max(dx, dy);
     if (steps == 0)
         return;
+    if (std::max(x0, x1) < 0 || std::min<std::int64_t>(x0, x1) >= width || std::max(y0, y1) < 0
+        || std::min<std::int64_t>(y0, y1) >= height)
+        return;
+    const QRgb rgb = color.rgb();
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    int x = x0;
-    int y = y0;
-    for (int k = 0; k < steps; ++k) {
+    auto plot = [&](std::int64_t x, std::int64_t y) {
         if (x >= 0 && x < width && y >= 0 && y < height)
             reinterpret_cast<QRgb *>(bits + y * stride)[x] = rgb;
-        const int e2 = 2 * err;
+    };
+    // Steps j in [0, count) from position p (direction s) that stay within [0, limit).
+    auto visible = [](std::int64_t p, int s, std::int64_t count, std::int64_t limit) {
+        const std::int64_t first = s > 0 ? std::max<std::int64_t>(0, -p) : std::max<std::int64_t>(0, p - limit + 1);
+        const std::int64_t end = s > 0 ? std::min(count, limit - p) : std::min(count, p + 1);
+        return std::pair{first, std::max(first, end)};
+    };
+
+    std::int64_t x = x0;
+    std::int64_t y = y0;
+    std::int64_t err = dx - dy;
+    std::int64_t k = 0;
+    while (k < steps) {
+        const std::int64_t e2 = 2 * err;
+        if (e2 <= -dy && dy > 0) {
+            // Steps that move y only: each adds dx to the error until 2 err > -dy.
+            std::int64_t run = dx == 0 ? steps - k : (-dy - e2) / (2 * dx) + 1;
+            run = std::min(run, steps - k);
+            if (x >= 0 && x < width) {
+                const auto [first, end] = visible(y, sy, run, height);
+                for (std::int64_t j = first; j < end; ++j)
+                    reinterpret_cast<QRgb *>(bits + (y + sy * j) * stride)[x] = rgb;
+            }
+            y += sy * run;
+            err += run * dx;
+            k += run;
+            continue;
+        }
+        if (e2 >= dx && dx > 0) {
+            // Steps that move x only: each takes dy from the error until 2 err < dx.
+            std::int64_t run = dy == 0 ? steps - k : (e2 - dx) / (2 * dy) + 1;
+            run = std::min(run, steps - k);
+            if (y >= 0 && y < height) {
+                auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
+                const auto [first, end] = visible(x, sx, run, width);
+                for (std::int64_t j = first; j < end; ++j)
+                    row[x + sx * j] = rgb;
+            }
+            x += sx * run;
+            err -= run * dy;
+            k += run;
+            continue;
+        }
+        plot(x, y);
         if (e2 > -dy) {
             err -= dy;
             x += sx;
@@ -58,6 +107,7 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
             err += dx;
             y += sy;
         }
+        ++k;
     }
 }
 

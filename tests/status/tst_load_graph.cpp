@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -59,6 +61,32 @@ std::vector<int> RowsOf(const QImage &image, int x, QColor color)
     return rows;
 }
 
+/// The plain stepping line, one pixel a step and every step checked against the image: what
+/// DrawLineExcludingEnd must draw, however it gets there.
+void ReferenceLine(QImage &image, int x0, int y0, int x1, int y1, QColor color)
+{
+    const long long dx = std::llabs(0LL + x1 - x0);
+    const long long dy = std::llabs(0LL + y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    long long err = dx - dy;
+    long long x = x0;
+    long long y = y0;
+    for (long long k = 0; k < std::max(dx, dy); ++k) {
+        if (x >= 0 && x < image.width() && y >= 0 && y < image.height())
+            image.setPixel(int(x), int(y), color.rgb());
+        const long long e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 } // namespace
 
 class TestLoadGraph : public QObject {
@@ -80,6 +108,9 @@ private slots:
     void outOfRangeIsClipped();
     void lineExcludesEndPoint_data();
     void lineExcludesEndPoint();
+    void lineMatchesPlainStepping_data();
+    void lineMatchesPlainStepping();
+    void wildValuesDrawTheVisiblePart();
     void imageOfAnotherDepth();
     void scale();
 };
@@ -385,6 +416,57 @@ void TestLoadGraph::lineExcludesEndPoint()
         QCOMPARE(At(image, to.x(), to.y()), QColor(Qt::white));
     if (pixels > 0 && image.valid(from))
         QCOMPARE(At(image, from.x(), from.y()), LoadWatchColor);
+}
+
+void TestLoadGraph::lineMatchesPlainStepping_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+
+    // Steep, shallow and diagonal lines in every direction, inside, across and far off the image.
+    const QList<QPoint> ends{{0, 0},     {5, 17},     {17, 5},     {-3, 8},      {8, -3},   {29, 29},
+                             {1, -14188}, {0, 225},   {3, 30000},  {-400, 7},    {400, 12}, {6, -1568},
+                             {19, 19},   {-50, -50},  {12, 13},    {13, 12}};
+    for (const QPoint &a : ends)
+        for (const QPoint &b : ends)
+            QTest::newRow(qPrintable(QString("(%1,%2)-(%3,%4)").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())))
+                << a << b;
+}
+
+void TestLoadGraph::lineMatchesPlainStepping()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+
+    QImage drawn(30, 30, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QImage expected = drawn;
+    DrawLineExcludingEnd(drawn, from.x(), from.y(), to.x(), to.y(), LoadWatchColor);
+    ReferenceLine(expected, from.x(), from.y(), to.x(), to.y(), LoadWatchColor);
+    QCOMPARE(drawn, expected);
+}
+
+void TestLoadGraph::wildValuesDrawTheVisiblePart()
+{
+    // Every column jumping between the bottom and far above the top: each segment crosses the
+    // whole chart, in the column where it starts (the plain stepping's first half).
+    GraphFixture graph;
+    for (int k = 0; k < GraphHistoryLength; ++k)
+        graph.Add(k % 2 ? 65535 : 0, k % 2 ? 255 : 0);
+    const QImage &image = graph.Render();
+
+    GraphFixture bare = graph;
+    bare.TimeStep = 0; // background, bars and grid only
+    QImage expected = bare.Render().copy();
+    for (int i = 1; i < GraphWidth; ++i)
+        ReferenceLine(expected, i - 1, LoadWatchRow(graph.LWLine[i - 1], GraphHeight), i,
+                      LoadWatchRow(graph.LWLine[i], GraphHeight), LoadWatchColor);
+    for (int i = 1; i < GraphWidth; ++i)
+        ReferenceLine(expected, i - 1, FluxTrimRow(graph.FTLine[i - 1]), i, FluxTrimRow(graph.FTLine[i]),
+                      FluxTrimColor);
+    QCOMPARE(image, expected);
+    // The rising segments fill their first column from the bottom row to the top.
+    QCOMPARE(CountPixels(image, LoadWatchColor, 0) + CountPixels(image, FluxTrimColor, 0), GraphHeight);
 }
 
 void TestLoadGraph::imageOfAnotherDepth()

@@ -136,9 +136,10 @@ void TestPollingLive::phaseLamps()
     live.Board.SetParameter(182, word);
     QVERIFY(live.Open());
     QVERIFY(WaitForFullPass(live));
-    QCOMPARE(live.Window.LedDrvStatusPhA->LedColor(), phaseU);
-    QCOMPARE(live.Window.LedDrvStatusPhB->LedColor(), phaseV);
-    QCOMPARE(live.Window.StaticDrvStatusMStep->text(), QString::number(word));
+    // The lamps and the text show the pass at the screen's next frame.
+    QTRY_COMPARE(live.Window.LedDrvStatusPhA->LedColor(), phaseU);
+    QTRY_COMPARE(live.Window.LedDrvStatusPhB->LedColor(), phaseV);
+    QTRY_COMPARE(live.Window.StaticDrvStatusMStep->text(), QString::number(word));
 }
 
 void TestPollingLive::flagLamps_data()
@@ -168,11 +169,13 @@ void TestPollingLive::flagLamps()
     QVERIFY(live.Open());
     QVERIFY(WaitForFullPass(live));
     TFormEvalQ74Main &w = live.Window;
-    const QList<TNewLedColor> shown{w.LedDrvStatusSTST->LedColor(), w.LedDrvStatusOLA->LedColor(),
-                                    w.LedDrvStatusS2GA->LedColor(), w.LedDrvStatusOTPW->LedColor(),
-                                    w.LedDrvStatusOT->LedColor(),   w.LedDrvStatusLW->LedColor(),
-                                    w.LedDrvStatusLWPin->LedColor()};
-    QCOMPARE(shown, lamps);
+    const auto shown = [&] {
+        return QList<TNewLedColor>{w.LedDrvStatusSTST->LedColor(), w.LedDrvStatusOLA->LedColor(),
+                                   w.LedDrvStatusS2GA->LedColor(), w.LedDrvStatusOTPW->LedColor(),
+                                   w.LedDrvStatusOT->LedColor(),   w.LedDrvStatusLW->LedColor(),
+                                   w.LedDrvStatusLWPin->LedColor()};
+    };
+    QTRY_COMPARE(shown(), lamps);
 }
 
 void TestPollingLive::valuesAndGraphFollowTheBoard()
@@ -224,7 +227,7 @@ void TestPollingLive::replyInPieces()
 
     live.Board.Inject({reply.back()});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
-    QCOMPARE(w.StaticDrvStatusFT->text(), QString("29"));
+    QTRY_COMPARE(w.StaticDrvStatusFT->text(), QString("29"));
     QCOMPARE(int(w.FluxTrim), 29);
     QCOMPARE(int(w.Link.ActualParameterIndex), 206);
     QCOMPARE(w.Link.WaitForAsyncReply, false);
