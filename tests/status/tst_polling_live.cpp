@@ -1,7 +1,9 @@
 // The polling cycle of the real window against the simulated board over a pseudo-terminal.
 #include "tests/status/live_window.h"
 
+#include "app/file_dialogs.h"
 #include "app/form_controls.h"
+#include "status/display_pacer.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
@@ -9,7 +11,11 @@
 #include "status/load_graph.h"
 #include "ui/new_led.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QLabel>
 #include <QTabWidget>
@@ -43,6 +49,23 @@ bool WaitForFullPass(LiveWindow &live)
     });
 }
 
+/// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget *widget, int &paints) : paints_(paints) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    int &paints_;
+};
+
 } // namespace
 
 class TestPollingLive : public QObject {
@@ -63,6 +86,8 @@ private slots:
     void resetSendsDisableThenEnable();
     void resetWithoutAnswerStopsPolling();
     void timerRestsWithoutPort();
+    void chartPaintsAtScreenRate();
+    void everySampleLogged();
 };
 
 void TestPollingLive::pollOrder_data()
@@ -335,6 +360,76 @@ void TestPollingLive::timerRestsWithoutPort()
     QVERIFY(live.Open());
     QCOMPARE(live.Window.Timer->isActive(), true);
     QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 4));
+}
+
+void TestPollingLive::chartPaintsAtScreenRate()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    int paints = 0;
+    PaintCounter counter(w.PBGraph, paints);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    live.Board.SetParameter(206, 100);
+    QVERIFY(live.Open());
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep > 20; }));
+
+    // Hundreds of samples a second, at most one paint a frame (60 a second by default).
+    const quint32 firstStep = w.TimeStep;
+    paints = 0;
+    QElapsedTimer clock;
+    clock.start();
+    LiveWindow::Run(500);
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    const auto samples = w.TimeStep - firstStep;
+    QVERIFY2(paints >= 3 && paints <= int(seconds * 61) + 2,
+             qPrintable(QString("%1 paints, %2 samples in %3 s").arg(paints).arg(samples).arg(seconds)));
+    QVERIFY2(samples > quint32(paints), qPrintable(QString("%1 paints, %2 samples").arg(paints).arg(samples)));
+
+    // Samples that arrive after a paint are on the screen from the next paint on: once the
+    // polling stops, the last paint has rendered the chart up to the newest segment.
+    w.Link.SuspendTracking();
+    live.Board.SetParameter(206, 900);
+    w.Link.ResumeTracking();
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.LWLine[w.TimeStep - 2] == 900; }));
+    w.Link.SuspendTracking();
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.StatusPacer->Pending() && !w.GraphUnshown && w.GraphRendered; }));
+    // The newest segment ends, excluded, at column TimeStep - 1; the one before ends at 900.
+    const int x = int(w.TimeStep) - 2;
+    QCOMPARE(QColor(w.Bitmap->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
+    QCOMPARE(w.StaticDrvStatusLW->text(), QString("900"));
+}
+
+void TestPollingLive::everySampleLogged()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("samples.log");
+    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(path); });
+    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    w.show();
+    live.Board.SetParameter(206, 321);
+    live.Board.SetParameter(180, 12);
+    QVERIFY(live.Open());
+    live.Board.ClearReceived();
+    w.ItemFileStartLogging->trigger();
+    QVERIFY(w.FileLogging);
+    LiveWindow::Run(400);
+    // Closing waits for the outstanding reply, so every loadWatch read was answered and handled.
+    w.ItemInterfaceClose->trigger();
+    w.ItemFileStopLogging->trigger();
+    std::size_t reads = 0;
+    for (int type : live.ReadTypes())
+        reads += type == 206 ? 1 : 0;
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("loadWatch; fluxTrim\r"));
+    QVERIFY(reads > 100);
+    QCOMPARE(std::size_t(lines.size() - 2), reads);
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        QCOMPARE(lines[i], QByteArray("321;12\r"));
 }
 
 QTEST_MAIN(TestPollingLive)
