@@ -1,0 +1,49 @@
+// Time of one chart render: a steady chart and the worst case, every column jumping between
+// loadWatch 0 and 65535 (and fluxTrim 0 and 255).
+//
+//   bench_render [RENDERS]
+#include "status/graph_painter.h"
+#include "status/load_graph.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+/// Microseconds per render of the given histories, the mean over renders.
+double MicrosecondsPerRender(const std::array<std::uint16_t, GraphHistoryLength> &loadWatch,
+                             const std::array<std::uint8_t, GraphHistoryLength> &fluxTrim, int renders)
+{
+    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    const LoadGraphView view{loadWatch, fluxTrim, GraphWidth, 31, 0, 15, 15};
+    RenderLoadGraph(image, view);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < renders; ++i)
+        RenderLoadGraph(image, view);
+    return double(clock.nsecsElapsed()) / 1e3 / renders;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int renders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+    std::array<std::uint16_t, GraphHistoryLength> loadWatch{};
+    std::array<std::uint8_t, GraphHistoryLength> fluxTrim{};
+    for (int i = 0; i < GraphHistoryLength; ++i) {
+        loadWatch[i] = static_cast<std::uint16_t>(500 + i % 40);
+        fluxTrim[i] = static_cast<std::uint8_t>(10 + i % 5);
+    }
+    std::printf("steady chart:           %8.1f us per render\n", MicrosecondsPerRender(loadWatch, fluxTrim, renders));
+    for (int i = 0; i < GraphHistoryLength; ++i) {
+        loadWatch[i] = i % 2 ? 65535 : 0;
+        fluxTrim[i] = i % 2 ? 255 : 0;
+    }
+    std::printf("every column 0<->65535: %8.1f us per render\n", MicrosecondsPerRender(loadWatch, fluxTrim, renders));
+    return 0;
+}
