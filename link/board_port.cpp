@@ -1,6 +1,7 @@
 #include "link/board_port.h"
 
 #include "link/comm32.h"
+#include "link/datagram.h"
 #include "link/port_list.h"
 
 #include <utility>
@@ -12,6 +13,8 @@ void ConfigureBoardPort(TCustomComm32 &comm)
     comm.SetFlowControl(fcNone);
     comm.SetOptions({});
     comm.SetSimple(false);
+    // Only a whole reply is handled, so the monitor need not wake for less.
+    comm.SetRxThreshold(static_cast<std::int32_t>(DatagramSize));
 }
 
 std::uint32_t OpenBoardPort(TCustomComm32 &comm, const QString &device)

@@ -1,5 +1,7 @@
 #include "link/c32thread.h"
 
+#include <termios.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -214,11 +216,12 @@ std::uint32_t SerialQueues::TakeErrors()
 }
 
 TC32Thread::TC32Thread(platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
-                       QObject* AContext)
+                       QObject* AContext, std::size_t ARxThreshold)
     : FHandle(AHandle)
     , FQueues(AQueues)
     , FContext(AContext)
     , FMask(C32EventMask(AEvents))
+    , FRxThreshold(std::max<std::size_t>(ARxThreshold, 1))
     , FHandOver(std::make_shared<HandOver>())
 {
     // A notifier on the creating thread rather than a queued call: it runs in every event
@@ -291,12 +294,32 @@ void TC32Thread::RunHandOver()
     shared->changed.notify_all();
 }
 
+void TC32Thread::WakeForMissingBytes()
+{
+    // The terminal reports readiness once VMIN bytes wait (with VTIME 0), so a reply that
+    // trickles in byte by byte wakes this thread once instead of once a byte. The queue only
+    // shrinks behind this thread's back, so the count is never too high; non-blocking reads
+    // still take whatever is there.
+    const std::size_t queued = static_cast<std::size_t>(FQueues.InCount());
+    const std::size_t missing = std::min<std::size_t>(queued < FRxThreshold ? FRxThreshold - queued : 1, 255);
+    if (missing == FReadMinimum)
+        return;
+    termios line{};
+    if (::tcgetattr(FHandle.Handle(), &line) != 0 || line.c_cc[VTIME] != 0)
+        return;
+    line.c_cc[VMIN] = static_cast<cc_t>(missing);
+    if (::tcsetattr(FHandle.Handle(), TCSANOW, &line) == 0)
+        FReadMinimum = missing;
+}
+
 void TC32Thread::run()
 {
     for (;;) {
         if (Stopping())
             break;
         const bool wantRead = FQueues.HasRoom();
+        if (wantRead && FRxThreshold > 1)
+            WakeForMissingBytes();
         const bool wantWrite = FQueues.OutputPending();
         platform::SerialReadiness ready;
         if (platform::WaitForDevice(FHandle, wantRead, wantWrite, hCloseEvent, FQueues.Nudge(), ready))

@@ -90,9 +90,10 @@ class TC32Thread : public QThread {
     Q_OBJECT
 public:
     /// Starts watching AHandle for AEvents; created on the UI thread, where the hand-overs run
-    /// whenever it pumps events; they stop when AContext or this object is gone.
+    /// whenever it pumps events; they stop when AContext or this object is gone. It sleeps until
+    /// the input queue could hold ARxThreshold bytes.
     TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
-               QObject* AContext);
+               QObject* AContext, std::size_t ARxThreshold = 1);
     /// Raises the close signal and waits until the thread has ended.
     ~TC32Thread() override;
 
@@ -121,6 +122,7 @@ private:
     };
 
     bool Deliver(std::uint32_t status);
+    void WakeForMissingBytes();
     bool Stopping();
     void RunHandOver();
 
@@ -128,6 +130,10 @@ private:
     SerialQueues& FQueues;
     QObject* FContext;
     std::uint32_t FMask;
+    // Bytes the input queue should hold before a received-characters event is worth a wake-up,
+    // and the kernel's wake-up count (VMIN) last set for it.
+    std::size_t FRxThreshold;
+    std::size_t FReadMinimum = 1;
     std::shared_ptr<HandOver> FHandOver;
     std::unique_ptr<QSocketNotifier> FReadyNotifier;
     evalq74::platform::WakeSignal hCloseEvent;

@@ -102,7 +102,8 @@ void TCustomComm32::Open()
             error.code = code;
         ++FGeneration;
         if (!FSimple) {
-            FThread = std::make_unique<TC32Thread>(*FHandle, FMonitorEvents, *FQueues, this);
+            FThread = std::make_unique<TC32Thread>(*FHandle, FMonitorEvents, *FQueues, this,
+                                                   static_cast<std::size_t>(FRxThreshold));
             // Hand-overs only run when this thread pumps events, so setting the handler after
             // the start cannot miss one.
             FThread->OnSignal = [this](QObject* Sender, std::uint32_t Status) { DoSignal(Sender, Status); };
@@ -140,8 +141,8 @@ std::int32_t TCustomComm32::Read(void* Block, std::int32_t Count)
 {
     if (!Enabled() || Count < 0 || (Block == nullptr && Count > 0))
         return -1;
-    if (FSimple)
-        FQueues->Drain();
+    if (FSimple || FQueues->InCount() < Count)
+        TakeHeldBack();
     return FQueues->Take(Block, Count);
 }
 
@@ -149,10 +150,20 @@ std::int32_t TCustomComm32::InQueCount()
 {
     if (!Enabled())
         return 0;
-    if (FSimple)
-        FQueues->Drain();
+    TakeHeldBack();
     RefreshErrors();
     return FQueues->InCount();
+}
+
+void TCustomComm32::TakeHeldBack()
+{
+    // Without a monitor, or with one that sleeps until RxThreshold bytes could be queued,
+    // arrived bytes may still sit in the kernel; they count as received all the same.
+    if (!FSimple && FRxThreshold <= 1)
+        return;
+    // The monitor then counts from the larger queue, or it would sleep past its threshold.
+    if (FQueues->Drain().added > 0 && !FSimple)
+        FQueues->Nudge().Raise();
 }
 
 std::int32_t TCustomComm32::OutQueCount()

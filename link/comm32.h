@@ -235,6 +235,11 @@ public:
     bool Simple() const { return FSimple; }
     /// Sets simple mode from the next Open.
     void SetSimple(bool Value) { FSimple = Value; }
+    /// Bytes that wait in the input queue before the monitor reports received characters (at
+    /// least 1, the default); a larger count spares a wake-up per byte of a block that trickles in.
+    std::int32_t RxThreshold() const { return FRxThreshold; }
+    /// Sets RxThreshold from the next Open (values below 1 count as 1).
+    void SetRxThreshold(std::int32_t Value) { FRxThreshold = Value > 1 ? Value : 1; }
 
     /// Bytes arrived (Count waiting at dispatch).
     TC32RxCharEvent OnRxChar;
@@ -263,6 +268,7 @@ private:
     std::uint32_t ApplyFlowControl();
     std::uint32_t ApplyOptions();
     void RefreshErrors();
+    void TakeHeldBack();
 
     QString FDeviceName = QStringLiteral("COM2");
     TBaudRate FBaudRate = cbr9600;
@@ -278,6 +284,7 @@ private:
     char FEvtChar = 0;
     TComm32Options FOptions;
     bool FSimple = false;
+    std::int32_t FRxThreshold = 1;
 
     std::unique_ptr<evalq74::platform::SerialDevice> FHandle;
     std::unique_ptr<SerialQueues> FQueues;
