@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
+#include <utility>
 #include <memory>
 #include <thread>
 
@@ -88,6 +90,8 @@ private slots:
     void flowControlAndOptions_data();
     void flowControlAndOptions();
     void rxCharCountsWhatWaits();
+    void rxThresholdReportsWholeBlocks_data();
+    void rxThresholdReportsWholeBlocks();
     void monitorEventsChooseWhatFires_data();
     void monitorEventsChooseWhatFires();
     void readNeverWaits_data();
@@ -453,6 +457,50 @@ void TestComm32::rxCharCountsWhatWaits()
     char bytes[9];
     QCOMPARE(comm.Read(bytes, 9), 9);
     QCOMPARE(QByteArray(bytes, 9), QByteArray("123456789"));
+    QCOMPARE(comm.InQueCount(), 0);
+}
+
+void TestComm32::rxThresholdReportsWholeBlocks_data()
+{
+    QTest::addColumn<bool>("countBetween");
+    QTest::newRow("pieces left alone") << false;
+    QTest::newRow("InQueCount between the pieces") << true;
+}
+
+void TestComm32::rxThresholdReportsWholeBlocks()
+{
+    // With a threshold of 9 a block in pieces fires once, when all of it waits; bytes held
+    // back in the kernel still count as received, and counting them must not make the
+    // monitor sleep through the rest. The handler takes each whole block, as a reply handler does.
+    QFETCH(bool, countBetween);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    comm.SetDeviceName(far.Path());
+    comm.SetMonitorEvents({evRxChar});
+    comm.SetRxThreshold(9);
+    QStringList blocks;
+    int events = 0;
+    comm.OnRxChar = [&](QObject*, std::int32_t Count) {
+        ++events;
+        char bytes[9];
+        if (Count >= 9 && comm.Read(bytes, 9) == 9)
+            blocks << QString::fromLatin1(bytes, 9);
+    };
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    for (const auto& [first, rest] : {std::pair{"1234", "56789"}, std::pair{"abcdefgh", "i"}}) {
+        const int before = events;
+        QVERIFY(far.Send(first));
+        if (countBetween)
+            QTRY_COMPARE(comm.InQueCount(), int(std::strlen(first)));
+        QVERIFY(!PumpUntil([&] { return events > before; }, 100));
+        QVERIFY(far.Send(rest));
+        QVERIFY(PumpUntil([&] { return events == before + 1; }));
+        QVERIFY(!PumpUntil([&] { return events > before + 1; }, 50));
+    }
+    QCOMPARE(blocks, (QStringList{"123456789", "abcdefghi"}));
     QCOMPARE(comm.InQueCount(), 0);
 }
 
