@@ -221,6 +221,11 @@ int main(int argc, char *argv[])
     RunFor(50);
     const Phase pacedStatus = Measure(board, boardThread, phaseMs / 2);
 
+    // The port open and the polling held: what the 1 ms ticks cost with nothing to send.
+    window.Link.SuspendTracking();
+    const Phase held = Measure(board, boardThread, phaseMs / 2);
+    window.Link.ResumeTracking();
+
     window.ItemInterfaceClose->trigger();
     RunFor(300);
     const Phase closed = Measure(board, boardThread, phaseMs);
@@ -232,8 +237,9 @@ int main(int argc, char *argv[])
     PrintPolling(name, "DRVSTATUS", "unpaced", statusTab, 1000.0);
     PrintPolling(name, "register", "paced 115200", pacedRegister, 500.0);
     PrintPolling(name, "DRVSTATUS", "paced 115200", pacedStatus, 500.0);
-    std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms\n",
+    std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms;"
+                " polling held, port open: %.2f%%\n",
                 name, 100.0 * idle.CpuSeconds / idle.Seconds, 100.0 * closed.CpuSeconds / closed.Seconds,
-                polled ? "" : "more than ", openMs);
+                polled ? "" : "more than ", openMs, 100.0 * held.CpuSeconds / held.Seconds);
     return 0;
 }
