@@ -1,5 +1,7 @@
 #include "app/error_guard.h"
 
+#include "link/board_error.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -67,6 +69,9 @@ void ReportCurrentException() noexcept
         QString message;
         try {
             throw;
+        } catch (const LinkLostError&) {
+            // The loss has its own message; the operation it ended says nothing more.
+            return;
         } catch (const std::exception& error) {
             message = InnermostMessage(error);
         } catch (...) {

@@ -10,3 +10,10 @@ public:
 
 /// Message of the error raised when a reply does not come within the wait.
 inline constexpr char BoardNoResponseMessage[] = "The board does not respond!";
+
+/// Ends an operation whose link was lost under it (the device went away). The loss is told
+/// once by its own message, so the error report shows nothing for it.
+class LinkLostError : public BoardError {
+public:
+    LinkLostError() : BoardError("The link to the board was lost.") {}
+};

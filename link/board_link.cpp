@@ -66,6 +66,9 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
                             bool RaiseOnNoReply)
 {
     RefuseInsideWait();
+    // An operation never goes on over a link that was lost under it.
+    if (comm_.Lost())
+        throw LinkLostError();
     ReplyReady = false;
     const CommandDatagram datagram = BuildCommandDatagram(Address, Command, Type, Motor, Value);
     // Whatever is still waiting is the tail of an earlier, late reply.
@@ -81,6 +84,8 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
         pump_();
         if (ReplyReady)
             break;
+        if (comm_.Lost())
+            throw LinkLostError();
         const std::uint32_t elapsed = ElapsedMs(start, tick_());
         if (elapsed > ReplyTimeoutMs)
             break;
@@ -100,7 +105,8 @@ void BoardLink::SuspendTracking()
     do {
         pump_();
         const std::uint32_t elapsed = ElapsedMs(start, tick_());
-        if (elapsed > SuspendTimeoutMs) {
+        // No reply comes over a lost link; the operation's first send then ends it.
+        if (elapsed > SuspendTimeoutMs || comm_.Lost()) {
             ReplyReady = true;
         } else if (!ReplyReady) {
             idle_(SuspendTimeoutMs + 1 - elapsed);

@@ -52,12 +52,14 @@ public:
 
     /// Sends one command datagram; with WaitForReply pumps events until the reply came or 1200 ms passed.
     /// True without a wait or when the reply came; throws BoardError "The board does not respond!"
-    /// when it did not and RaiseOnNoReply is set, else returns false.
+    /// when it did not and RaiseOnNoReply is set, else returns false. Throws LinkLostError when
+    /// the port is lost (Comm().Lost()) before or during the wait.
     bool SendCommand(std::uint16_t Address, std::uint8_t Command, std::uint8_t Type,
                      std::uint8_t Motor, std::int32_t Value, bool WaitForReply,
                      bool RaiseOnNoReply);
 
-    /// Stops the polling and pumps events until no poll reply is outstanding, giving up after 500 ms.
+    /// Stops the polling and pumps events until no poll reply is outstanding, giving up after
+    /// 500 ms or when the port is lost.
     void SuspendTracking();
 
     /// Restarts the polling at parameter 180.

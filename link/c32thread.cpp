@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform = evalq74::platform;
 
-SerialQueues::SerialQueues(platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip)
+SerialQueues::SerialQueues(platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip,
+                           bool reportTxEmpty)
     : device_(device)
     , capacity_(std::max<std::size_t>(capacity, 1))
     , eventChar_(eventChar)
     , nullStrip_(nullStrip)
+    , reportTxEmpty_(reportTxEmpty)
 {
     // The first look sets the baseline, so only later changes count as events.
     haveCounters_ = !device_.Counters(counters_);
@@ -112,8 +115,14 @@ std::int32_t SerialQueues::Write(const void* block, std::int32_t count)
     std::size_t written = 0;
     if (device_.Write(block, static_cast<std::size_t>(count), written))
         return -1;
-    if (written == static_cast<std::size_t>(count))
+    if (written == static_cast<std::size_t>(count)) {
+        // Only a watched transmit-empty event is worth waking the monitor for.
+        if (reportTxEmpty_) {
+            txEmptyDue_ = true;
+            nudge_.Raise();
+        }
         return count;
+    }
     pending_.assign(static_cast<const char*>(block) + written, static_cast<std::size_t>(count) - written);
     nudge_.Raise();
     return 0;
@@ -148,6 +157,12 @@ SerialQueues::Departure SerialQueues::PushLocked()
     return departure;
 }
 
+bool SerialQueues::TakeTxEmpty()
+{
+    std::lock_guard guard(lock_);
+    return std::exchange(txEmptyDue_, false);
+}
+
 std::int32_t SerialQueues::OutCount()
 {
     std::lock_guard guard(lock_);
@@ -166,16 +181,17 @@ void SerialQueues::PurgeOut()
 std::uint32_t SerialQueues::CollectLineChanges()
 {
     std::lock_guard guard(lock_);
-    return CollectLocked();
+    CollectLocked();
+    return std::exchange(lineEvents_, 0);
 }
 
-std::uint32_t SerialQueues::CollectLocked()
+void SerialQueues::CollectLocked()
 {
     if (!haveCounters_)
-        return 0;
+        return;
     platform::SerialCounters now;
     if (device_.Counters(now))
-        return 0;
+        return;
     std::uint32_t events = 0;
     if (now.cts != counters_.cts)
         events |= C32EventBit(evCTS);
@@ -203,13 +219,17 @@ std::uint32_t SerialQueues::CollectLocked()
         errors_ |= lineErrors;
     }
     counters_ = now;
-    return events;
+    lineEvents_ |= events;
 }
 
 std::uint32_t SerialQueues::TakeErrors()
 {
     std::lock_guard guard(lock_);
+    const std::uint32_t before = lineEvents_;
     CollectLocked();
+    // The baseline moved here, so the monitor would not see this change itself.
+    if (lineEvents_ != before)
+        nudge_.Raise();
     const std::uint32_t errors = errors_;
     errors_ = 0;
     return errors;
@@ -228,6 +248,10 @@ TC32Thread::TC32Thread(platform::SerialDevice& AHandle, TC32EventType AEvents, S
     // pump that does not exclude socket notifiers, and it carries no memory across threads.
     FReadyNotifier = std::make_unique<QSocketNotifier>(FHandOver->ready.Handle(), QSocketNotifier::Read);
     QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, FContext, [this] { RunHandOver(); });
+    constexpr std::uint32_t modemEvents = C32EventBit(evCTS) | C32EventBit(evDSR) | C32EventBit(evRlsd)
+                                          | C32EventBit(evRing);
+    if ((FMask & modemEvents) != 0)
+        FModemWatch = std::make_unique<platform::ModemChangeWatch>(FHandle, FQueues.Nudge());
     start(QThread::TimeCriticalPriority);
 }
 
@@ -235,6 +259,7 @@ TC32Thread::~TC32Thread()
 {
     ReleaseThread();
     wait();
+    FModemWatch.reset();
     FReadyNotifier.reset();
     // Taking the mutex orders the end of run() before the memory goes away.
     std::lock_guard guard(FHandOver->lock);
@@ -322,15 +347,16 @@ void TC32Thread::run()
             WakeForMissingBytes();
         const bool wantWrite = FQueues.OutputPending();
         platform::SerialReadiness ready;
-        if (platform::WaitForDevice(FHandle, wantRead, wantWrite, hCloseEvent, FQueues.Nudge(), ready))
-            break;
+        // A wait that fails cannot be waited on again: the device is as good as gone.
+        const bool waitFailed =
+            static_cast<bool>(platform::WaitForDevice(FHandle, wantRead, wantWrite, hCloseEvent, FQueues.Nudge(), ready));
         if (ready.close || Stopping())
             break;
         if (ready.nudge)
             FQueues.Nudge().Clear();
 
         std::uint32_t status = 0;
-        bool lost = ready.hangUp;
+        bool lost = ready.hangUp || waitFailed;
         if (ready.readable || ready.hangUp) {
             const SerialQueues::Arrival arrival = FQueues.Drain();
             if (arrival.added > 0)
@@ -345,8 +371,12 @@ void TC32Thread::run()
                 status |= C32EventBit(evTxEmpty);
             lost = lost || departure.lost;
         }
+        if (FQueues.TakeTxEmpty())
+            status |= C32EventBit(evTxEmpty);
         status |= FQueues.CollectLineChanges();
         status &= FMask;
+        if (lost)
+            status |= C32DeviceLostBit;
         if (status != 0 && !Deliver(status))
             break;
         // A lost device stays ready for ever; waiting on it again would spin.

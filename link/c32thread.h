@@ -29,8 +29,10 @@ public:
         bool lost = false;     ///< the device is gone
     };
 
-    /// Queues for device, holding at most capacity input bytes.
-    SerialQueues(evalq74::platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip);
+    /// Queues for device, holding at most capacity input bytes; with reportTxEmpty a block
+    /// the kernel takes whole is announced to the monitor (TakeTxEmpty).
+    SerialQueues(evalq74::platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip,
+                 bool reportTxEmpty);
 
     /// Moves waiting bytes from the kernel into the input queue, as far as there is room.
     Arrival Drain();
@@ -52,22 +54,26 @@ public:
     bool OutputPending();
     /// Hands more of the unsent block to the kernel.
     Departure PushOutput();
+    /// True once after a block went to the kernel whole since the last call (reportTxEmpty).
+    bool TakeTxEmpty();
     /// Unsent bytes, the component's and the kernel's.
     std::int32_t OutCount();
     /// Discards the unsent block and the kernel's output queue.
     void PurgeOut();
 
     /// Compares the device's line counters with the last look; returns the event bits
-    /// (C32EventBit) of what changed and adds the CE_* flags to the error state.
+    /// (C32EventBit) of what changed since the monitor last asked, also what TakeErrors saw,
+    /// and adds the CE_* flags to the error state.
     std::uint32_t CollectLineChanges();
-    /// Returns the error flags gathered since the last call and clears them.
+    /// Returns the error flags gathered since the last call and clears them; a line change it
+    /// comes across is kept for the monitor, which is nudged to report it.
     std::uint32_t TakeErrors();
 
     /// Raised when the monitor should look again at what it waits for.
     evalq74::platform::WakeSignal& Nudge() { return nudge_; }
 
 private:
-    std::uint32_t CollectLocked();
+    void CollectLocked();
     Departure PushLocked();
 
     std::mutex lock_;
@@ -75,17 +81,25 @@ private:
     const std::size_t capacity_;
     const char eventChar_;
     bool nullStrip_;
+    const bool reportTxEmpty_;
+    bool txEmptyDue_ = false;
     bool starved_ = false;
     std::string input_;
     std::string pending_;
     bool haveCounters_ = false;
     evalq74::platform::SerialCounters counters_;
+    std::uint32_t lineEvents_ = 0;
     std::uint32_t errors_ = 0;
     evalq74::platform::WakeSignal nudge_;
 };
 
+/// Status bit the monitor adds to its last notification when the device is gone (hang-up,
+/// I/O error); it is none of the nine line events and no event mask filters it.
+inline constexpr std::uint32_t C32DeviceLostBit = 0x80000000u;
+
 /// The monitor thread: waits for line events with no time limit and hands each one to the
-/// thread that created it (the context object's), blocking until it ran there.
+/// thread that created it (the context object's), blocking until it ran there. Changes of the
+/// modem inputs wake it through a ModemChangeWatch beside it, when any of them is watched.
 class TC32Thread : public QThread {
     Q_OBJECT
 public:
@@ -137,4 +151,5 @@ private:
     std::shared_ptr<HandOver> FHandOver;
     std::unique_ptr<QSocketNotifier> FReadyNotifier;
     evalq74::platform::WakeSignal hCloseEvent;
+    std::unique_ptr<evalq74::platform::ModemChangeWatch> FModemWatch;
 };

@@ -2,6 +2,7 @@
 
 #include "link/c32thread.h"
 #include "platform/serial_device.h"
+#include "platform/tick_counter.h"
 
 #include <QFile>
 #include <QPointer>
@@ -83,6 +84,8 @@ TCustomComm32::~TCustomComm32()
 void TCustomComm32::Open()
 {
     Close();
+    FLost = false;
+    FAwaitingReply = false;
     errno = 0;
     std::uint32_t providerSubType = 0;
     LastError error;
@@ -93,7 +96,8 @@ void TCustomComm32::Open()
         providerSubType = C32ProviderRs232;
         const std::int32_t capacity = FReadBufferSize > 0 ? FReadBufferSize : DefaultReadBufferSize;
         FQueues = std::make_unique<SerialQueues>(*FHandle, static_cast<std::size_t>(capacity), FEvtChar,
-                                                 FOptions.Contains(osNullStrip));
+                                                 FOptions.Contains(osNullStrip),
+                                                 !FSimple && FMonitorEvents.Contains(evTxEmpty));
         if (const std::uint32_t code = ApplyLineSettings())
             error.code = code;
         if (const std::uint32_t code = ApplyOptions())
@@ -122,7 +126,23 @@ void TCustomComm32::Close()
     FQueues.reset();
     FHandle->Close();
     FErrors = 0;
+    FAwaitingReply = false;
     ++FGeneration;
+}
+
+void TCustomComm32::DeviceGone()
+{
+    if (!Enabled())
+        return;
+    Close();
+    FLost = true;
+    if (TNotifyEvent handler = OnLost)
+        handler(this);
+}
+
+std::uint32_t TCustomComm32::UnansweredForMs(std::uint32_t now) const
+{
+    return FAwaitingReply ? ElapsedMs(FFirstUnansweredWrite, now) : 0;
 }
 
 bool TCustomComm32::Enabled() const
@@ -134,6 +154,10 @@ std::int32_t TCustomComm32::Write(const void* Block, std::int32_t Count)
 {
     if (!Enabled() || Count < 0 || (Block == nullptr && Count > 0))
         return -1;
+    if (Count > 0 && !FAwaitingReply) {
+        FAwaitingReply = true;
+        FFirstUnansweredWrite = TickCountMs();
+    }
     return FQueues->Write(Block, Count);
 }
 
@@ -143,7 +167,10 @@ std::int32_t TCustomComm32::Read(void* Block, std::int32_t Count)
         return -1;
     if (FSimple || FQueues->InCount() < Count)
         TakeHeldBack();
-    return FQueues->Take(Block, Count);
+    const std::int32_t taken = FQueues->Take(Block, Count);
+    if (taken > 0)
+        FAwaitingReply = false;
+    return taken;
 }
 
 std::int32_t TCustomComm32::InQueCount()
@@ -378,4 +405,7 @@ void TCustomComm32::DoSignal(QObject* /*Sender*/, std::uint32_t Status)
             h(this, FQueues->InCount());
     fire(evRxFlag, &TCustomComm32::OnRxFlag);
     fire(evTxEmpty, &TCustomComm32::OnTxEmpty);
+    // Bytes that came before the hang-up were handed on above; then the link ends.
+    if ((Status & C32DeviceLostBit) != 0 && still())
+        DeviceGone();
 }

@@ -177,6 +177,15 @@ public:
     int Handle() const;
     /// True while a monitor thread runs (not in Simple mode, not after the device was lost).
     bool MonitorRunning() const;
+    /// True from the moment the device was found gone until the next Open.
+    bool Lost() const { return FLost; }
+    /// Ends the link to a device known to be gone (the monitor saw a hang-up or an I/O error,
+    /// or its node was removed): closes as Close does, marks it Lost and fires OnLost.
+    /// Nothing if closed.
+    void DeviceGone();
+    /// Milliseconds since the first Write that no Read of received bytes has followed yet,
+    /// by the tick counter at now; 0 while every write has been answered (or none was made).
+    std::uint32_t UnansweredForMs(std::uint32_t now) const;
 
     /// Device path to open (next Open).
     QString DeviceName() const { return FDeviceName; }
@@ -259,8 +268,13 @@ public:
     TNotifyEvent OnRLSD;
     /// The event character arrived.
     TNotifyEvent OnRxFlag;
-    /// The output queue ran empty.
+    /// Every byte written so far went to the driver (after a Write the kernel took whole, or
+    /// when a background rest has gone out). Linux has no event for the driver's own queue
+    /// running empty, and its one wait for it (tcdrain) cannot be ended by Close, so the
+    /// driver's queue is not waited for.
     TNotifyEvent OnTxEmpty;
+    /// The device went away (DeviceGone); the component is already closed when it fires.
+    TNotifyEvent OnLost;
 
 private:
     void DoSignal(QObject* Sender, std::uint32_t Status);
@@ -291,6 +305,9 @@ private:
     std::unique_ptr<TC32Thread> FThread;
     std::uint32_t FErrors = 0;
     std::uint64_t FGeneration = 0;
+    bool FLost = false;
+    bool FAwaitingReply = false;
+    std::uint32_t FFirstUnansweredWrite = 0;
 };
 
 /// The serial component as the main window holds it.

@@ -84,28 +84,44 @@ std::vector<std::string> BuildPortList(std::vector<std::string> portNames,
 
 std::vector<PortMenuEntry> BuildPortMenu(const std::vector<std::string> &portList,
                                          const std::vector<std::string> &extraDevices,
-                                         std::string_view deviceDirectory)
+                                         std::string_view deviceDirectory,
+                                         const std::vector<UsbSerialPortInfo> &usbPorts)
 {
     std::vector<PortMenuEntry> entries;
     entries.reserve(portList.size() + extraDevices.size());
-    for (const std::string &caption : portList)
-        entries.push_back({caption, std::string(deviceDirectory) + PortNameOfCaption(caption)});
+    for (const std::string &caption : portList) {
+        PortMenuEntry entry{caption, std::string(deviceDirectory) + PortNameOfCaption(caption), false, {}};
+        const std::string name = PortNameOfCaption(caption);
+        for (const UsbSerialPortInfo &usb : usbPorts) {
+            if (!EqualIgnoringCase(usb.PortName, name))
+                continue;
+            entry.IsBoard = IsBoardUsbInstance(usb.InstanceId);
+            // The instance identifier ends in the serial number, behind the last backslash.
+            const std::size_t cut = usb.InstanceId.rfind('\\');
+            if (cut != std::string::npos)
+                entry.UsbSerial = usb.InstanceId.substr(cut + 1);
+            break;
+        }
+        entries.push_back(std::move(entry));
+    }
     for (const std::string &device : extraDevices) {
         if (!device.empty())
-            entries.push_back({device, device});
+            entries.push_back({device, device, false, {}});
     }
     return entries;
 }
 
-std::string OpenFailureReason(int error)
+std::string OpenFailureReason(int error, bool boardPort)
 {
     switch (error) {
     case 0:
         return {};
     case EACCES:
     case EPERM:
-        return "Permission denied: install the udev rule that comes with the program (70-kvxq74-eval.rules) "
-               "or add your user to the dialout group, then log in again.";
+        if (boardPort)
+            return "Permission denied: install the udev rule that comes with the program (70-kvxq74-eval.rules), "
+                   "then plug the board in again.";
+        return "Permission denied: add your user to the dialout group, then log in again.";
     case EBUSY:
     case EWOULDBLOCK:
         return "The port is in use by another program.";
@@ -120,8 +136,76 @@ std::string OpenFailureReason(int error)
     }
 }
 
+namespace {
+
+PortInventorySource &InventorySource()
+{
+    static PortInventorySource source;
+    return source;
+}
+
+PortInventory SystemInventory()
+{
+    return {SerialPortEnumerator(), UsbSerialEnumerator(), std::string(SerialDeviceDirectory())};
+}
+
+} // namespace
+
+void SetPortInventorySource(PortInventorySource source)
+{
+    InventorySource() = std::move(source);
+}
+
 std::vector<PortMenuEntry> EnumeratePortMenu(const std::vector<std::string> &extraDevices)
 {
-    return BuildPortMenu(BuildPortList(SerialPortEnumerator(), UsbSerialEnumerator(), SerialPortNamePrefix()),
-                         extraDevices, SerialDeviceDirectory());
+    const PortInventory inventory = InventorySource() ? InventorySource()() : SystemInventory();
+    return BuildPortMenu(BuildPortList(inventory.PortNames, inventory.UsbPorts, SerialPortNamePrefix()),
+                         extraDevices, inventory.DeviceDirectory, inventory.UsbPorts);
+}
+
+std::string PortDisplayName(std::string_view devicePath)
+{
+    constexpr std::string_view devices = "/dev/";
+    if (devicePath.starts_with(devices) && devicePath.size() > devices.size())
+        return std::string(devicePath.substr(devices.size()));
+    const std::size_t slash = devicePath.find_last_of('/');
+    if (slash == std::string_view::npos || slash + 1 == devicePath.size())
+        return std::string(devicePath);
+    return std::string(devicePath.substr(slash + 1));
+}
+
+std::string WindowCaption(std::string_view base, std::string_view portName, LinkCaptionState state)
+{
+    std::string caption(base);
+    if (state == LinkCaptionState::NoPort || portName.empty())
+        return caption;
+    caption.append(" - ").append(portName);
+    if (state == LinkCaptionState::NoReply)
+        caption.append(" (no reply)");
+    else if (state == LinkCaptionState::Lost)
+        caption.append(" (lost)");
+    return caption;
+}
+
+std::string LostPortMessage(std::string_view portName, bool reopening)
+{
+    std::string text = "Port " + std::string(portName) + " is gone!\nThe link was closed";
+    text += reopening ? "; it opens again by itself when the board comes back." : ".";
+    return text;
+}
+
+std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::vector<PortMenuEntry> &present,
+                                              bool pathPresent)
+{
+    for (const PortMenuEntry &entry : present) {
+        if (entry.DevicePath == lost.DevicePath && pathPresent)
+            return entry;
+    }
+    if (!lost.UsbSerial.empty()) {
+        for (const PortMenuEntry &entry : present) {
+            if (entry.UsbSerial == lost.UsbSerial)
+                return entry;
+        }
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -18,7 +19,12 @@ namespace evalq74::platform {
 // - The output keeps running after the device itself sent XOFF; that cannot be switched.
 // - Queue sizes are the kernel's and cannot be set.
 // - Line changes (CTS, DSR, RLSD, ring) and line errors are visible only as counters
-//   (Counters); there is no readiness wait for them that a close signal can interrupt.
+//   (Counters). The modem inputs have a wait of their own (TIOCMIWAIT) that no descriptor
+//   can end, so ModemChangeWatch runs it on a thread of its own and ends it with a signal.
+//   Breaks and line errors have no wait at all: they come with a received byte (a break
+//   reads as a 0 byte), whose arrival is the moment to look at the counters.
+// - Pseudo-terminals have no modem lines and no counters: ModemChangeWatch ends at once
+//   there, and no line change is ever seen.
 
 /// Parity of the character frame.
 enum class SerialParity { None, Odd, Even, Mark, Space };
@@ -67,6 +73,29 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+class SerialDevice;
+
+/// Waits for changes of the modem inputs (CTS, DSR, RLSD, ring) on a thread of its own and
+/// raises changed after each one. It ends by itself where the device cannot wait for them
+/// (a pseudo-terminal) or is gone; the destructor ends it in any case (by a signal that
+/// interrupts the wait) and joins it. Created and destroyed on one thread.
+class ModemChangeWatch {
+public:
+    /// Starts watching device, which must stay open until this object is gone.
+    ModemChangeWatch(const SerialDevice& device, WakeSignal& changed);
+    /// Ends the wait and joins the thread.
+    ~ModemChangeWatch();
+    ModemChangeWatch(const ModemChangeWatch&) = delete;
+    ModemChangeWatch& operator=(const ModemChangeWatch&) = delete;
+
+    /// True while the thread still waits; false once the device turned out unable to wait.
+    bool Running() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 /// What ended a WaitForDevice.

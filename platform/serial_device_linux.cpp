@@ -9,8 +9,14 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace evalq74::platform {
@@ -90,7 +96,87 @@ speed_t ClassicSpeed(std::uint32_t baud)
     }
 }
 
+// The signal that ends a modem-line wait. Its handler does nothing; it is installed without
+// SA_RESTART, so the interrupted wait returns EINTR.
+int InterruptSignal()
+{
+    return SIGRTMIN;
+}
+
+void InstallInterruptHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(InterruptSignal(), &action, nullptr);
+    });
+}
+
 } // namespace
+
+struct ModemChangeWatch::State {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool stop = false;
+    bool finished = false;
+    std::thread thread;
+};
+
+ModemChangeWatch::ModemChangeWatch(const SerialDevice& device, WakeSignal& changed)
+    : state_(std::make_unique<State>())
+{
+    InstallInterruptHandler();
+    State* state = state_.get();
+    const int fd = device.Handle();
+    state->thread = std::thread([state, fd, &changed] {
+        sigset_t own;
+        sigemptyset(&own);
+        sigaddset(&own, InterruptSignal());
+        pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+        for (;;) {
+            {
+                std::lock_guard guard(state->lock);
+                if (state->stop)
+                    break;
+            }
+            if (::ioctl(fd, TIOCMIWAIT, TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG) == 0) {
+                changed.Raise();
+                continue;
+            }
+            // EINTR is the destructor's signal (or a stray one): look at the stop flag again.
+            // Anything else (no modem lines, device gone) ends the watch.
+            if (errno != EINTR)
+                break;
+        }
+        std::lock_guard guard(state->lock);
+        state->finished = true;
+        state->ended.notify_all();
+    });
+}
+
+ModemChangeWatch::~ModemChangeWatch()
+{
+    {
+        std::unique_lock guard(state_->lock);
+        state_->stop = true;
+        // A signal sent just before the thread enters its wait is lost, so it is sent again
+        // until the thread has ended; it normally ends at the first.
+        while (!state_->finished) {
+            ::pthread_kill(state_->thread.native_handle(), InterruptSignal());
+            state_->ended.wait_for(guard, std::chrono::milliseconds(20));
+        }
+    }
+    state_->thread.join();
+}
+
+bool ModemChangeWatch::Running() const
+{
+    std::lock_guard guard(state_->lock);
+    return !state_->finished;
+}
 
 WakeSignal::WakeSignal()
     : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))

@@ -313,10 +313,17 @@ TMessageForm* BuildMessageDialog(const QString& text, MessageKind kind, MessageB
     }
 
     const QRect screen = screenGeometry();
-    const int wrapWidth = screen.width() / 2;
+    const bool hasIcon = kindHasIcon(kind);
+    int wrapWidth = screen.width() / 2;
+    // Never wider than the main window: the text wraps within what the window's width leaves
+    // beside the margins and the icon.
+    if (const QWidget* main = mainWindowForDialogs()) {
+        const int hMargin = DialogUnitsToPixels(8, charSize.width(), 4);
+        const int beside = 2 * hMargin + (hasIcon ? iconSize + DialogUnitsToPixels(10, charSize.width(), 4) : 0);
+        wrapWidth = std::max(charSize.width() * 10, std::min(wrapWidth, main->width() - beside));
+    }
     const QRect textRect = metrics.boundingRect(QRect(0, 0, wrapWidth, 0),
                                                 Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text);
-    const bool hasIcon = kindHasIcon(kind);
     const bool rightToLeft = form->layoutDirection() == Qt::RightToLeft;
     const MessageDialogLayout layout = LayoutMessageDialog(charSize, textRect.size(), hasIcon, buttons.Count(),
                                                            widest, rightToLeft);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/port_hotplug.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+/// Watches serial ports come and go through the device manager and calls OnChange on the
+/// thread that made it, in its event loop; without a device manager it never calls.
+class PortWatcher : public QObject {
+    Q_OBJECT
+public:
+    /// Starts watching; parent deletes it.
+    explicit PortWatcher(QObject* parent = nullptr);
+    ~PortWatcher() override;
+
+    /// True when the device manager reports changes; else only re-listing shows them.
+    bool Watching() const;
+
+    /// The changes that came together.
+    std::function<void(const std::vector<evalq74::platform::PortChange>& changes)> OnChange;
+
+private:
+    evalq74::platform::PortHotplugMonitor monitor_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
