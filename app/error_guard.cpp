@@ -36,7 +36,24 @@ void showReport(const QString& text)
     box.exec();
 }
 
+thread_local int runningHandlers = 0;
+
 } // namespace
+
+int RunningHandlers()
+{
+    return runningHandlers;
+}
+
+RunningHandlerScope::RunningHandlerScope()
+{
+    ++runningHandlers;
+}
+
+RunningHandlerScope::~RunningHandlerScope()
+{
+    --runningHandlers;
+}
 
 QString ErrorReportText(const QString& message)
 {

@@ -25,8 +25,22 @@ void SetErrorReporter(ErrorReporter reporter);
 
 /// Shows the error report for the exception now being handled: a modal box titled with the
 /// application name, error icon, OK. Call only inside a catch block. UI thread only. An error
-/// raised while a report is still open is not reported.
+/// raised while a report is still open is not reported, nor is a LinkLostError (the loss
+/// has its own message).
 void ReportCurrentException() noexcept;
+
+/// Guarded handlers running on this thread now, nested ones each counted; 0 at the event
+/// loop's top, so work that must not run inside an operation's wait can wait for it.
+int RunningHandlers();
+
+/// Counts one running handler for its lifetime (used by Guarded).
+class RunningHandlerScope {
+public:
+    RunningHandlerScope();
+    ~RunningHandlerScope();
+    RunningHandlerScope(const RunningHandlerScope&) = delete;
+    RunningHandlerScope& operator=(const RunningHandlerScope&) = delete;
+};
 
 /// Wraps a handler so that no exception leaves it: an error ends the handler and shows the
 /// error report, then the event loop goes on. Every signal-to-handler connection uses it.
@@ -35,6 +49,7 @@ template <class Handler>
 auto Guarded(Handler handler)
 {
     return [handler = std::move(handler)](auto&&... args) noexcept {
+        const RunningHandlerScope running;
         try {
             if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
                 handler(std::forward<decltype(args)>(args)...);

@@ -178,7 +178,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     , LogDialog(TFileDialog::Kind::Save, QStringLiteral("Create new log file"), QStringLiteral("Log files (*.log)|*.log|All files (*.*)|*.*"), QStringLiteral(".log"), kSaveOptions)
 {
     setObjectName(QStringLiteral("FormEvalQ74Main"));
-    setWindowTitle(QStringLiteral("KVXQ74-EVAL - V1.06"));
+    setWindowTitle(QString::fromLatin1(DesignCaption));
     setWindowIcon(evalq74::ProgramIcon());
     setFont(tahoma8());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -204,6 +204,7 @@ TFormEvalQ74Main::~TFormEvalQ74Main()
     // still on its way then finds no handler.
     Timer->stop();
     Comm32->OnRxChar = nullptr;
+    Comm32->OnLost = nullptr;
     Comm32->Close();
 }
 

@@ -3,6 +3,8 @@
 #include "app/file_dialogs.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
+#include "link/port_list.h"
+#include "platform/port_hotplug.h"
 #include "files/load_log.h"
 #include "status/status_display.h"
 
@@ -12,6 +14,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -24,6 +28,8 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
+class PortWatcher;
 
 class DisplayPacer;
 class TComm32;
@@ -50,6 +56,8 @@ public:
 
     /// Device paths given on the command line, in order.
     const QStringList CommandLineDevices;
+    /// The window's caption; the port and its state follow it while one is open or lost.
+    static constexpr char DesignCaption[] = "KVXQ74-EVAL - V1.06";
 
     // Top of the window
     /// Load graph (435 x 225), drawn by PBGraphPaint from Bitmap.
@@ -422,6 +430,42 @@ public:
     class QActionGroup* PortItemGroup = nullptr;
     /// The nineteen controls enabled only while a port is open, in the order they are switched.
     std::array<QWidget*, 19> LinkControls() const;
+    /// "&Reopen a returning board", checkable, on at start: a lost port opens again when it is back.
+    QAction* ItemInterfaceReopen = nullptr;
+    /// Separator before ItemInterfaceReopen.
+    QAction* N4 = nullptr;
+    /// The Interface > Open entries as last listed, in menu order.
+    std::vector<PortMenuEntry> PortEntries;
+    /// The entry of the port open now (or lost last).
+    PortMenuEntry OpenEntry;
+    /// The device node the open port's path led to when it opened.
+    QString OpenDeviceNode;
+    /// The lost port that is awaited back; none while a port is open or after a Close.
+    std::optional<LostPort> AwaitedPort;
+    /// Serial ports coming and going (udev); Interface > Open also lists afresh when it opens.
+    PortWatcher* PortWatch = nullptr;
+    /// Every 250 ms while a port is open or a lost one is awaited: caption, return of the port.
+    QTimer* LinkWatchTimer = nullptr;
+    /// Runs what waits for no handler to be running (the loss message, a reopen).
+    QTimer* IdleTimer = nullptr;
+    /// The loss message still to be shown; empty when none.
+    QString PendingLossMessage;
+    /// The loss of the awaited port was told; no more until a reopened link is up again.
+    bool LossTold = false;
+    /// Lists the ports present now under Interface > Open, keeping the items that stay.
+    void RefreshPortMenu();
+    /// Opens item's port and reads the registers; a failed open is told only with reportFailure.
+    bool OpenPortItem(QAction* item, bool reportFailure);
+    /// Shows the window as with no port: items free, Close and the link controls disabled.
+    void ShowLinkClosed();
+    /// The serial component lost its device.
+    void Comm32Lost(QObject* Sender);
+    /// Serial ports came or went.
+    void PortsChanged(const std::vector<evalq74::platform::PortChange>& changes);
+    /// Opens the awaited port if it is back, reopening is on and no handler runs.
+    void ReopenReturnedPort();
+    /// Sets the caption from the open or lost port and its state.
+    void UpdateCaption();
 
     // Files
     /// Buffers the load log's lines for LogFile while logging is on.

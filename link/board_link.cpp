@@ -82,10 +82,10 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
     const std::uint32_t start = tick_();
     for (;;) {
         pump_();
-        if (ReplyReady)
-            break;
         if (comm_.Lost())
             throw LinkLostError();
+        if (ReplyReady)
+            break;
         const std::uint32_t elapsed = ElapsedMs(start, tick_());
         if (elapsed > ReplyTimeoutMs)
             break;

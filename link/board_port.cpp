@@ -29,11 +29,13 @@ std::uint32_t OpenBoardPort(TCustomComm32 &comm, const QString &device)
     return comm.Enabled() ? 0 : openError;
 }
 
-std::string CouldNotOpenPortText(std::uint32_t error)
+std::string CouldNotOpenPortText(std::uint32_t error, const std::string &portName, bool boardPort)
 {
     std::string text = "Could not open port!";
-    const std::string reason = OpenFailureReason(static_cast<int>(error));
-    if (!reason.empty())
+    const std::string reason = OpenFailureReason(static_cast<int>(error), boardPort);
+    if (!portName.empty())
+        text += "\n" + portName + (reason.empty() ? "" : ": " + reason);
+    else if (!reason.empty())
         text += "\n" + reason;
     return text;
 }

@@ -16,6 +16,7 @@ void ConfigureBoardPort(TCustomComm32 &comm);
 /// open event; 0 when it is open (or failed without a code: check comm.Enabled()). UI thread.
 std::uint32_t OpenBoardPort(TCustomComm32 &comm, const QString &device);
 
-/// The message of a failed open: "Could not open port!" and, on a second line, the reason
-/// OpenFailureReason gives for error (nothing more when it gives none).
-std::string CouldNotOpenPortText(std::uint32_t error);
+/// The message of a failed open: "Could not open port!" and, on a second line, portName (when
+/// given) and the reason OpenFailureReason gives for error and the kind of port (nothing more
+/// when it gives none), e.g. "ttyACM0: The port is in use by another program.".
+std::string CouldNotOpenPortText(std::uint32_t error, const std::string &portName = {}, bool boardPort = false);
