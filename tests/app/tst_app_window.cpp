@@ -646,8 +646,10 @@ void TstAppWindow::menus_data()
                           << QStringList{"&Load...", "&Save...", "", "&Export...", "", "S&tart file logging...", "St&op file logging", "", "E&xit"}
                           << QList<bool>{true, true, true, true, true, true, false, true, true}
                           << QStringList{"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "", "", "", "Ctrl+Q"};
-    QTest::newRow("Interface") << "MenuInterface" << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose"}
-                               << QStringList{"&Open", "&Close"} << QList<bool>{true, false} << QStringList{"", ""};
+    QTest::newRow("Interface") << "MenuInterface"
+                               << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose", "N4", "ItemInterfaceReopen"}
+                               << QStringList{"&Open", "&Close", "", "&Reopen a returning board"}
+                               << QList<bool>{true, false, true, true} << QStringList{"", "", "", ""};
 }
 
 void TstAppWindow::menus()

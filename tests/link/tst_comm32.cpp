@@ -1,4 +1,5 @@
 #include "link/comm32.h"
+#include "platform/serial_device.h"
 #include "tests/link/pty_far_end.h"
 
 #include <QPointer>
@@ -106,6 +107,9 @@ private slots:
     void fullInputQueueLosesNothing();
     void closeWhileBytesStreamIn();
     void deviceLossEndsMonitor();
+    void txEmptyAfterWholeWrite_data();
+    void txEmptyAfterWholeWrite();
+    void modemWatchOnATerminalWithoutLines();
 };
 
 void TestComm32::defaults()
@@ -842,23 +846,108 @@ void TestComm32::deviceLossEndsMonitor()
     TComm32 comm;
     EventLog log;
     log.Attach(comm);
+    int losses = 0;
+    bool closedWhenTold = false;
+    comm.OnLost = [&](QObject* Sender) {
+        ++losses;
+        closedWhenTold = Sender == &comm && !comm.Enabled() && comm.Lost();
+        log.events << QStringLiteral("Lost");
+    };
     comm.SetDeviceName(far.Path());
     comm.Open();
     QVERIFY(comm.Enabled());
+    QVERIFY(!comm.Lost());
     QVERIFY(far.Send("last"));
     far.Hang();
 
+    // The loss is told once, with the component closed already (the monitor does not wake on
+    // the hung-up device for ever).
+    QVERIFY(PumpUntil([&] { return losses == 1; }));
     QVERIFY(PumpUntil([&] { return !comm.MonitorRunning(); }));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The port stays open until the owner closes it; transfers fail quietly.
-    QVERIFY(comm.Enabled());
+    QCOMPARE(losses, 1);
+    QVERIFY(closedWhenTold);
+    QVERIFY(!comm.Enabled());
+    QVERIFY(comm.Lost());
     QCOMPARE(comm.Write("x", 1), -1);
     char byte = 0;
     QCOMPARE(comm.Read(&byte, 1), -1);
-    QCOMPARE(comm.InQueCount(), 0);
+    // Bytes that came before the hang-up, if the terminal kept them, are handed on first.
+    QCOMPARE(log.events.constLast(), QStringLiteral("Lost"));
     QVERIFY(log.Count("RxChar") <= 1);
+
+    // The next Open starts afresh; a Close of the owner's is no loss.
+    PtyFarEnd again;
+    QVERIFY(again.IsValid());
+    comm.SetDeviceName(again.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(!comm.Lost());
     comm.Close();
-    QVERIFY(!comm.Enabled());
+    QVERIFY(!comm.Lost());
+    QCOMPARE(losses, 1);
+}
+
+void TestComm32::txEmptyAfterWholeWrite_data()
+{
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("evTxEmpty watched") << true;
+    QTest::newRow("evTxEmpty not watched") << false;
+}
+
+void TestComm32::txEmptyAfterWholeWrite()
+{
+    QFETCH(bool, watched);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.SetMonitorEvents(watched ? TC32EventType{evRxChar, evTxEmpty} : TC32EventType{evRxChar});
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    // A datagram the kernel takes whole: one event after each write, none without the watch.
+    const char datagram[9] = {1, 6, (char)180, 0, 0, 0, 0, 0, (char)187};
+    for (int round = 1; round <= 2; ++round) {
+        QCOMPARE(comm.Write(datagram, 9), 9);
+        QByteArray got;
+        QVERIFY(PumpUntil([&] {
+            got += far.Take();
+            return got.size() == 9 && (!watched || log.Count("TxEmpty") == round);
+        }));
+    }
+    QVERIFY(far.Send("ok"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+    QCOMPARE(log.Count("TxEmpty"), watched ? 2 : 0);
+}
+
+void TestComm32::modemWatchOnATerminalWithoutLines()
+{
+    // A pseudo-terminal has no modem lines: with every event watched the line waiter ends at
+    // once, data still flows and Close does not wait for a line change that never comes.
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    evalq74::platform::SerialDevice device;
+    QVERIFY(!device.Open(far.Path().toStdString()));
+    evalq74::platform::WakeSignal changed;
+    {
+        evalq74::platform::ModemChangeWatch watch(device, changed);
+        QVERIFY(PumpUntil([&] { return !watch.Running(); }));
+    }
+    device.Close();
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(far.Send("abc"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+    QVERIFY(!comm.CTS() && !comm.DSR() && !comm.RING() && !comm.RLSD());
+    comm.Close();
+    QCOMPARE(log.Count("CTS") + log.Count("DSR") + log.Count("RLSD") + log.Count("Ring"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestComm32)

@@ -41,6 +41,15 @@ private slots:
     void menuEntries();
     void openFailureReason_data();
     void openFailureReason();
+    void boardPortsAndSerialNumbers();
+    void inventorySource();
+    void displayName_data();
+    void displayName();
+    void caption_data();
+    void caption();
+    void lostPortMessage();
+    void returnedPort_data();
+    void returnedPort();
 };
 
 void TestPortList::portList_data()
@@ -190,27 +199,140 @@ void TestPortList::menuEntries()
 void TestPortList::openFailureReason_data()
 {
     QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("board");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no error, no line") << 0 << "";
-    QTest::newRow("permission denied names the rule and the group")
-        << EACCES
-        << "Permission denied: install the udev rule that comes with the program (70-kvxq74-eval.rules) or add "
-           "your user to the dialout group, then log in again.";
-    QTest::newRow("not permitted reads the same") << EPERM << QString::fromStdString(OpenFailureReason(EACCES));
-    QTest::newRow("held by another program") << EWOULDBLOCK << "The port is in use by another program.";
-    QTest::newRow("busy") << EBUSY << "The port is in use by another program.";
-    QTest::newRow("unplugged") << ENOENT << "The device is not there; is the board plugged in?";
-    QTest::newRow("gone") << ENXIO << "The device is not there; is the board plugged in?";
-    QTest::newRow("not a terminal") << ENOTTY << "The device is not a serial port.";
-    QTest::newRow("anything else in the system's words") << EISDIR << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("no error, no line") << 0 << false << "";
+    QTest::newRow("permission denied on the board's port names the rule")
+        << EACCES << true
+        << "Permission denied: install the udev rule that comes with the program (70-kvxq74-eval.rules), then "
+           "plug the board in again.";
+    QTest::newRow("permission denied on another port names the group")
+        << EACCES << false << "Permission denied: add your user to the dialout group, then log in again.";
+    QTest::newRow("not permitted reads the same") << EPERM << false << QString::fromStdString(OpenFailureReason(EACCES));
+    QTest::newRow("held by another program") << EWOULDBLOCK << false << "The port is in use by another program.";
+    QTest::newRow("busy") << EBUSY << true << "The port is in use by another program.";
+    QTest::newRow("unplugged") << ENOENT << false << "The device is not there; is the board plugged in?";
+    QTest::newRow("gone") << ENXIO << false << "The device is not there; is the board plugged in?";
+    QTest::newRow("not a terminal") << ENOTTY << false << "The device is not a serial port.";
+    QTest::newRow("anything else in the system's words") << EISDIR << false << QString::fromLocal8Bit(std::strerror(EISDIR));
 }
 
 void TestPortList::openFailureReason()
 {
     QFETCH(int, error);
+    QFETCH(bool, board);
     QFETCH(QString, reason);
-    QCOMPARE(QString::fromStdString(OpenFailureReason(error)), reason);
+    QCOMPARE(QString::fromStdString(OpenFailureReason(error, board)), reason);
+}
+
+void TestPortList::boardPortsAndSerialNumbers()
+{
+    // The board's port and another USB port carry their serial numbers; only the board's
+    // ids make it the board's port, and a port the USB list does not know has neither.
+    const UsbPorts usb{{FormUsbInstanceId(0x16D0, 0x045E, "KV-0042"), "ttyACM0", "Evaluation Board"},
+                       {FormUsbInstanceId(0x0403, 0x6001, "FT1"), "ttyUSB0", "FT232R"}};
+    const auto entries = BuildPortMenu({"ttyACM0 Evaluation Board", "ttyS0", "ttyUSB0"}, {"/tmp/pty"}, "/dev/", usb);
+    QCOMPARE(entries.size(), std::size_t{4});
+    QVERIFY(entries[0].IsBoard);
+    QCOMPARE(QString::fromStdString(entries[0].UsbSerial), QString("KV-0042"));
+    QVERIFY(!entries[1].IsBoard);
+    QVERIFY(entries[1].UsbSerial.empty());
+    QVERIFY(!entries[2].IsBoard);
+    QCOMPARE(QString::fromStdString(entries[2].UsbSerial), QString("FT1"));
+    QVERIFY(!entries[3].IsBoard);
+    QVERIFY(entries[3].UsbSerial.empty());
+}
+
+void TestPortList::inventorySource()
+{
+    // A set source stands in for the system's enumerators, directory and all.
+    SetPortInventorySource([] {
+        return PortInventory{{"ttyB", "ttyA"}, {{FormUsbInstanceId(0x16D0, 0x045E, "S9"), "ttyB", "Board"}}, "/tmp/ports/"};
+    });
+    const auto entries = EnumeratePortMenu({"/dev/pts/4"});
+    SetPortInventorySource({});
+    QCOMPARE(entries.size(), std::size_t{3});
+    QCOMPARE(QString::fromStdString(entries[0].DevicePath), QString("/tmp/ports/ttyA"));
+    QCOMPARE(QString::fromStdString(entries[1].Caption), QString("ttyB Board"));
+    QCOMPARE(QString::fromStdString(entries[1].UsbSerial), QString("S9"));
+    QCOMPARE(QString::fromStdString(entries[2].DevicePath), QString("/dev/pts/4"));
+}
+
+void TestPortList::displayName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a device node") << "/dev/ttyACM0" << "ttyACM0";
+    QTest::newRow("a pseudo-terminal keeps its folder") << "/dev/pts/7" << "pts/7";
+    QTest::newRow("a link elsewhere: its file name") << "/tmp/sim/ttyKVXQ74" << "ttyKVXQ74";
+    QTest::newRow("a bare name") << "ttyS0" << "ttyS0";
+    QTest::newRow("a trailing slash keeps the path") << "/tmp/odd/" << "/tmp/odd/";
+}
+
+void TestPortList::displayName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(PortDisplayName(path.toStdString())), name);
+}
+
+void TestPortList::caption_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("caption");
+    const QString base = QStringLiteral("KVXQ74-EVAL - V1.06");
+    QTest::newRow("no port") << int(LinkCaptionState::NoPort) << "ttyACM0" << base;
+    QTest::newRow("open") << int(LinkCaptionState::Open) << "ttyACM0" << base + " - ttyACM0";
+    QTest::newRow("no reply") << int(LinkCaptionState::NoReply) << "ttyACM0" << base + " - ttyACM0 (no reply)";
+    QTest::newRow("lost") << int(LinkCaptionState::Lost) << "ttyACM0" << base + " - ttyACM0 (lost)";
+    QTest::newRow("no name, no port shown") << int(LinkCaptionState::Open) << "" << base;
+}
+
+void TestPortList::caption()
+{
+    QFETCH(int, state);
+    QFETCH(QString, port);
+    QFETCH(QString, caption);
+    QCOMPARE(QString::fromStdString(WindowCaption("KVXQ74-EVAL - V1.06", port.toStdString(), LinkCaptionState(state))),
+             caption);
+}
+
+void TestPortList::lostPortMessage()
+{
+    QCOMPARE(QString::fromStdString(LostPortMessage("ttyACM0", true)),
+             QString("Port ttyACM0 is gone!\nThe link was closed; it opens again by itself when the board comes back."));
+    QCOMPARE(QString::fromStdString(LostPortMessage("ttyACM0", false)),
+             QString("Port ttyACM0 is gone!\nThe link was closed."));
+}
+
+void TestPortList::returnedPort_data()
+{
+    QTest::addColumn<QString>("lostPath");
+    QTest::addColumn<QString>("lostSerial");
+    QTest::addColumn<bool>("pathPresent");
+    QTest::addColumn<QString>("back");
+
+    QTest::newRow("same path, there again") << "/dev/ttyACM0" << "S1" << true << "/dev/ttyACM0";
+    QTest::newRow("same path listed but its node not there yet") << "/dev/ttyACM0" << "" << false << "";
+    QTest::newRow("same serial number under another name") << "/dev/ttyACM1" << "S1" << false << "/dev/ttyACM0";
+    QTest::newRow("another board's serial number") << "/dev/ttyACM1" << "S2" << false << "";
+    QTest::newRow("a path from the command line, back") << "/tmp/link" << "" << true << "/tmp/link";
+    QTest::newRow("a path no longer listed") << "/tmp/other" << "" << true << "";
+}
+
+void TestPortList::returnedPort()
+{
+    QFETCH(QString, lostPath);
+    QFETCH(QString, lostSerial);
+    QFETCH(bool, pathPresent);
+    QFETCH(QString, back);
+    const std::vector<PortMenuEntry> present{{"ttyACM0 Evaluation Board", "/dev/ttyACM0", true, "S1"},
+                                            {"ttyS0", "/dev/ttyS0", false, ""},
+                                            {"/tmp/link", "/tmp/link", false, ""}};
+    const auto found = FindReturnedPort({lostPath.toStdString(), lostSerial.toStdString()}, present, pathPresent);
+    QCOMPARE(found ? QString::fromStdString(found->DevicePath) : QString(), back);
 }
 
 QTEST_GUILESS_MAIN(TestPortList)

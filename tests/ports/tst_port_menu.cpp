@@ -97,9 +97,10 @@ void TestPortMenu::openFailureLeavesStateUnchanged_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing device") << "/tmp/kvxq74 no such device" << "The device is not there";
-    QTest::newRow("not a terminal") << "/dev/null" << "The device is not a serial port.";
-    QTest::newRow("a directory, the system's own words") << "/tmp" << "";
+    // The second line names the port (a device's name under /dev, else the path's file name).
+    QTest::newRow("missing device") << "/tmp/kvxq74 no such device" << "kvxq74 no such device: The device is not there";
+    QTest::newRow("not a terminal") << "/dev/null" << "null: The device is not a serial port.";
+    QTest::newRow("a directory, the system's own words") << "/tmp" << "tmp: ";
 }
 
 void TestPortMenu::openFailureLeavesStateUnchanged()
@@ -138,7 +139,8 @@ void TestPortMenu::portHeldByAnotherProgram()
     ::close(other);
 
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
-    QCOMPARE(live.Dialogs.front().Text, QString("Could not open port!\nThe port is in use by another program."));
+    const QString name = QString::fromStdString(live.Board.SlavePath()).mid(5);
+    QCOMPARE(live.Dialogs.front().Text, "Could not open port!\n" + name + ": The port is in use by another program.");
     VerifyNoPortOpen(live);
 
     // Once it is free, the same item opens.
