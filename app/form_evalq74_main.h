@@ -452,6 +452,8 @@ public:
     QString PendingLossMessage;
     /// The loss of the awaited port was told; no more until a reopened link is up again.
     bool LossTold = false;
+    /// Looks for the awaited port so far, for listing afresh only every so many.
+    unsigned ReturnLooks = 0;
     /// Lists the ports present now under Interface > Open, keeping the items that stay.
     void RefreshPortMenu();
     /// Opens item's port and reads the registers; a failed open is told only with reportFailure.

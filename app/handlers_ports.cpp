@@ -199,6 +199,9 @@ bool TFormEvalQ74Main::OpenPortItem(QAction* item, bool reportFailure)
 
     // A port opened now is the one the window is about; a lost one is no longer awaited.
     AwaitedPort.reset();
+    // The user's own choice: its loss would be news again.
+    if (reportFailure)
+        LossTold = false;
     OpenEntry = entry;
     OpenDeviceNode = QFileInfo(item->data().toString()).canonicalFilePath();
     UpdateCaption();
@@ -293,11 +296,13 @@ void TFormEvalQ74Main::ReopenReturnedPort()
         IdleTimer->start(IdleRetryMs);
         return;
     }
-    // Cheap first: a path that is not there needs no listing (a serial number match under
-    // another name comes with the watcher's event, which lists afresh).
+    // Cheap first: a path that is not there needs no listing. A serial number under another
+    // name shows in a fresh list: the watcher's event makes one, and since a device manager
+    // may be there but silent (a container), so does every fourth look (once a second).
     const bool pathPresent = QFileInfo::exists(Local(AwaitedPort->DevicePath));
     std::optional<PortMenuEntry> back = FindReturnedPort(*AwaitedPort, PortEntries, pathPresent);
-    if (!back && pathPresent) {
+    const bool listAgain = pathPresent || (!AwaitedPort->UsbSerial.empty() && ++ReturnLooks % 4 == 0);
+    if (!back && listAgain) {
         RefreshPortMenu();
         back = FindReturnedPort(*AwaitedPort, PortEntries, pathPresent);
     }

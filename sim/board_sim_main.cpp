@@ -29,6 +29,7 @@ constexpr char Usage[] =
     "Options:\n"
     "  --link PATH          keep a symbolic link PATH to the device while running\n"
     "  --never-answer       log commands but never reply\n"
+    "  --stop-reading       stop reading the line (a board whose firmware has stopped)\n"
     "  --delay MS           send each reply MS milliseconds late (0 to 60000)\n"
     "  --split N            send each reply as N bytes, a gap, then the rest (1 to 8)\n"
     "  --split-gap MS       gap between the pieces of a split reply (0 to 60000, default 20)\n"
@@ -144,6 +145,8 @@ int main(int argc, char **argv)
             linkPath = argv[++i];
         } else if (arg == "--never-answer") {
             faults.NeverAnswer = true;
+        } else if (arg == "--stop-reading") {
+            faults.StopReading = true;
         } else if (arg == "--corrupt") {
             faults.CorruptReplies = true;
         } else if (arg == "--paced") {

@@ -289,7 +289,8 @@ void PtyBoard::Run()
             }
         }
 
-        pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (writeBlocked ? POLLOUT : 0)), 0},
+        const short reading = faults.StopReading ? 0 : POLLIN;
+        pollfd fds[2] = {{master_, static_cast<short>(reading | (writeBlocked ? POLLOUT : 0)), 0},
                          {wakeFd_, POLLIN, 0}};
         const int ready = ::ppoll(fds, 2, timeoutPtr, nullptr);
         if (ready < 0 && errno != EINTR)
@@ -310,7 +311,7 @@ void PtyBoard::Run()
         if (!frame.empty() && now - lastRx >= ResyncGap)
             frame.clear();
 
-        if (fds[0].revents & POLLIN) {
+        if ((fds[0].revents & POLLIN) && !faults.StopReading) {
             std::uint8_t buffer[512];
             const auto n = ::read(master_, buffer, sizeof buffer);
             if (n <= 0)

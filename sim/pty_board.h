@@ -17,6 +17,9 @@
 struct BoardFaults {
     /// Log commands but neither run nor answer them, like a board that has hung.
     bool NeverAnswer = false;
+    /// Stop reading the line altogether, like a board whose firmware has stopped: commands
+    /// pile up unread in the line's buffer until the host's writes no longer go out.
+    bool StopReading = false;
     /// Delay in ms between a complete command and the first byte of its reply.
     std::uint32_t ReplyDelayMs = 0;
     /// Bytes in the first piece of a split reply; 0 or 9 and more send each reply whole.

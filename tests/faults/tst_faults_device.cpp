@@ -7,6 +7,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "link/port_list.h"
 #include "platform/tick_counter.h"
 
 #include <QAction>
@@ -45,6 +46,25 @@ bool PointLink(const QString &link, const std::string &target)
            && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
+// Parameter numbers of the 25 register reads of an opening, register by register.
+std::vector<int> RegisterReads()
+{
+    std::vector<int> reads;
+    for (const RegisterInfo &reg : Registers)
+        for (const ParameterField &field : FieldsOf(reg.id))
+            reads.push_back(field.parameter);
+    return reads;
+}
+
+std::vector<int> ReadTypesOf(const PtyBoard &board)
+{
+    std::vector<int> types;
+    for (const CommandDatagram &command : board.ReceivedCommands())
+        if (command[1] == cmdReadParameter)
+            types.push_back(command[2]);
+    return types;
+}
+
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
     const auto controls = w.LinkControls();
@@ -64,24 +84,45 @@ void VerifyClosed(TFormEvalQ74Main &w)
     }
 }
 
-// Opens link's item with a new board behind it, checks that the opening read that board and
-// the polling runs on it, and closes the port again; loadWatchReads (if given) gets how many
-// loadWatch reads the new board answered.
+// The one message of a loss, the window shown closed and the caption naming the lost port.
+void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
+{
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }, 3000));
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage(name.toStdString(), reopening)));
+    QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
+    QVERIFY(live.Errors.isEmpty());
+    VerifyClosed(w);
+    QVERIFY(w.Comm32->Lost());
+    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)");
+}
+
+// Puts a new board behind link and checks that the window opened it with the opening's 25
+// register reads (by itself, or by the item when reopening is off) and polls it; closes the
+// port again. loadWatchReads (if given) gets how many loadWatch reads the new board answered.
 void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t *loadWatchReads = nullptr)
 {
     PtyBoard returned;
     returned.SetParameter(6, 21);    // CS
     returned.SetParameter(180, 17);  // fluxTrim
     returned.SetParameter(206, 600); // loadWatch
-    QVERIFY(PointLink(link, returned.SlavePath()));
-    live.Dialogs.clear();
-    live.Item(link)->trigger();
     TFormEvalQ74Main &w = live.Window;
+    live.Dialogs.clear();
+    QVERIFY(PointLink(link, returned.SlavePath()));
+    if (!w.ItemInterfaceReopen->isChecked())
+        live.Item(link)->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
     QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->Enabled());
     QVERIFY(w.Comm32->MonitorRunning());
     QVERIFY(live.Item(link)->isChecked());
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName());
+    // The opening's reads, register by register, before the first poll.
+    std::vector<int> reads = ReadTypesOf(returned);
+    reads.resize(std::min<std::size_t>(reads.size(), 25));
+    QCOMPARE(reads, RegisterReads());
     QCOMPARE(w.EditLWSConfCurrentScale->Value(), 21);
     QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
     w.ItemInterfaceClose->trigger();
@@ -89,6 +130,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
+    QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06"));
 }
 
 } // namespace
@@ -155,31 +197,21 @@ void TestFaultsDevice::unplugWhilePolling()
     live.Board.Stop();
     QFile::remove(link);
 
-    // The monitor ends instead of waking on the hung-up device for ever.
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
-    // The polling goes on asking and says nothing (the log below shows it invents no samples).
-    LiveWindow::Run(1200);
+    // The link ends as Interface > Close ends it, told once, naming the port.
+    VerifyLost(live, QStringLiteral("ttyBOARD"));
+    QVERIFY(!w.Comm32->MonitorRunning());
+    const std::size_t sent = live.Board.ReceivedCount();
+    LiveWindow::Run(600);
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Link.TrackingEnabled);
-
-    // An operation ends as with any board that does not answer.
-    const std::uint32_t begin = TickCountMs();
-    QTest::mouseClick(w.BtnDrvCtrlGet, Qt::LeftButton);
-    const std::uint32_t took = ElapsedMs(begin, TickCountMs());
-    QCOMPARE(live.Errors, QStringList{NoResponse});
-    QVERIFY2(took > BoardLink::ReplyTimeoutMs && took < OperationCeilingMs, qPrintable(QString::number(took)));
-    live.Errors.clear();
-
-    w.ItemInterfaceClose->trigger();
-    VerifyClosed(w);
-    QVERIFY(live.Errors.isEmpty());
-    QVERIFY(live.Dialogs.empty());
+    QCOMPARE(live.Board.ReceivedCount(), sent);
+    live.Dialogs.clear();
 
     // Before the board is back, its name leads nowhere.
+    QVERIFY(live.Item(link)->isEnabled());
     live.Item(link)->trigger();
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
-    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe device is not there; is the board plugged in?");
+    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nttyBOARD: The device is not there; is the board plugged in?");
     VerifyClosed(w);
 
     std::size_t returnedReads = 0;
@@ -208,20 +240,20 @@ void TestFaultsDevice::unplugWhileWaiting_data()
 {
     QTest::addColumn<bool>("opening");
     QTest::addColumn<QString>("board");
-    QTest::addColumn<bool>("closeByMenu");
+    QTest::addColumn<bool>("returns");
 
-    QTest::newRow("Get, silent board, then Interface > Close") << false << "silent" << true;
-    QTest::newRow("Get, half a reply in, then Interface > Close") << false << "half" << true;
-    QTest::newRow("Get, reply on its way, then Interface > Close") << false << "slow" << true;
+    QTest::newRow("Get, silent board, then it returns") << false << "silent" << true;
+    QTest::newRow("Get, half a reply in, then it returns") << false << "half" << true;
+    QTest::newRow("Get, reply on its way, then it returns") << false << "slow" << true;
     QTest::newRow("Get, silent board, then the window closes") << false << "silent" << false;
-    QTest::newRow("opening's reads, then Interface > Close") << true << "answering" << true;
+    QTest::newRow("opening's reads, then it returns") << true << "answering" << true;
 }
 
 void TestFaultsDevice::unplugWhileWaiting()
 {
     QFETCH(bool, opening);
     QFETCH(QString, board);
-    QFETCH(bool, closeByMenu);
+    QFETCH(bool, returns);
 
     const QString link = dir_->filePath("ttyBOARD");
     LiveWindow live({}, {link});
@@ -244,6 +276,10 @@ void TestFaultsDevice::unplugWhileWaiting()
     if (board == "slow")
         faults.ReplyDelayMs = 800;
     live.Board.SetFaults(faults);
+    // The values shown before; a link lost under the Get changes none of them.
+    std::vector<int> before;
+    for (const ParameterField &field : FieldsOf(RegisterId::ChopConf))
+        before.push_back(ShownValue(w, field));
 
     // Unplugged while the Get waits for its first reply (with five bytes of it queued in the
     // "half" case), or in the opening's CHOPCONF reads.
@@ -274,31 +310,27 @@ void TestFaultsDevice::unplugWhileWaiting()
         QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
 
+    // The operation ends with the link, without waiting out its time-out and without a
+    // second word: only the loss is told.
     QVERIFY(unplugged);
-    QCOMPARE(live.Errors, QStringList{NoResponse});
-    QVERIFY2(took > BoardLink::ReplyTimeoutMs && took < OperationCeilingMs + (opening ? 2000 : 0),
-             qPrintable(QString::number(took)));
-    if (!opening)
+    QVERIFY2(took < OperationCeilingMs, qPrintable(QString::number(took)));
+    VerifyLost(live, QStringLiteral("ttyBOARD"));
+    if (!opening) {
         QCOMPARE(live.Board.ReceivedCount(), std::size_t{1});
-    // The port stays open as far as the window knows, until the user closes it.
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
-    QCOMPARE(w.Link.TrackingEnabled, false);
-    live.Errors.clear();
+        std::vector<int> after;
+        for (const ParameterField &field : FieldsOf(RegisterId::ChopConf))
+            after.push_back(ShownValue(w, field));
+        QCOMPARE(after, before);
+    }
 
-    if (!closeByMenu) {
-        // The window goes with the port still open on the dead device.
+    if (!returns) {
+        // The window goes with the lost port still awaited.
         w.show();
         QVERIFY(w.close());
         QCOMPARE(w.Link.TrackingEnabled, false);
         QVERIFY(live.Errors.isEmpty());
         return;
     }
-    w.ItemInterfaceClose->trigger();
-    VerifyClosed(w);
-    QVERIFY(live.Errors.isEmpty());
-    QVERIFY(live.Dialogs.empty());
     VerifyReturnedBoardOpens(live, link);
 }
 
@@ -310,6 +342,8 @@ void TestFaultsDevice::unplugAtShiftingMoments()
     const QString link = dir_->filePath("ttyBOARD");
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
+    // Each round opens by the item itself.
+    w.ItemInterfaceReopen->setChecked(false);
     for (const std::size_t request : {1, 9, 17, 25, 26, 27, 40}) {
         PtyBoard board;
         QVERIFY(PointLink(link, board.SlavePath()));
@@ -319,27 +353,20 @@ void TestFaultsDevice::unplugAtShiftingMoments()
             board.Stop();
         });
         live.Errors.clear();
+        live.Dialogs.clear();
         live.Item(link)->trigger();
         const QString round = QStringLiteral("unplugged at request %1").arg(request);
-        QVERIFY2(live.Dialogs.empty(), qPrintable(round));
-        QVERIFY2(w.ItemInterfaceClose->isEnabled(), qPrintable(round));
         QVERIFY2(LiveWindow::WaitUntil([&] { return !board.IsRunning(); }, 5000), qPrintable(round));
         unplug.join();
-        QVERIFY2(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000), qPrintable(round));
-        // An opening cut short (the board got fewer than its 25 reads) ends at the read the
-        // dead line left unanswered; one that was done (a poll went out) says nothing, as the
-        // polling never reports. At exactly 25 the last reply may or may not have come out.
-        const std::size_t received = board.ReceivedCount();
-        const QStringList errors = live.Errors;
-        if (received < 25)
-            QVERIFY2(errors == QStringList{NoResponse}, qPrintable(round + ": " + errors.join('\n')));
-        else if (received > 25)
-            QVERIFY2(errors.isEmpty(), qPrintable(round + ": " + errors.join('\n')));
-        else
-            QVERIFY2(errors.isEmpty() || errors == QStringList{NoResponse}, qPrintable(round));
-        w.ItemInterfaceClose->trigger();
+        // Wherever it was, in the opening's reads or the polling: one message, the window
+        // closed, no report of the read the dead line left unanswered.
+        QVERIFY2(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }, 3000), qPrintable(round));
+        LiveWindow::Run(100);
+        QVERIFY2(live.Errors.isEmpty(), qPrintable(round + ": " + live.Errors.join('\n')));
+        QCOMPARE(live.Dialogs.size(), std::size_t{1});
+        QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", false)));
         VerifyClosed(w);
-        QCOMPARE(live.Errors, errors);
+        QVERIFY2(!w.Comm32->MonitorRunning(), qPrintable(round));
     }
     VerifyReturnedBoardOpens(live, link);
 }
@@ -443,28 +470,27 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
         first.terminate();
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(QFileInfo(link).isSymLink(), killed);
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Comm32->MonitorRunning(); }, 3000));
+    VerifyLost(live, QStringLiteral("ttyKVXQ74"));
     LiveWindow::Run(600);
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(live.Dialogs.empty());
-    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
-    QCOMPARE(live.Errors, QStringList{NoResponse});
-    live.Errors.clear();
-    w.ItemInterfaceClose->trigger();
-    VerifyClosed(w);
+    live.Dialogs.clear();
     if (!killed) {
         live.Item(link)->trigger();
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
-        QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe device is not there; is the board plugged in?");
+        QCOMPARE(live.Dialogs.front().Text,
+                 CouldNotOpen + "\nttyKVXQ74: The device is not there; is the board plugged in?");
         live.Dialogs.clear();
     }
 
+    // Started again under the same name, the board is opened and read again by itself.
     QProcess second;
     QVERIFY(start(second));
-    live.Item(link)->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }, 10000));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
     QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
     w.ItemFileStartLogging->trigger();
     QVERIFY(w.FileLogging);
@@ -523,7 +549,8 @@ void TestFaultsDevice::portHeld()
         live.BoardItem()->trigger();
     }
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
-    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nThe port is in use by another program.");
+    const QString name = QString::fromStdString(live.Board.SlavePath()).mid(5);
+    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + '\n' + name + ": The port is in use by another program.");
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Dialogs.front().Buttons == MessageButtons{MessageButton::OK});
     VerifyClosed(w);
@@ -576,7 +603,7 @@ void TestFaultsDevice::openRefused()
     LiveWindow live({}, {path});
     live.Item(path)->trigger();
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
-    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + '\n' + reason);
+    QCOMPARE(live.Dialogs.front().Text, CouldNotOpen + "\nttyX: " + reason);
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     VerifyClosed(live.Window);
     QVERIFY(live.Errors.isEmpty());
@@ -605,10 +632,11 @@ void TestFaultsDevice::permissionDenied()
     const QStringList lines = live.Dialogs.front().Text.split('\n');
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], CouldNotOpen);
-    // The user is told what to do about it, and the rule it names is the one shipped.
-    QVERIFY2(lines[1].startsWith("Permission denied"), qPrintable(lines[1]));
-    QVERIFY2(lines[1].contains("dialout"), qPrintable(lines[1]));
-    QVERIFY2(lines[1].contains("70-kvxq74-eval.rules"), qPrintable(lines[1]));
+    // The user is told what to do about it: a terminal that is not the board's port needs
+    // the dialout group, not the board's udev rule. The rule the board's port names is shipped.
+    const QString name = QString::fromStdString(device).mid(5);
+    QCOMPARE(lines[1], name + ": Permission denied: add your user to the dialout group, then log in again.");
+    QVERIFY(QString::fromStdString(OpenFailureReason(EACCES, true)).contains("70-kvxq74-eval.rules"));
     QVERIFY(QFile::exists(QStringLiteral(EVALQ74_SOURCE_DIR "/packaging/udev/70-kvxq74-eval.rules")));
     VerifyClosed(live.Window);
 
