@@ -92,6 +92,7 @@ private slots:
     void sharedButtonWidth();
     void captionCacheKeepsFirstWidths();
     void wrapsAtHalfTheScreen();
+    void neverWiderThanTheMainWindow();
     void rightToLeftMirrorsTheText();
     void usesTheMessageFont();
     void enterAndEscape_data();
@@ -340,6 +341,26 @@ void TestMsgBox::wrapsAtHalfTheScreen()
     QCOMPARE(longForm->height() - shortForm->height(),
              longForm->Message->height() - std::max(32, lineHeight));
     QVERIFY(longForm->Message->wordWrap());
+}
+
+void TestMsgBox::neverWiderThanTheMainWindow()
+{
+    // The longest message the program has, beside a main window narrower than half the screen:
+    // the text wraps so that the dialog keeps within the window's width.
+    QMainWindow main;
+    main.setGeometry(40, 50, 320, 400);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QString text = QStringLiteral(
+        "Could not open port!\nttyACM0: Permission denied: install the udev rule that comes with the program "
+        "(70-kvxq74-eval.rules), then plug the board in again.");
+    QVERIFY(QFontMetrics(QApplication::font("QMessageBoxLabel")).horizontalAdvance(text) > main.width());
+    std::unique_ptr<TMessageForm> form(BuildMessageDialog(text, MessageKind::Error, {B::OK}));
+    QVERIFY2(form->width() <= main.width(), qPrintable(QString::number(form->width())));
+    QVERIFY(form->Message->geometry().right() < form->width());
+    std::unique_ptr<TMessageForm> shortForm(BuildMessageDialog(QStringLiteral("Could not open port!"),
+                                                               MessageKind::Error, {B::OK}));
+    QVERIFY(form->Message->height() >= 3 * shortForm->Message->height());
 }
 
 void TestMsgBox::rightToLeftMirrorsTheText()
