@@ -202,8 +202,9 @@ std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::v
             return entry;
     }
     if (!lost.UsbSerial.empty()) {
+        // Its own old entry, from a list made before it went, is no return.
         for (const PortMenuEntry &entry : present) {
-            if (entry.UsbSerial == lost.UsbSerial)
+            if (entry.UsbSerial == lost.UsbSerial && entry.DevicePath != lost.DevicePath)
                 return entry;
         }
     }

@@ -162,6 +162,8 @@ void PtyBoard::SetFaults(const BoardFaults &faults)
     std::lock_guard lock(mutex_);
     faults_ = faults;
     answered_ = 0;
+    // A board that stopped reading sleeps without looking at the line; it must see the change.
+    WakeLocked();
 }
 
 BoardFaults PtyBoard::Faults() const

@@ -317,6 +317,7 @@ void TestPortList::returnedPort_data()
     QTest::newRow("same path, there again") << "/dev/ttyACM0" << "S1" << true << "/dev/ttyACM0";
     QTest::newRow("same path listed but its node not there yet") << "/dev/ttyACM0" << "" << false << "";
     QTest::newRow("same serial number under another name") << "/dev/ttyACM1" << "S1" << false << "/dev/ttyACM0";
+    QTest::newRow("its own entry listed before it went, node gone") << "/dev/ttyACM0" << "S1" << false << "";
     QTest::newRow("another board's serial number") << "/dev/ttyACM1" << "S2" << false << "";
     QTest::newRow("a path from the command line, back") << "/tmp/link" << "" << true << "/tmp/link";
     QTest::newRow("a path no longer listed") << "/tmp/other" << "" << true << "";

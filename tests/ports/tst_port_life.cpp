@@ -1,0 +1,279 @@
+// The link's life in the real window: the caption with the port and its state, the Interface >
+// Open list following the ports (fed by a stand-in enumerator), and a lost board that comes
+// back under another name, or is not to be reopened.
+#include "tests/status/live_window.h"
+
+#include "config/parameter_map.h"
+#include "link/comm32.h"
+#include "link/port_list.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const QString Base = QStringLiteral("KVXQ74-EVAL - V1.06");
+
+// The ports a stand-in enumerator reports; tests change it between looks.
+struct FakePorts {
+    std::vector<std::string> names;
+    std::vector<UsbSerialPortInfo> usb;
+    std::string directory = "/dev/";
+};
+
+// Installs a stand-in enumerator for its lifetime.
+class FakeEnumerator {
+public:
+    explicit FakeEnumerator(FakePorts &ports)
+    {
+        SetPortInventorySource([&ports] { return PortInventory{ports.names, ports.usb, ports.directory}; });
+    }
+    ~FakeEnumerator() { SetPortInventorySource({}); }
+};
+
+QStringList Captions(TFormEvalQ74Main &w)
+{
+    QStringList captions;
+    for (QAction *item : w.ItemInterfaceOpen->actions())
+        captions << item->text();
+    return captions;
+}
+
+// Opens the Interface > Open submenu as the user does, and closes it again.
+void OpenPortMenu(TFormEvalQ74Main &w)
+{
+    w.ItemInterfaceOpen->popup(QPoint(0, 0));
+    w.ItemInterfaceOpen->hide();
+}
+
+bool Link(const QString &link, const std::string &target)
+{
+    QFile::remove(link);
+    return ::symlink(target.c_str(), QFile::encodeName(link).constData()) == 0;
+}
+
+std::vector<int> RegisterReads()
+{
+    std::vector<int> reads;
+    for (const RegisterInfo &reg : Registers)
+        for (const ParameterField &field : FieldsOf(reg.id))
+            reads.push_back(field.parameter);
+    return reads;
+}
+
+std::vector<int> FirstReads(const PtyBoard &board, std::size_t count)
+{
+    std::vector<int> types;
+    for (const CommandDatagram &command : board.ReceivedCommands())
+        if (command[1] == cmdReadParameter && types.size() < count)
+            types.push_back(command[2]);
+    return types;
+}
+
+UsbSerialPortInfo BoardUsb(const std::string &port, const std::string &serial)
+{
+    return {FormUsbInstanceId(0x16D0, 0x045E, serial), port, "Evaluation Board"};
+}
+
+} // namespace
+
+class TestPortLife : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captionFollowsTheLink_data();
+    void captionFollowsTheLink();
+    void portMenuFollowsThePorts();
+    void boardBackUnderAnotherName_data();
+    void boardBackUnderAnotherName();
+    void reopeningTurnedOff();
+};
+
+void TestPortLife::captionFollowsTheLink_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a board that does not answer") << "silent";
+    QTest::newRow("a board that stops reading") << "deaf";
+}
+
+void TestPortLife::captionFollowsTheLink()
+{
+    QFETCH(QString, fault);
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    const QString name = QString::fromStdString(live.Board.SlavePath()).mid(5);
+    QCOMPARE(w.windowTitle(), Base);
+
+    QVERIFY(live.Open());
+    QCOMPARE(w.windowTitle(), Base + " - " + name);
+    QVERIFY(live.WaitForCommands(30));
+
+    // A present but silent board: the caption says so after a second, and nothing else does.
+    BoardFaults faults;
+    faults.NeverAnswer = fault == "silent";
+    faults.StopReading = fault == "deaf";
+    live.Board.SetFaults(faults);
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == Base + " - " + name + " (no reply)"; }, 4000));
+    LiveWindow::Run(700);
+    QVERIFY(live.Dialogs.empty());
+    QVERIFY(live.Errors.isEmpty());
+    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(w.ItemInterfaceClose->isEnabled());
+
+    // Answering again, it is just the open port again.
+    live.Board.SetFaults({});
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == Base + " - " + name; }, 4000));
+
+    w.ItemInterfaceClose->trigger();
+    QCOMPARE(w.windowTitle(), Base);
+    QVERIFY(live.Dialogs.empty());
+}
+
+void TestPortLife::portMenuFollowsThePorts()
+{
+    FakePorts ports;
+    ports.names = {"ttyS0", "ttyACM0"};
+    ports.usb = {BoardUsb("ttyACM0", "KV1")};
+    FakeEnumerator fake(ports);
+    LiveWindow live({}, {QStringLiteral("/tmp/kvxq74-fixed")});
+    TFormEvalQ74Main &w = live.Window;
+    const QString board = QString::fromStdString(live.Board.SlavePath());
+    QCOMPARE(Captions(w), (QStringList{"ttyACM0 Evaluation Board", "ttyS0", board, "/tmp/kvxq74-fixed"}));
+
+    // A board plugged in after the start appears, a port that went disappears; the DEVICE
+    // paths of the command line stay, and so do the items that stay.
+    QAction *boardItem = live.BoardItem();
+    ports.names = {"ttyACM0", "ttyUSB3"};
+    OpenPortMenu(w);
+    QCOMPARE(Captions(w), (QStringList{"ttyACM0 Evaluation Board", "ttyUSB3", board, "/tmp/kvxq74-fixed"}));
+    QCOMPARE(live.BoardItem(), boardItem);
+    QCOMPARE(w.ItemInterfaceOpen->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
+
+    // While a port is open, a new port's item comes disabled like the others, and the open
+    // port's item stays checked.
+    QVERIFY(live.Open());
+    ports.names = {"ttyACM0", "ttyUSB3", "ttyUSB4"};
+    OpenPortMenu(w);
+    QCOMPARE(Captions(w).size(), 5);
+    for (QAction *item : w.ItemInterfaceOpen->actions())
+        QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+    QVERIFY(live.BoardItem()->isChecked());
+    QCOMPARE(w.CheckedMenuItem, live.BoardItem());
+    w.ItemInterfaceClose->trigger();
+    for (QAction *item : w.ItemInterfaceOpen->actions())
+        QVERIFY(item->isEnabled());
+
+    // No port at all: only the command line's.
+    ports.names.clear();
+    ports.usb.clear();
+    OpenPortMenu(w);
+    QCOMPARE(Captions(w), (QStringList{board, "/tmp/kvxq74-fixed"}));
+    QVERIFY(live.Dialogs.empty());
+}
+
+void TestPortLife::boardBackUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("the same board's serial number") << "KV1" << true;
+    QTest::newRow("another board's") << "KV2" << false;
+}
+
+void TestPortLife::boardBackUnderAnotherName()
+{
+    QFETCH(QString, serial);
+    QFETCH(bool, reopened);
+
+    // The ports live in a folder of their own, as links to the boards' terminals.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakePorts ports;
+    ports.directory = QFile::encodeName(dir.path() + '/').toStdString();
+    auto first = std::make_unique<PtyBoard>();
+    QVERIFY(Link(dir.filePath("ttyACM0"), first->SlavePath()));
+    ports.names = {"ttyACM0"};
+    ports.usb = {BoardUsb("ttyACM0", "KV1")};
+    FakeEnumerator fake(ports);
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.ItemInterfaceOpen->actions().front()->trigger();
+    QVERIFY(w.Comm32->Enabled());
+    QCOMPARE(w.windowTitle(), Base + " - ttyACM0");
+    QVERIFY(LiveWindow::WaitUntil([&] { return first->ReceivedCount() >= 27; }));
+
+    // Unplugged: the port and its node go.
+    first->Stop();
+    QFile::remove(dir.filePath("ttyACM0"));
+    ports.names.clear();
+    ports.usb.clear();
+    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
+    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyACM0", true)));
+    QCOMPARE(w.windowTitle(), Base + " - ttyACM0 (lost)");
+
+    // Plugged in again, it comes up under another name.
+    PtyBoard second;
+    QVERIFY(Link(dir.filePath("ttyACM1"), second.SlavePath()));
+    ports.names = {"ttyACM1"};
+    ports.usb = {BoardUsb("ttyACM1", serial.toStdString())};
+    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; },
+                                              reopened ? 5000 : 2500);
+    QCOMPARE(opened, reopened);
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QVERIFY(live.Errors.isEmpty());
+    if (!reopened) {
+        QCOMPARE(second.ReceivedCount(), std::size_t{0});
+        QCOMPARE(w.windowTitle(), Base + " - ttyACM0 (lost)");
+        return;
+    }
+    QCOMPARE(w.windowTitle(), Base + " - ttyACM1");
+    QCOMPARE(FirstReads(second, 25), RegisterReads());
+    QVERIFY(w.CheckedMenuItem && w.CheckedMenuItem->isChecked());
+    QCOMPARE(w.CheckedMenuItem->data().toString(), dir.filePath("ttyACM1"));
+}
+
+void TestPortLife::reopeningTurnedOff()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyBOARD");
+    auto first = std::make_unique<PtyBoard>();
+    QVERIFY(Link(link, first->SlavePath()));
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY(w.ItemInterfaceReopen->isCheckable());
+    QVERIFY(w.ItemInterfaceReopen->isChecked());
+    w.ItemInterfaceReopen->trigger();
+    QVERIFY(!w.ItemInterfaceReopen->isChecked());
+    live.Item(link)->trigger();
+    QVERIFY(w.Comm32->Enabled());
+
+    first->Stop();
+    QFile::remove(link);
+    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
+    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", false)));
+
+    // Back under its name, it waits for the user.
+    PtyBoard second;
+    QVERIFY(Link(link, second.SlavePath()));
+    LiveWindow::Run(1200);
+    QVERIFY(!w.Comm32->Enabled());
+    QCOMPARE(second.ReceivedCount(), std::size_t{0});
+    QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
+
+    // Turned on again, the awaited board opens by itself.
+    w.ItemInterfaceReopen->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+    QCOMPARE(FirstReads(second, 25), RegisterReads());
+    QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QVERIFY(live.Errors.isEmpty());
+}
+
+QTEST_MAIN(TestPortLife)
+#include "tst_port_life.moc"
