@@ -241,7 +241,9 @@ void TFormEvalQ74Main::ItemCloseClick(QObject*)
         WaitForEvents(CloseSettleMs + 1 - elapsed);
     }
     Comm32->Close();
+    // A device that went in the settle is closed as asked; there is nothing to tell or await.
     AwaitedPort.reset();
+    PendingLossMessage.clear();
     ShowLinkClosed();
     UpdateCaption();
 }
