@@ -254,13 +254,14 @@ public:
     TC32RxCharEvent OnRxChar;
     /// After every Open, successful or not.
     TC32OpenEvent OnOpen;
-    /// A break was received.
+    /// A break was received (seen with the 0 byte it reads as: Linux has no wait for breaks).
     TNotifyEvent OnBreak;
-    /// The CTS input changed.
+    /// The CTS input changed (noticed at once where the driver can wait for modem lines;
+    /// a pseudo-terminal has none, so neither this nor OnDSR, OnRing or OnRLSD fires there).
     TNotifyEvent OnCTS;
     /// The DSR input changed.
     TNotifyEvent OnDSR;
-    /// A line error occurred.
+    /// A line error occurred (seen with the byte it came with: Linux has no wait for errors).
     TC32ErrorEvent OnError;
     /// A ring indicator was detected.
     TNotifyEvent OnRing;
