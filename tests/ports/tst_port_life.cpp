@@ -93,6 +93,7 @@ private slots:
     void boardBackUnderAnotherName_data();
     void boardBackUnderAnotherName();
     void reopeningTurnedOff();
+    void nodeRemovedEndsTheLink();
 };
 
 void TestPortLife::captionFollowsTheLink_data()
@@ -272,6 +273,36 @@ void TestPortLife::reopeningTurnedOff()
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPortLife::nodeRemovedEndsTheLink()
+{
+    // The device manager tells of the open port's node going before any hang-up shows on the
+    // line (the board itself still answers here): the link ends as for a hang-up. Another
+    // node's removal changes nothing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyBOARD");
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    QVERIFY(Link(link, live.Board.SlavePath()));
+    live.Item(link)->trigger();
+    QVERIFY(live.WaitForCommands(27));
+    using Change = evalq74::platform::PortChange;
+    w.PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
+    LiveWindow::Run(300);
+    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(live.Dialogs.empty());
+
+    QFile::remove(link);
+    w.PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
+    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(w.Comm32->Lost());
+    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
+    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
+    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
     QVERIFY(live.Errors.isEmpty());
 }
 
