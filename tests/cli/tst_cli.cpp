@@ -498,8 +498,10 @@ void TestCli::heldPortFailsAsTheWindowDoes()
     QVERIFY(!w.Open());
     QCOMPARE(w.Dialogs.size(), std::size_t{1});
     QString text = w.Dialogs.front().Text;
-    QVERIFY(text.contains('\n'));
-    text.replace('\n', ' ');
+    // The window names the port on its second line; the tool names it in front, as a path.
+    const QString name = QString::fromStdString(PortDisplayName(w.Board.SlavePath()));
+    QVERIFY(text.contains('\n' + name + ": "));
+    text.replace('\n' + name + ": ", QStringLiteral(" "));
     QCOMPARE(QString::fromLocal8Bit(read.err), "evalq74-cli: " + Dev(w.Board) + ": " + text + '\n');
     QCOMPARE(w.Board.ReceivedCount(), std::size_t{0});
 }
