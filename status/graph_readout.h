@@ -1,0 +1,49 @@
+#pragma once
+
+#include "status/graph_span.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+/// What the chart shows in one column, for the hover readout.
+struct GraphReadout {
+    /// Milliseconds from the column's newest moment to now.
+    std::uint64_t AgeMs = 0;
+    /// The column's samples (one in the per-sample chart); 0 for a gap.
+    std::uint32_t Samples = 0;
+    /// Lowest and highest loadWatch value (equal in the per-sample chart).
+    std::uint16_t LoadWatchMin = 0;
+    /// Highest loadWatch value.
+    std::uint16_t LoadWatchMax = 0;
+    /// Lowest fluxTrim value.
+    std::uint8_t FluxTrimMin = 0;
+    /// Highest fluxTrim value.
+    std::uint8_t FluxTrimMax = 0;
+    /// The column belongs to a time span (it names its sample count).
+    bool InSpan = false;
+};
+
+/// "340 ms", "12.34 s" or "4 min 05 s".
+std::string FormatGraphAge(std::uint64_t ms);
+
+/// The readout's lines: the age, then "loadWatch V" and "fluxTrim V" (a span gives "LO..HI").
+std::string GraphReadoutText(const GraphReadout &readout);
+
+/// The per-sample history and the spans as the chart shows them (live or frozen by a pause).
+struct GraphReadingView {
+    /// loadWatch history.
+    std::span<const std::uint16_t, GraphHistoryLength> LoadWatchLine;
+    /// fluxTrim history.
+    std::span<const std::uint8_t, GraphHistoryLength> FluxTrimLine;
+    /// Index of the newest sample of the histories.
+    std::uint32_t TimeStep = 0;
+    /// Spans and the ticks of the per-sample history.
+    const GraphSpans *Spans = nullptr;
+    /// Index into GraphSpanChoicesMs; 0 is the per-sample chart.
+    std::size_t SpanChoice = 0;
+};
+
+/// The readout of chart column x at tick nowMs; nullopt where the chart shows no sample yet.
+std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, std::uint32_t nowMs);
