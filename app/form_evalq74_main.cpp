@@ -435,6 +435,8 @@ void TFormEvalQ74Main::createMenus()
     ItemInterfaceOpen->menuAction()->setObjectName(QStringLiteral("ItemInterfaceOpenItem"));
     ItemInterfaceClose = item(MenuInterface, "ItemInterfaceClose", QStringLiteral("&Close"));
     ItemInterfaceClose->setEnabled(false);
+
+    createGraphViewItems();
 }
 
 void TFormEvalQ74Main::createComponents()

@@ -7,6 +7,7 @@
 #include "platform/port_hotplug.h"
 #include "files/load_log.h"
 #include "status/status_display.h"
+#include "status/graph_readout.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -424,6 +425,44 @@ public:
     void CreateStatusPacer();
     /// Shows what the polling decoded since the last frame: changed texts and lamps, and the chart with its new samples.
     void ShowStatusFrame();
+
+    // Graph view: the View menu, the hover readout and the chart's picture
+    /// "View", between File and Interface.
+    QMenu* MenuView = nullptr;
+    /// "Pause", checkable (Ctrl+P, or Space while the chart has the focus).
+    QAction* ItemViewPause = nullptr;
+    /// "Span" submenu of radio items.
+    QMenu* ItemViewSpan = nullptr;
+    /// The span items in the order of GraphSpanChoicesMs ("Every sample" first).
+    std::array<QAction*, GraphSpanChoicesMs.size()> SpanItems{};
+    /// "Save graph image..." of the File menu.
+    QAction* ItemFileSaveGraph = nullptr;
+    /// "Save graph image": a PNG of the chart with its scale and names.
+    TFileDialog GraphImageDialog{TFileDialog::Kind::Save, QStringLiteral("Save graph image"),
+                                 QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
+                                 {.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true}};
+    /// Every time span of the chart, fed by AddGraphSample with the sample's tick.
+    GraphSpans Spans;
+    /// Span on view: index into GraphSpanChoicesMs, 0 for every sample.
+    std::size_t GraphSpanChoice = 0;
+    /// The chart shows FrozenChart instead of the live history; samples and the log go on.
+    bool GraphPaused = false;
+    /// What the chart showed when it was paused.
+    FrozenGraph FrozenChart;
+    /// Adds the View menu and File > Save graph image..., the chart's hover readout and Space.
+    void createGraphViewItems();
+    /// Renders the chart on view (live or frozen, per sample or span) into Bitmap.
+    void RenderGraphBitmap();
+    /// The hover readout of chart column x; empty where the chart shows no sample.
+    QString ChartReadout(int x) const;
+    /// The chart with its scale and the two names, as the screen shows them.
+    QImage GraphPicture();
+    /// View > Pause toggled.
+    void ItemViewPauseClick(QObject* Sender);
+    /// A View > Span item chosen.
+    void ItemViewSpanClick(QObject* Sender);
+    /// File > Save graph image...
+    void ItemFileSaveGraphClick(QObject* Sender);
 
     // Ports
     /// Radio group (group 1) of the port items under ItemInterfaceOpen.

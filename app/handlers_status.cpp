@@ -141,9 +141,13 @@ void TFormEvalQ74Main::BtnDrvStatusResetClick(QObject*)
 void TFormEvalQ74Main::AddGraphSample(quint16 loadWatch, quint8 fluxTrim)
 {
     AppendGraphSample(LWLine, FTLine, TimeStep, loadWatch, fluxTrim);
-    GraphRendered = false;
-    GraphUnshown = true;
-    StatusPacer->Mark();
+    Spans.Add(TickCountMs(), loadWatch, fluxTrim);
+    // A paused chart keeps what it shows; the poll replies mark the texts and lamps themselves.
+    if (!GraphPaused) {
+        GraphRendered = false;
+        GraphUnshown = true;
+        StatusPacer->Mark();
+    }
     if (FileLogging)
         WriteLogSample(loadWatch, fluxTrim);
 }
@@ -156,7 +160,7 @@ void TFormEvalQ74Main::PBGraphPaint(QObject*)
     // A paint with no new sample and the same bars (an expose) shows the chart already rendered.
     const std::array<quint32, 4> bars{CurrentScale, CurrentMinIndex, FTMin, FTMax};
     if (!GraphRendered || bars != RenderedGraphBars) {
-        RenderLoadGraph(*Bitmap, {LWLine, FTLine, TimeStep, CurrentScale, CurrentMinIndex, FTMin, FTMax});
+        RenderGraphBitmap();
         GraphRendered = true;
         RenderedGraphBars = bars;
     }

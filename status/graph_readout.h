@@ -47,3 +47,15 @@ struct GraphReadingView {
 
 /// The readout of chart column x at tick nowMs; nullopt where the chart shows no sample yet.
 std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, std::uint32_t nowMs);
+
+/// The chart's data as a pause found it: copies of both histories and of every span.
+struct FrozenGraph {
+    /// loadWatch history.
+    std::array<std::uint16_t, GraphHistoryLength> LoadWatchLine{};
+    /// fluxTrim history.
+    std::array<std::uint8_t, GraphHistoryLength> FluxTrimLine{};
+    /// Index of the newest sample.
+    std::uint32_t TimeStep = 0;
+    /// Every span and the ticks of the per-sample history.
+    GraphSpans Spans;
+};

@@ -641,11 +641,19 @@ void TstAppWindow::menus_data()
     QTest::addColumn<QList<bool>>("enabled");
     QTest::addColumn<QStringList>("shortcuts");
     QTest::newRow("File") << "MenuFile"
-                          << QStringList{"ItemFileLoad", "ItemFileSave", "N1", "ItemFileExport", "N2", "ItemFileStartLogging",
-                                         "ItemFileStopLogging", "N3", "ItemFileExit"}
-                          << QStringList{"&Load...", "&Save...", "", "&Export...", "", "S&tart file logging...", "St&op file logging", "", "E&xit"}
-                          << QList<bool>{true, true, true, true, true, true, false, true, true}
-                          << QStringList{"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "", "", "", "Ctrl+Q"};
+                          << QStringList{"ItemFileLoad", "ItemFileSave", "N1", "ItemFileExport", "ItemFileSaveGraph", "N2",
+                                         "ItemFileStartLogging", "ItemFileStopLogging", "N3", "ItemFileExit"}
+                          << QStringList{"&Load...", "&Save...", "", "&Export...", "Save &graph image...", "", "S&tart file logging...",
+                                         "St&op file logging", "", "E&xit"}
+                          << QList<bool>{true, true, true, true, true, true, true, false, true, true}
+                          << QStringList{"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "", "", "", "", "Ctrl+Q"};
+    QTest::newRow("View") << "MenuView" << QStringList{"ItemViewPause", "ItemViewSpanItem"} << QStringList{"&Pause", "&Span"}
+                          << QList<bool>{true, true} << QStringList{"Ctrl+P", ""};
+    QTest::newRow("View > Span") << "ItemViewSpan"
+                                 << QStringList{"ItemViewSpanEvery", "ItemViewSpan5s", "ItemViewSpan20s", "ItemViewSpan60s",
+                                                "ItemViewSpan5min"}
+                                 << QStringList{"Every sample", "5 s", "20 s", "60 s", "5 min"}
+                                 << QList<bool>{true, true, true, true, true} << QStringList(5);
     QTest::newRow("Interface") << "MenuInterface"
                                << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose", "N4", "ItemInterfaceReopen"}
                                << QStringList{"&Open", "&Close", "", "&Reopen a returning board"}
@@ -671,11 +679,12 @@ void TstAppWindow::menus()
         QCOMPARE(actions[i]->isEnabled(), enabled[i]);
         QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]);
     }
-    // The menu bar: File then Interface, each with its access key.
+    // The menu bar: File, View, then Interface, each with its access key.
     const QList<QAction*> bar = form->MainMenu->actions();
-    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("&Interface"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("Vie&w"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&Interface"));
 }
 
 void TstAppWindow::interfaceOpenIsASubmenu()
