@@ -1,0 +1,305 @@
+// The load graph for reading in the real window against the simulated board: pause, spans,
+// the hover readout and the saved picture.
+#include "tests/status/live_window.h"
+
+#include "app/file_dialogs.h"
+#include "app/form_controls.h"
+#include "status/graph_painter.h"
+#include "status/graph_span_painter.h"
+#include "ui/vek_roto_label.h"
+
+#include <QActionGroup>
+#include <QFile>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+QImage Chart(TFormEvalQ74Main &w)
+{
+    return w.PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// Rows of chart column x in the given colour.
+std::vector<int> RowsOf(const QImage &image, int x, QColor color)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == color.rgb())
+            rows.push_back(y);
+    return rows;
+}
+
+/// Answers every file dialog with Answer and notes the dialog asked.
+struct DialogSeam {
+    DialogSeam()
+    {
+        evalq74::SetFileDialogAnswerer([this](const TFileDialog &dialog) -> std::optional<QString> {
+            Title = dialog.Title;
+            Filter = dialog.Filter;
+            DefaultExt = dialog.DefaultExt;
+            OverwritePrompt = dialog.DialogOptions.OverwritePrompt;
+            return Answer;
+        });
+    }
+    ~DialogSeam() { evalq74::SetFileDialogAnswerer({}); }
+    DialogSeam(const DialogSeam &) = delete;
+    DialogSeam &operator=(const DialogSeam &) = delete;
+
+    QString Answer;
+    QString Title;
+    QString Filter;
+    QString DefaultExt;
+    bool OverwritePrompt = false;
+};
+
+int LogLines(const QString &path, const QByteArray &line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<int>(file.readAll().count(line + "\r\n"));
+}
+
+std::size_t Reads(const PtyBoard &board, int type)
+{
+    std::size_t count = 0;
+    for (const CommandDatagram &command : board.ReceivedCommands())
+        count += command[1] == cmdReadParameter && command[2] == type ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestGraphView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pauseFreezesTheChartAndKeepsTheLogComplete();
+    void spanShowsTheRangeOfEachColumn();
+    void hoverShowsTheReadout_data();
+    void hoverShowsTheReadout();
+    void savedPictureIsTheChartOnScreen();
+    void savedPictureWriteError();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestGraphView::init()
+{
+    QVERIFY(dir_.isValid());
+}
+
+void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DialogSeam seam;
+    seam.Answer = dir_.filePath("paused.log");
+    live.Board.SetParameter(180, 20);  // row 77
+    live.Board.SetParameter(206, 512); // row 113
+    w.ItemFileStartLogging->trigger();
+    QVERIFY(w.FileLogging);
+    QVERIFY(live.Open());
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 20; }));
+
+    // Ctrl+P on the window pauses; the chart keeps its lines and shows the mark.
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(w.ItemViewPause->isChecked());
+    QVERIFY(w.GraphPaused);
+    const QImage frozen = Chart(w);
+    QCOMPARE(QColor(frozen.pixel(12, 113)), LoadWatchColor);
+    QVERIFY(frozen != [&] {
+        QImage unmarked = frozen;
+        RenderLoadGraph(unmarked, {w.FrozenChart.LoadWatchLine, w.FrozenChart.FluxTrimLine, w.FrozenChart.TimeStep,
+                                   w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+        return unmarked;
+    }());
+
+    // Polling, texts and the log go on; the chart stays as it was.
+    live.Board.SetParameter(206, 800); // row 50
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("800"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.TimeStep >= 40; }));
+    LiveWindow::Run(100);
+    QCOMPARE(int(w.LWLine[w.TimeStep]), 800);
+    QCOMPARE(Chart(w), frozen);
+
+    // Space on the chart, once it has the focus from a click, resumes at the present.
+    QTest::mouseClick(w.PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
+    QTest::keyClick(w.PBGraph, Qt::Key_Space);
+    QVERIFY(!w.ItemViewPause->isChecked());
+    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), int(w.TimeStep) - 2, LoadWatchColor) == std::vector<int>{50}; }));
+
+    w.ItemFileStopLogging->trigger();
+    // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
+    const std::size_t reads = Reads(live.Board, 206);
+    const int lines512 = LogLines(seam.Answer, "512;20");
+    const int lines800 = LogLines(seam.Answer, "800;20");
+    QVERIFY(lines512 >= 20 && lines800 >= 20);
+    const auto logged = static_cast<std::size_t>(lines512 + lines800);
+    QVERIFY2(logged + 1 >= reads && logged <= reads, qPrintable(QStringLiteral("%1 lines, %2 reads").arg(logged).arg(reads)));
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestGraphView::spanShowsTheRangeOfEachColumn()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    // The items are radio items of one group, "Every sample" chosen at start.
+    QVERIFY(w.SpanItems[0]->isChecked());
+    for (QAction *item : w.SpanItems)
+        QVERIFY(item->isCheckable() && item->actionGroup() && item->actionGroup()->isExclusive());
+
+    live.Board.SetParameter(180, 20);
+    live.Board.SetParameter(206, 512);
+    w.SpanItems[1]->trigger(); // 5 s
+    QVERIFY(w.SpanItems[1]->isChecked() && !w.SpanItems[0]->isChecked());
+    QVERIFY(live.Open());
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 30; }));
+    live.Board.SetParameter(206, 100); // row 204
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("100"); }));
+    // The newest columns, at the right edge, come to hold the new value alone; the chart left
+    // of the first sample stays empty.
+    QVERIFY(LiveWindow::WaitUntil([&] {
+        const QImage chart = Chart(w);
+        return RowsOf(chart, GraphWidth - 1, LoadWatchColor) == std::vector<int>{204}
+               || RowsOf(chart, GraphWidth - 2, LoadWatchColor) == std::vector<int>{204};
+    }));
+    const QImage chart = Chart(w);
+    QVERIFY(RowsOf(chart, 10, LoadWatchColor).empty());
+    // Some column left of the change shows loadWatch 512 and fluxTrim 20 (the run before).
+    bool found512 = false;
+    for (int x = GraphWidth - 1; x > GraphWidth - 100 && !found512; --x) {
+        const std::vector<int> rows = RowsOf(chart, x, LoadWatchColor);
+        found512 = !rows.empty() && rows.front() == 113;
+    }
+    QVERIFY(found512);
+    // The per-sample histories are as ever.
+    QCOMPARE(int(w.LWLine[w.TimeStep]), 100);
+
+    // Back to every sample: the chart of the histories, bit for bit.
+    w.SpanItems[0]->trigger();
+    live.Window.ItemInterfaceClose->trigger();
+    LiveWindow::Run(50);
+    QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    RenderLoadGraph(expected, {w.LWLine, w.FTLine, w.TimeStep, w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+    QCOMPARE(Chart(w), expected);
+}
+
+void TestGraphView::hoverShowsTheReadout_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("emptyColumn");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("every sample") << 0 << 10 << GraphWidth - 5 << R"(^\d+ ms ago\nloadWatch 300\nfluxTrim 9$)";
+    // 60 s: 138 ms a column, so the run fits in the newest two columns.
+    QTest::newRow("60 s") << 3 << GraphWidth - 1 << 3 << R"(^\d+ ms ago, \d+ samples?\nloadWatch 300\nfluxTrim 9$)";
+}
+
+void TestGraphView::hoverShowsTheReadout()
+{
+    QFETCH(int, span);
+    QFETCH(int, column);
+    QFETCH(int, emptyColumn);
+    QFETCH(QString, pattern);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.SpanItems[std::size_t(span)]->trigger();
+    live.Board.SetParameter(180, 9);
+    live.Board.SetParameter(206, 300);
+    QVERIFY(live.Open());
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 20; }));
+    w.ItemInterfaceClose->trigger();
+
+    // The help event Qt sends when the mouse rests over the chart.
+    const QPoint at(column, 100);
+    QHelpEvent help(QEvent::ToolTip, at, w.PBGraph->mapToGlobal(at));
+    QApplication::sendEvent(w.PBGraph, &help);
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(QRegularExpression(pattern).match(QToolTip::text()).hasMatch(), qPrintable(QToolTip::text()));
+
+    // Where the chart shows no sample yet there is no readout.
+    const QPoint empty(emptyColumn, 100);
+    QHelpEvent none(QEvent::ToolTip, empty, w.PBGraph->mapToGlobal(empty));
+    QApplication::sendEvent(w.PBGraph, &none);
+    QVERIFY(LiveWindow::WaitUntil([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+void TestGraphView::savedPictureIsTheChartOnScreen()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    live.Board.SetParameter(180, 25);
+    live.Board.SetParameter(206, 700);
+    QVERIFY(live.Open());
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 30; }));
+    w.ItemViewPause->trigger(); // the picture then shows what the screen keeps showing
+    LiveWindow::Run(50);
+
+    DialogSeam seam;
+    seam.Answer = dir_.filePath("chart"); // the default extension is added
+    w.ItemFileSaveGraph->trigger();
+    QCOMPARE(seam.Title, QString("Save graph image"));
+    QCOMPARE(seam.Filter, QString("PNG images (*.png)|*.png|All files (*.*)|*.*"));
+    QCOMPARE(seam.DefaultExt, QString("png"));
+    QVERIFY(seam.OverwritePrompt);
+
+    QImage saved(dir_.filePath("chart.png"), "PNG");
+    QVERIFY(!saved.isNull());
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+    // The chart, its scale and both names: from the chart's corner to the labels' far edges.
+    const QRect area(w.PBGraph->pos(), QPoint(w.LblLWLine->geometry().right(), w.LblLWLine->geometry().bottom()));
+    QCOMPARE(saved.size(), area.size());
+    QCOMPARE(saved.copy(QRect(QPoint(0, 0), w.PBGraph->size())), Chart(w));
+    const QPoint inWindow = w.centralWidget()->mapTo(&w, area.topLeft());
+    const QImage screen = w.grab(QRect(inWindow, area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(saved, screen);
+    // The names and the scale's numbers are in it, in their colours (text is smoothed, so a
+    // pixel near the colour counts).
+    auto has = [&](QRect where, QColor color) {
+        for (int y = where.top(); y <= where.bottom(); ++y)
+            for (int x = where.left(); x <= where.right(); ++x) {
+                const QColor c(saved.pixel(x, y));
+                if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 60)
+                    return true;
+            }
+        return false;
+    };
+    const QPoint origin = area.topLeft();
+    QVERIFY(has(w.LblLWLine->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(w.LblFTLine->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(w.PBScale->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(w.PBScale->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(live.Dialogs.empty());
+}
+
+void TestGraphView::savedPictureWriteError()
+{
+    LiveWindow live;
+    DialogSeam seam;
+    seam.Answer = dir_.filePath("no-such-folder/chart.png");
+    live.Window.ItemFileSaveGraph->trigger();
+    QCOMPARE(live.Dialogs.size(), std::size_t(1));
+    QCOMPARE(live.Dialogs[0].Text, QString("File write error!"));
+    QCOMPARE(live.Dialogs[0].Kind, MessageKind::Error);
+    QVERIFY(!QFile::exists(seam.Answer));
+}
+
+QTEST_MAIN(TestGraphView)
+#include "tst_graph_view.moc"
