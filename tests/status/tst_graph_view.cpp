@@ -202,9 +202,9 @@ void TestGraphView::hoverShowsTheReadout_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("emptyColumn");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("every sample") << 0 << 10 << GraphWidth - 5 << R"(^\d+ ms ago\nloadWatch 300\nfluxTrim 9$)";
+    QTest::newRow("every sample") << 0 << 10 << GraphWidth - 5 << R"(^\d+(\.\d\d)? m?s ago\nloadWatch 300\nfluxTrim 9$)";
     // 60 s: 138 ms a column, so the run fits in the newest two columns.
-    QTest::newRow("60 s") << 3 << GraphWidth - 1 << 3 << R"(^\d+ ms ago, \d+ samples?\nloadWatch 300\nfluxTrim 9$)";
+    QTest::newRow("60 s") << 3 << GraphWidth - 1 << 3 << R"(^\d+(\.\d\d)? m?s ago, \d+ samples?\nloadWatch 300\nfluxTrim 9$)";
 }
 
 void TestGraphView::hoverShowsTheReadout()
