@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -81,6 +82,7 @@ class TestGraphView : public QObject {
 
 private slots:
     void init();
+    void pauseFreezesTheChartAndKeepsTheLogComplete_data();
     void pauseFreezesTheChartAndKeepsTheLogComplete();
     void spanShowsTheRangeOfEachColumn();
     void hoverShowsTheReadout_data();
@@ -97,10 +99,21 @@ void TestGraphView::init()
     QVERIFY(dir_.isValid());
 }
 
+void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::newRow("every sample") << 0;
+    QTest::newRow("5 s") << 1;
+}
+
 void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
 {
+    QFETCH(int, span);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
+    w.SpanItems[std::size_t(span)]->trigger();
+    // The column where the newest drawn sample stands.
+    auto newestColumn = [&] { return span == 0 ? int(w.TimeStep) - 2 : GraphWidth - 1; };
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     DialogSeam seam;
@@ -117,13 +130,22 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QVERIFY(w.ItemViewPause->isChecked());
     QVERIFY(w.GraphPaused);
     const QImage frozen = Chart(w);
-    QCOMPARE(QColor(frozen.pixel(12, 113)), LoadWatchColor);
-    QVERIFY(frozen != [&] {
-        QImage unmarked = frozen;
-        RenderLoadGraph(unmarked, {w.FrozenChart.LoadWatchLine, w.FrozenChart.FluxTrimLine, w.FrozenChart.TimeStep,
-                                   w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
-        return unmarked;
-    }());
+    QCOMPARE(RowsOf(frozen, newestColumn(), LoadWatchColor), std::vector<int>{113});
+    // The mark is drawn over what the frozen data renders to.
+    QImage unmarked = frozen;
+    const LoadGraphView frozenView{w.FrozenChart.LoadWatchLine, w.FrozenChart.FluxTrimLine, w.FrozenChart.TimeStep,
+                                   w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax};
+    if (span == 0)
+        RenderLoadGraph(unmarked, frozenView);
+    else
+        RenderSpanGraph(unmarked, frozenView, w.FrozenChart.Spans.Span(std::size_t(span)));
+    QVERIFY(frozen != unmarked);
+    // ... in the top-left corner only: elsewhere the chart is the frozen data's.
+    const QRect corner(0, 0, 80, 24);
+    QImage outside = frozen;
+    QPainter(&outside).fillRect(corner, Qt::black);
+    QPainter(&unmarked).fillRect(corner, Qt::black);
+    QCOMPARE(outside, unmarked);
 
     // Polling, texts and the log go on; the chart stays as it was.
     live.Board.SetParameter(206, 800); // row 50
@@ -138,7 +160,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
     QTest::keyClick(w.PBGraph, Qt::Key_Space);
     QVERIFY(!w.ItemViewPause->isChecked());
-    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), int(w.TimeStep) - 2, LoadWatchColor) == std::vector<int>{50}; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(), LoadWatchColor) == std::vector<int>{50}; }));
 
     w.ItemFileStopLogging->trigger();
     // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
