@@ -102,7 +102,9 @@ void TFormEvalQ74Main::createGraphViewItems()
     }
     SpanItems[0]->setChecked(true);
 
-    connect(ItemFileSaveGraph, &QAction::triggered, this, Guarded([this] { ItemFileSaveGraphClick(ItemFileSaveGraph); }));
+    // Saving asks for a name in a modal dialog, so it waits for any command that talks to the
+    // board; pausing and choosing a span only change the view and take effect at once.
+    connect(ItemFileSaveGraph, &QAction::triggered, this, AsOperation(ItemFileSaveGraph, [this] { ItemFileSaveGraphClick(ItemFileSaveGraph); }));
     connect(ItemViewPause, &QAction::triggered, this, Guarded([this] { ItemViewPauseClick(ItemViewPause); }));
     for (QAction* item : SpanItems)
         connect(item, &QAction::triggered, this, Guarded([this, item] { ItemViewSpanClick(item); }));
