@@ -115,6 +115,7 @@ private slots:
     void accessKeysUniquePerTab();
     void menuItemsHaveUniqueAccessKeys();
     void accessKeysOpenMenusAndChooseItems();
+    void viewMenuPausesTheGraph();
     void shortcutsTriggerTheirItems_data();
     void shortcutsTriggerTheirItems();
     void exitShortcutClosesTheWindow();
@@ -200,6 +201,24 @@ void TstAppKeyboard::accessKeysOpenMenusAndChooseItems()
     QTRY_VERIFY(f.form->MenuInterface->isVisible());
     Press(Qt::Key_Escape);
     QTRY_VERIFY(!f.form->MenuInterface->isVisible());
+}
+
+// Alt+W opens View and P pauses the graph; Ctrl+P from a box that takes text resumes it.
+void TstAppKeyboard::viewMenuPausesTheGraph()
+{
+    WindowFixture f;
+    Activate(f.form.get());
+    Press(Qt::Key_W, Qt::AltModifier);
+    QTRY_VERIFY(f.form->MenuView->isVisible());
+    Press(Qt::Key_P);
+    QTRY_VERIFY(!f.form->MenuView->isVisible());
+    QVERIFY(f.form->ItemViewPause->isChecked() && f.form->GraphPaused);
+
+    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
+    f.form->EditRSense->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(!f.form->ItemViewPause->isChecked() && !f.form->GraphPaused);
+    QVERIFY(f.errors.isEmpty());
 }
 
 void TstAppKeyboard::shortcutsTriggerTheirItems_data()

@@ -126,7 +126,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 20; }));
 
     // Ctrl+P on the window pauses; the chart keeps its lines and shows the mark.
-    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(w.windowHandle(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(w.ItemViewPause->isChecked());
     QVERIFY(w.GraphPaused);
     const QImage frozen = Chart(w);
@@ -158,7 +158,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     // Space on the chart, once it has the focus from a click, resumes at the present.
     QTest::mouseClick(w.PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
-    QTest::keyClick(w.PBGraph, Qt::Key_Space);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Space);
     QVERIFY(!w.ItemViewPause->isChecked());
     QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(), LoadWatchColor) == std::vector<int>{50}; }));
 
