@@ -6,6 +6,7 @@ void GraphSpanHistory::Add(std::uint32_t nowMs, std::uint16_t loadWatch, std::ui
         Clear();
         started_ = true;
         lastTick_ = nowMs;
+        nextColumnMs_ = ColumnEndMs(0);
     } else {
         // The signed wrapping difference follows the tick across its 32-bit wrap; a tick that
         // went backwards adds nothing and becomes the new reference, so later samples are not
@@ -14,17 +15,20 @@ void GraphSpanHistory::Add(std::uint32_t nowMs, std::uint16_t loadWatch, std::ui
         lastTick_ = nowMs;
         if (passed > 0)
             elapsed_ += static_cast<std::uint32_t>(passed);
-        const std::uint64_t column = ColumnOf(elapsed_);
-        if (column > newest_) {
+        // Most samples stay in the newest column; only a boundary costs the divisions.
+        if (elapsed_ >= nextColumnMs_) {
+            const std::uint64_t column = ColumnOf(elapsed_);
             // Columns skipped without a sample become gaps; a jump past the whole chart
             // clears each slot once.
             const std::uint64_t skipped = std::min<std::uint64_t>(column - newest_, GraphWidth);
             for (std::uint64_t k = 1; k <= skipped; ++k)
                 ring_[(column - skipped + k) % GraphWidth] = {};
             newest_ = column;
+            newestSlot_ = static_cast<int>(column % GraphWidth);
+            nextColumnMs_ = ColumnEndMs(column);
         }
     }
-    ring_[newest_ % GraphWidth].Take(loadWatch, fluxTrim);
+    ring_[static_cast<std::size_t>(newestSlot_)].Take(loadWatch, fluxTrim);
 }
 
 GraphSpanColumn GraphSpanHistory::Column(int x) const
@@ -60,6 +64,8 @@ void GraphSpanHistory::Clear()
     started_ = false;
     elapsed_ = 0;
     newest_ = 0;
+    newestSlot_ = 0;
+    nextColumnMs_ = 0;
     ring_.fill({});
 }
 
@@ -84,7 +90,8 @@ void GraphSpans::Add(std::uint32_t nowMs, std::uint16_t loadWatch, std::uint8_t 
 {
     for (GraphSpanHistory &span : spans_)
         span.Add(nowMs, loadWatch, fluxTrim);
-    ticks_[samples_ % GraphHistoryLength] = nowMs;
+    ticks_[static_cast<std::size_t>(nextTickSlot_)] = nowMs;
+    nextTickSlot_ = nextTickSlot_ + 1 == GraphHistoryLength ? 0 : nextTickSlot_ + 1;
     ++samples_;
 }
 

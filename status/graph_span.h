@@ -85,6 +85,8 @@ private:
     std::uint32_t lastTick_ = 0;
     std::uint64_t elapsed_ = 0;
     std::uint64_t newest_ = 0;
+    int newestSlot_ = 0;
+    std::uint64_t nextColumnMs_ = 0;
     std::array<GraphSpanColumn, GraphWidth> ring_{};
 };
 
@@ -111,4 +113,5 @@ private:
     std::array<GraphSpanHistory, GraphSpanChoicesMs.size() - 1> spans_;
     std::array<std::uint32_t, GraphHistoryLength> ticks_{};
     std::uint64_t samples_ = 0;
+    int nextTickSlot_ = 0;
 };

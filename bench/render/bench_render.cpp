@@ -1,8 +1,10 @@
 // Time of one chart render: a steady chart and the worst case, every column jumping between
-// loadWatch 0 and 65535 (and fluxTrim 0 and 255).
+// loadWatch 0 and 65535 (and fluxTrim 0 and 255); the same two for the chart of a 5 s span,
+// where each column's stroke covers its samples' range.
 //
 //   bench_render [RENDERS]
 #include "status/graph_painter.h"
+#include "status/graph_span_painter.h"
 #include "status/load_graph.h"
 
 #include <QElapsedTimer>
@@ -28,6 +30,22 @@ double MicrosecondsPerRender(const std::array<std::uint16_t, GraphHistoryLength>
     return double(clock.nsecsElapsed()) / 1e3 / renders;
 }
 
+/// Microseconds per render of a 5 s span filled with samples 2.4 ms apart from the histories, in turn.
+double MicrosecondsPerSpanRender(const std::array<std::uint16_t, GraphHistoryLength> &loadWatch,
+                                 const std::array<std::uint8_t, GraphHistoryLength> &fluxTrim, int renders)
+{
+    GraphSpanHistory span(5000);
+    for (int i = 0; i < 5 * 410; ++i)
+        span.Add(static_cast<std::uint32_t>(i * 24 / 10), loadWatch[i % GraphHistoryLength], fluxTrim[i % GraphHistoryLength]);
+    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    const LoadGraphView bars{loadWatch, fluxTrim, GraphWidth, 31, 0, 15, 15};
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < renders; ++i)
+        RenderSpanGraph(image, bars, span);
+    return double(clock.nsecsElapsed()) / 1e3 / renders;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -40,10 +58,12 @@ int main(int argc, char *argv[])
         fluxTrim[i] = static_cast<std::uint8_t>(10 + i % 5);
     }
     std::printf("steady chart:           %8.1f us per render\n", MicrosecondsPerRender(loadWatch, fluxTrim, renders));
+    std::printf("steady, 5 s span:       %8.1f us per render\n", MicrosecondsPerSpanRender(loadWatch, fluxTrim, renders));
     for (int i = 0; i < GraphHistoryLength; ++i) {
         loadWatch[i] = i % 2 ? 65535 : 0;
         fluxTrim[i] = i % 2 ? 255 : 0;
     }
     std::printf("every column 0<->65535: %8.1f us per render\n", MicrosecondsPerRender(loadWatch, fluxTrim, renders));
+    std::printf("0<->65535, 5 s span:    %8.1f us per render\n", MicrosecondsPerSpanRender(loadWatch, fluxTrim, renders));
     return 0;
 }
