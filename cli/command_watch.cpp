@@ -167,6 +167,7 @@ int Run(const QStringList& args)
 
     QEventLoop loop;
     bool silent = false;
+    bool lost = false;
     bool stopped = false;
     // Installed before the port opens, so an early Ctrl+C still ends the watch cleanly.
     const StopSignals stopSignals([&] {
@@ -205,7 +206,14 @@ int Run(const QStringList& args)
             loop.quit();
             return;
         }
-        RunPollTick(link, timeStamp, now);
+        // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
+        // far are still written below.
+        try {
+            RunPollTick(link, timeStamp, now);
+        } catch (const LinkLostError&) {
+            lost = true;
+            loop.quit();
+        }
     });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -226,6 +234,8 @@ int Run(const QStringList& args)
     link.OnPollReply = nullptr;
     const bool written = writer.Finish();
     out.close();
+    if (lost)
+        throw CliFailure(ExitNoResponse, AboutPath(options.device, LinkLostError().what()));
     if (silent)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, BoardNoResponseMessage));
     if (!written)

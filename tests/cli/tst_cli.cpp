@@ -164,6 +164,7 @@ private slots:
     void watchWritesOneLinePerPassAnswered();
     void watchEndsCleanlyOnStopSignals_data();
     void watchEndsCleanlyOnStopSignals();
+    void watchOfALostPortWritesItsLinesAndFails();
     void motorSendsTheWindowsDatagrams_data();
     void motorSendsTheWindowsDatagrams();
     void portsListsTheWindowsMenu();
@@ -422,6 +423,34 @@ void TestCli::watchEndsCleanlyOnStopSignals()
     QCOMPARE(process.readAllStandardOutput(),
              QByteArray("loadWatch; fluxTrim\r\n") + QByteArray("512;17\r\n").repeated(static_cast<qsizetype>(passes)));
     QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void TestCli::watchOfALostPortWritesItsLinesAndFails()
+{
+    PtyBoard board;
+    board.SetParameter(206, 512);
+    board.SetParameter(180, 17);
+
+    QProcess process;
+    process.start(QStringLiteral(EVALQ74_CLI), {"watch", Dev(board), "--format", "log"});
+    QVERIFY(process.waitForStarted());
+    // Fewer lines than one block of the log's buffer: none of them is out before the end.
+    QVERIFY(LiveWindow::WaitUntil([&] { return CountReads(board.ReceivedCommands(), 206) > 50; }, 30000));
+    board.Stop();
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             "evalq74-cli: " + Dev(board) + ": The link to the board was lost.\n");
+    // Every answered pass is a line; the last request may have gone unanswered.
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray header("loadWatch; fluxTrim\r\n");
+    QVERIFY2(out.startsWith(header), out.left(80).constData());
+    const QByteArray lines = out.mid(header.size());
+    const auto passes = static_cast<qsizetype>(CountReads(board.ReceivedCommands(), 206));
+    const qsizetype answered = lines.size() / 8;
+    QVERIFY2(answered == passes || answered == passes - 1, qPrintable(QStringLiteral("%1 of %2").arg(answered).arg(passes)));
+    QCOMPARE(lines, QByteArray("512;17\r\n").repeated(answered));
 }
 
 void TestCli::motorSendsTheWindowsDatagrams_data()
