@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QEventLoop>
 #include <QMenu>
 #include <QStringList>
@@ -71,7 +72,15 @@ public:
         if (!item)
             return false;
         item->trigger();
-        return Window.ItemInterfaceClose->isEnabled();
+        const bool open = Window.ItemInterfaceClose->isEnabled();
+        if (!open) {
+            // Say why, so that a failure on a loaded machine can be told from a fault.
+            QStringList shown = Errors;
+            for (const Dialog &dialog : Dialogs)
+                shown << dialog.Text;
+            qWarning("The board's port did not open; reported: [%s]", qPrintable(shown.join(QStringLiteral(" | "))));
+        }
+        return open;
     }
 
     /// Handles events until the board has received at least count commands or timeoutMs passed.
