@@ -112,8 +112,8 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     w.SpanItems[std::size_t(span)]->trigger();
-    // The column where the newest drawn sample stands.
-    auto newestColumn = [&] { return span == 0 ? int(w.TimeStep) - 2 : GraphWidth - 1; };
+    // The column where the newest drawn sample of a history with that time step stands.
+    auto newestColumn = [&](std::size_t timeStep) { return span == 0 ? int(timeStep) - 2 : GraphWidth - 1; };
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     DialogSeam seam;
@@ -130,7 +130,8 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QVERIFY(w.ItemViewPause->isChecked());
     QVERIFY(w.GraphPaused);
     const QImage frozen = Chart(w);
-    QCOMPARE(RowsOf(frozen, newestColumn(), LoadWatchColor), std::vector<int>{113});
+    // The frozen copy's own step: a reply taken while the key was handled moves the live one on.
+    QCOMPARE(RowsOf(frozen, newestColumn(w.FrozenChart.TimeStep), LoadWatchColor), std::vector<int>{113});
     // The mark is drawn over what the frozen data renders to.
     QImage unmarked = frozen;
     const LoadGraphView frozenView{w.FrozenChart.LoadWatchLine, w.FrozenChart.FluxTrimLine, w.FrozenChart.TimeStep,
@@ -160,7 +161,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
     QVERIFY(!w.ItemViewPause->isChecked());
-    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(), LoadWatchColor) == std::vector<int>{50}; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.TimeStep), LoadWatchColor) == std::vector<int>{50}; }));
 
     w.ItemFileStopLogging->trigger();
     // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
