@@ -37,33 +37,32 @@ void TFormEvalQ74Main::ShowPollReply()
     // The values are taken at once; the screen shows them at its next frame.
     const bool drvStatusOnView = PageControl->currentWidget() == TabDrvStatus;
     const PollReplyEffect effect = DecodePollReply(Link.ActualParameterIndex, Link.RxData, drvStatusOnView);
-    bool changed = false;
     switch (effect.Handled) {
     case ParamFluxTrim:
-        changed = StatusValues.Set(ShowFluxTrim, effect.Value);
+        StatusValues.Set(ShowFluxTrim, effect.Value);
         FluxTrim = static_cast<quint8>(effect.Value);
         break;
     case ParamLoadWatch:
-        changed = StatusValues.Set(ShowLoadWatch, effect.Value);
+        StatusValues.Set(ShowLoadWatch, effect.Value);
         LoadWatch = effect.Value;
         AddGraphSample(LoadWatch, FluxTrim);
         break;
     case ParamMicroStep:
         StatusValues.Set(ShowMicroStep, effect.Value);
         StatusValues.Set(ShowPhaseU, effect.PhaseURed ? lcRed : lcGreen);
-        changed = StatusValues.Set(ShowPhaseV, effect.PhaseVRed ? lcRed : lcGreen);
+        StatusValues.Set(ShowPhaseV, effect.PhaseVRed ? lcRed : lcGreen);
         break;
     case ParamStatusFlags:
         for (std::size_t flag = 0; flag < FlagCount; ++flag)
-            changed = StatusValues.Set(static_cast<StatusElement>(ShowFirstFlag + flag), FlagColor(effect.Flags[flag]));
+            StatusValues.Set(static_cast<StatusElement>(ShowFirstFlag + flag), FlagColor(effect.Flags[flag]));
         break;
     case ParamLwTestPin:
-        changed = StatusValues.Set(ShowLwTestPin, FlagColor(effect.LwTestPin));
+        StatusValues.Set(ShowLwTestPin, FlagColor(effect.LwTestPin));
         break;
     default:
         break;
     }
-    if (changed)
+    if (StatusValues.Waiting())
         StatusPacer->Mark();
     Link.ActualParameterIndex = effect.Next;
 }
