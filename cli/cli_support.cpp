@@ -34,7 +34,7 @@ std::optional<QString> Arguments::Value(std::string_view name) const
     return it->second;
 }
 
-Arguments ParseArguments(std::string_view command, const QStringList& args, std::initializer_list<OptionSpec> options)
+Arguments ParseArguments(std::string_view command, const QStringList& args, std::initializer_list<OptionRule> options)
 {
     Arguments result;
     bool optionsEnded = false;
@@ -54,14 +54,14 @@ Arguments ParseArguments(std::string_view command, const QStringList& args, std:
         }
         const qsizetype equals = arg.startsWith(QStringLiteral("--")) ? arg.indexOf(u'=') : -1;
         const std::string name = Text(equals < 0 ? arg : arg.left(equals));
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : options)
+        const OptionRule* known = nullptr;
+        for (const OptionRule& option : options)
             if (option.name == name || (!option.alias.empty() && option.alias == name))
-                spec = &option;
-        if (spec == nullptr)
+                known = &option;
+        if (known == nullptr)
             throw UsageError(command, "unknown option " + name);
-        const std::string key(spec->name);
-        if (!spec->takesValue) {
+        const std::string key(known->name);
+        if (!known->takesValue) {
             if (equals >= 0)
                 throw UsageError(command, name + " takes no value");
             result.flags.insert(key);

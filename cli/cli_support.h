@@ -47,7 +47,7 @@ public:
 };
 
 /// One option a command takes: its name with dashes ("--acc", "-o") and whether a value follows.
-struct OptionSpec {
+struct OptionRule {
     std::string_view name; ///< Name with its dashes.
     bool takesValue;       ///< A value follows (as the next argument or after "=").
     std::string_view alias = {}; ///< Another name for it ("--output" for "-o"), or empty.
@@ -68,7 +68,7 @@ struct Arguments {
 
 /// Splits args by options: a negative number ("-500") is a positional, "--" ends the options;
 /// an unknown option or a missing value is a usage error of command.
-Arguments ParseArguments(std::string_view command, const QStringList& args, std::initializer_list<OptionSpec> options);
+Arguments ParseArguments(std::string_view command, const QStringList& args, std::initializer_list<OptionRule> options);
 
 /// Requires exactly count positionals (named in names for the message).
 void RequirePositionals(std::string_view command, const Arguments& arguments, int count, std::string_view names);
