@@ -451,6 +451,8 @@ public:
     FrozenGraph FrozenChart;
     /// Adds the View menu and File > Save graph image..., the chart's hover readout and Space.
     void createGraphViewItems();
+    /// The histories and spans the chart shows: the frozen copy while paused, else the live ones.
+    GraphReadingView ShownGraph() const;
     /// Renders the chart on view (live or frozen, per sample or span) into Bitmap.
     void RenderGraphBitmap();
     /// The hover readout of chart column x; empty where the chart shows no sample.

@@ -120,26 +120,30 @@ void TFormEvalQ74Main::createGraphViewItems()
     PBGraph->installEventFilter(new GraphHoverFilter(*this));
 }
 
+GraphReadingView TFormEvalQ74Main::ShownGraph() const
+{
+    if (GraphPaused)
+        return {FrozenChart.LoadWatchLine, FrozenChart.FluxTrimLine, FrozenChart.TimeStep, &FrozenChart.Spans,
+                GraphSpanChoice};
+    return {LWLine, FTLine, TimeStep, &Spans, GraphSpanChoice};
+}
+
 void TFormEvalQ74Main::RenderGraphBitmap()
 {
-    const bool frozen = GraphPaused;
-    const LoadGraphView view{frozen ? FrozenChart.LoadWatchLine : LWLine, frozen ? FrozenChart.FluxTrimLine : FTLine,
-                             frozen ? FrozenChart.TimeStep : TimeStep, CurrentScale, CurrentMinIndex, FTMin, FTMax};
-    if (GraphSpanChoice == 0)
+    const GraphReadingView shown = ShownGraph();
+    const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, CurrentScale, CurrentMinIndex,
+                             FTMin, FTMax};
+    if (shown.SpanChoice == 0)
         RenderLoadGraph(*Bitmap, view);
     else
-        RenderSpanGraph(*Bitmap, view, (frozen ? FrozenChart.Spans : Spans).Span(GraphSpanChoice));
-    if (frozen)
+        RenderSpanGraph(*Bitmap, view, shown.Spans->Span(shown.SpanChoice));
+    if (GraphPaused)
         DrawGraphPausedMark(*Bitmap, PBGraph->font());
 }
 
 QString TFormEvalQ74Main::ChartReadout(int x) const
 {
-    const bool frozen = GraphPaused;
-    const GraphReadingView view{frozen ? FrozenChart.LoadWatchLine : LWLine, frozen ? FrozenChart.FluxTrimLine : FTLine,
-                                frozen ? FrozenChart.TimeStep : TimeStep, frozen ? &FrozenChart.Spans : &Spans,
-                                GraphSpanChoice};
-    const std::optional<GraphReadout> readout = GraphReadoutAt(view, x, TickCountMs());
+    const std::optional<GraphReadout> readout = GraphReadoutAt(ShownGraph(), x, TickCountMs());
     return readout ? QString::fromStdString(GraphReadoutText(*readout)) : QString();
 }
 
