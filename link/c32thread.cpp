@@ -287,12 +287,24 @@ bool TC32Thread::Deliver(std::uint32_t status)
     std::unique_lock guard(shared.lock);
     if (shared.stop)
         return false;
-    const std::uint64_t seq = ++shared.posted;
+    // One hand-over at a time, in order: the next waits until the previous ran. The monitor
+    // does not wait right after posting, so the UI thread finishing a hand-over wakes nobody,
+    // and the monitor sleeps on the device meanwhile (the bytes are queued already, so it
+    // wakes for new ones only).
+    shared.changed.wait(guard, [&] { return shared.done >= shared.posted || shared.stop; });
+    if (shared.stop)
+        return false;
+    ++shared.posted;
     shared.status = status;
     // Raised after posting, so the UI side, which lowers it before looking, cannot miss it.
     shared.ready.Raise();
-    shared.changed.wait(guard, [&] { return shared.done >= seq || shared.stop; });
-    return !shared.stop;
+    return true;
+}
+
+bool TC32Thread::HandOverPending()
+{
+    std::lock_guard guard(FHandOver->lock);
+    return FHandOver->done < FHandOver->posted;
 }
 
 void TC32Thread::RunHandOver()
@@ -312,11 +324,17 @@ void TC32Thread::RunHandOver()
     const TC32Event handler = OnSignal;
     if (handler)
         handler(this, status);
+    bool stopped = false;
     {
         std::lock_guard guard(shared->lock);
         shared->done = std::max(shared->done, seq);
+        stopped = shared->stop;
     }
     shared->changed.notify_all();
+    // The monitor kept its wake-up count while this ran; bytes left in the queue change what
+    // it should wait for, so it looks again. (Once stopped, this object may be gone.)
+    if (!stopped && FQueues.InCount() > 0)
+        FQueues.Nudge().Raise();
 }
 
 void TC32Thread::WakeForMissingBytes()
@@ -343,7 +361,9 @@ void TC32Thread::run()
         if (Stopping())
             break;
         const bool wantRead = FQueues.HasRoom();
-        if (wantRead && FRxThreshold > 1)
+        // While a hand-over waits, the queue still holds what it will take; the count is set
+        // again once it ran (RunHandOver nudges when bytes are left).
+        if (wantRead && FRxThreshold > 1 && !HandOverPending())
             WakeForMissingBytes();
         const bool wantWrite = FQueues.OutputPending();
         platform::SerialReadiness ready;

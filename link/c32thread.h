@@ -98,7 +98,8 @@ private:
 inline constexpr std::uint32_t C32DeviceLostBit = 0x80000000u;
 
 /// The monitor thread: waits for line events with no time limit and hands each one to the
-/// thread that created it (the context object's), blocking until it ran there. Changes of the
+/// thread that created it (the context object's); a later event waits until the previous one
+/// ran there. Changes of the
 /// modem inputs wake it through a ModemChangeWatch beside it, when any of them is watched.
 class TC32Thread : public QThread {
     Q_OBJECT
@@ -136,6 +137,7 @@ private:
     };
 
     bool Deliver(std::uint32_t status);
+    bool HandOverPending();
     void WakeForMissingBytes();
     bool Stopping();
     void RunHandOver();
