@@ -448,6 +448,10 @@ void TFormEvalQ74Main::createComponents()
     Timer = new TTickTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1);
+    // The tick rests while the polling waits for a reply; the reply wakes it from the serial
+    // monitor and is taken by the tick that follows, one wake-up for both.
+    Comm32->SetRxTickWake(Timer->resumer());
+    Link.OnTrackingResumed = [this] { Timer->resume(); };
     CreateStatusPacer();
 }
 

@@ -257,6 +257,8 @@ void TFormEvalQ74Main::ShowLinkClosed()
         CheckedMenuItem->setChecked(false);
     for (QWidget *control : LinkControls())
         control->setEnabled(false);
+    // No port, no polling: the timer stops until the next open starts it.
+    Timer->stop();
 }
 
 void TFormEvalQ74Main::Comm32Lost(QObject*)

@@ -30,6 +30,10 @@ TNewLedColor FlagColor(bool lit)
 void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
 {
     Link.ReceiveReply(Count);
+    // A poll reply that came without its tick frees the link: the tick has work again. (One
+    // the tick delivered is followed by that tick's own decision.)
+    if (!InTimer && Link.TrackingEnabled && Link.ReplyReady)
+        Timer->resume();
 }
 
 void TFormEvalQ74Main::ShowPollReply()
@@ -121,7 +125,16 @@ void TFormEvalQ74Main::TimerTimer(QObject*)
         Timer->stop();
         return;
     }
+    // Read first: a reply that wakes the tick while this one runs keeps it from resting.
+    const std::uint64_t resumes = Timer->resumes();
     RunPollTick(Link, TimeStamp, TickCountMs());
+    // Ticks that would do nothing are not taken: the tick rests until the polling has work.
+    const PollTickNeed need = NextPollTickNeed(Link.TrackingEnabled, Link.ReplyReady, Comm32->HoldingRxForTick(),
+                                              TimeStamp, TickCountMs());
+    if (!need.EveryPeriod)
+        Timer->restUnlessResumedSince(resumes, need.WakeInMs > 0
+                                                   ? std::optional(std::chrono::milliseconds(need.WakeInMs))
+                                                   : std::nullopt);
 }
 
 void TFormEvalQ74Main::PageControlChange(QObject*)

@@ -71,6 +71,8 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
         throw LinkLostError();
     ReplyReady = false;
     const CommandDatagram datagram = BuildCommandDatagram(Address, Command, Type, Motor, Value);
+    // A reply nobody waits for here (the polling's) can wait for the next tick.
+    comm_.HoldRxForTick(!WaitForReply);
     // Whatever is still waiting is the tail of an earlier, late reply.
     comm_.PurgeIn();
     // A failed write shows up as a missing reply.
@@ -101,6 +103,8 @@ void BoardLink::SuspendTracking()
     RefuseInsideWait();
     const WaitScope waiting(waiting_);
     TrackingEnabled = false;
+    // The outstanding poll reply ends this wait, so it must not wait for a tick.
+    comm_.HoldRxForTick(false);
     const std::uint32_t start = tick_();
     do {
         pump_();
@@ -121,6 +125,8 @@ void BoardLink::ResumeTracking()
 {
     ActualParameterIndex = FirstPollParameter;
     TrackingEnabled = true;
+    if (OnTrackingResumed)
+        OnTrackingResumed();
 }
 
 void BoardLink::ReceiveReply(std::int32_t Count)

@@ -49,6 +49,8 @@ public:
 
     /// Called by ReceiveReply, after WaitForAsyncReply was cleared, for a reply that belongs to the polling.
     std::function<void()> OnPollReply;
+    /// Called by ResumeTracking once the polling runs again (a resting tick is woken here).
+    std::function<void()> OnTrackingResumed;
 
     /// Sends one command datagram; with WaitForReply pumps events until the reply came or 1200 ms passed.
     /// True without a wait or when the reply came; throws BoardError "The board does not respond!"

@@ -236,18 +236,19 @@ std::uint32_t SerialQueues::TakeErrors()
 }
 
 TC32Thread::TC32Thread(platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
-                       QObject* AContext, std::size_t ARxThreshold)
+                       QObject* AContext, std::size_t ARxThreshold, std::function<void()> ARxWake)
     : FHandle(AHandle)
     , FQueues(AQueues)
     , FContext(AContext)
     , FMask(C32EventMask(AEvents))
     , FRxThreshold(std::max<std::size_t>(ARxThreshold, 1))
     , FHandOver(std::make_shared<HandOver>())
+    , FRxWake(std::move(ARxWake))
 {
     // A notifier on the creating thread rather than a queued call: it runs in every event
     // pump that does not exclude socket notifiers, and it carries no memory across threads.
     FReadyNotifier = std::make_unique<QSocketNotifier>(FHandOver->ready.Handle(), QSocketNotifier::Read);
-    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, FContext, [this] { RunHandOver(); });
+    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, FContext, [this] { RunHandOver(true); });
     constexpr std::uint32_t modemEvents = C32EventBit(evCTS) | C32EventBit(evDSR) | C32EventBit(evRlsd)
                                           | C32EventBit(evRing);
     if ((FMask & modemEvents) != 0)
@@ -296,9 +297,71 @@ bool TC32Thread::Deliver(std::uint32_t status)
         return false;
     ++shared.posted;
     shared.status = status;
+    constexpr std::uint32_t holdable = C32EventBit(evRxChar) | C32EventBit(evRxFlag);
+    if (shared.holdRx && FRxWake && (status & ~holdable) == 0) {
+        shared.held = true;
+        guard.unlock();
+        FRxWake();
+        return true;
+    }
     // Raised after posting, so the UI side, which lowers it before looking, cannot miss it.
     shared.ready.Raise();
     return true;
+}
+
+void TC32Thread::HoldRx(bool On)
+{
+    HandOver& shared = *FHandOver;
+    {
+        std::lock_guard guard(shared.lock);
+        if (shared.holdRx == On)
+            return;
+        shared.holdRx = On;
+        if (!On && shared.held) {
+            shared.held = false;
+            shared.ready.Raise();
+        }
+    }
+    // The monitor leaves the device out of its wait while held, and watches it again after.
+    FQueues.Nudge().Raise();
+}
+
+bool TC32Thread::Holding()
+{
+    std::lock_guard guard(FHandOver->lock);
+    return FHandOver->holdRx;
+}
+
+std::uint32_t TC32Thread::DrainArrivals(bool& lost)
+{
+    const SerialQueues::Arrival arrival = FQueues.Drain();
+    std::uint32_t status = 0;
+    if (arrival.added > 0)
+        status |= C32EventBit(evRxChar);
+    if (arrival.eventChar)
+        status |= C32EventBit(evRxFlag);
+    lost = lost || arrival.lost;
+    return status;
+}
+
+std::uint32_t TC32Thread::TakeArrivals()
+{
+    bool lost = false;
+    std::uint32_t status = DrainArrivals(lost) | FQueues.CollectLineChanges();
+    status &= FMask;
+    if (lost)
+        status |= C32DeviceLostBit;
+    return status;
+}
+
+void TC32Thread::RunHeld()
+{
+    {
+        std::lock_guard guard(FHandOver->lock);
+        if (!FHandOver->held)
+            return;
+    }
+    RunHandOver(false);
 }
 
 bool TC32Thread::HandOverPending()
@@ -307,15 +370,17 @@ bool TC32Thread::HandOverPending()
     return FHandOver->done < FHandOver->posted;
 }
 
-void TC32Thread::RunHandOver()
+void TC32Thread::RunHandOver(bool fromReady)
 {
     // Kept alive here: the handler may close the port and so delete this thread object.
     const std::shared_ptr<HandOver> shared = FHandOver;
-    shared->ready.Clear();
+    if (fromReady)
+        shared->ready.Clear();
     std::uint64_t seq = 0;
     std::uint32_t status = 0;
     {
         std::lock_guard guard(shared->lock);
+        shared->held = false;
         if (shared->stop || shared->done >= shared->posted)
             return;
         seq = shared->posted;
@@ -360,7 +425,10 @@ void TC32Thread::run()
     for (;;) {
         if (Stopping())
             break;
-        const bool wantRead = FQueues.HasRoom();
+        // While the UI's tick takes the arrivals, the device stays out of the wait: a waiting
+        // thread would be woken by every byte of a reply that trickles in.
+        const bool holding = Holding();
+        const bool wantRead = !holding && FQueues.HasRoom();
         // While a hand-over waits, the queue still holds what it will take; the count is set
         // again once it ran (RunHandOver nudges when bytes are left).
         if (wantRead && FRxThreshold > 1 && !HandOverPending())
@@ -368,8 +436,8 @@ void TC32Thread::run()
         const bool wantWrite = FQueues.OutputPending();
         platform::SerialReadiness ready;
         // A wait that fails cannot be waited on again: the device is as good as gone.
-        const bool waitFailed =
-            static_cast<bool>(platform::WaitForDevice(FHandle, wantRead, wantWrite, hCloseEvent, FQueues.Nudge(), ready));
+        const bool waitFailed = static_cast<bool>(
+            platform::WaitForDevice(FHandle, wantRead, wantWrite, hCloseEvent, FQueues.Nudge(), ready, !holding));
         if (ready.close || Stopping())
             break;
         if (ready.nudge)
@@ -377,14 +445,8 @@ void TC32Thread::run()
 
         std::uint32_t status = 0;
         bool lost = ready.hangUp || waitFailed;
-        if (ready.readable || ready.hangUp) {
-            const SerialQueues::Arrival arrival = FQueues.Drain();
-            if (arrival.added > 0)
-                status |= C32EventBit(evRxChar);
-            if (arrival.eventChar)
-                status |= C32EventBit(evRxFlag);
-            lost = lost || arrival.lost;
-        }
+        if (ready.readable || ready.hangUp)
+            status |= DrainArrivals(lost);
         if (ready.writable) {
             const SerialQueues::Departure departure = FQueues.PushOutput();
             if (departure.finished)

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,13 +108,26 @@ public:
     /// Starts watching AHandle for AEvents; created on the UI thread, where the hand-overs run
     /// whenever it pumps events; they stop when AContext or this object is gone. It sleeps until
     /// the input queue could hold ARxThreshold bytes.
+    /// ARxWake, when given, is what HoldRx calls (on this thread) instead of waking the UI.
     TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
-               QObject* AContext, std::size_t ARxThreshold = 1);
+               QObject* AContext, std::size_t ARxThreshold = 1, std::function<void()> ARxWake = {});
     /// Raises the close signal and waits until the thread has ended.
     ~TC32Thread() override;
 
     /// Raises the close signal: the loop ends and a pending hand-over is given up. Any thread.
     void ReleaseThread();
+
+    /// While on, the context's thread takes the arrivals itself (TakeArrivals, from its tick)
+    /// and this thread leaves the device out of its wait; a notification of received
+    /// characters alone that it posted meanwhile waits for RunHeld, and this thread calls
+    /// ARxWake for it. Turning it off hands a waiting one over at once. Context's thread.
+    void HoldRx(bool On);
+    /// Runs a notification that HoldRx kept back, if any. Context's thread.
+    void RunHeld();
+    /// Moves the kernel's waiting bytes into the input queue and returns the event bits of
+    /// what came (and C32DeviceLostBit when the device is gone), as a notification would
+    /// carry them. Context's thread, while holding.
+    std::uint32_t TakeArrivals();
 
     /// Runs on the context's thread for each notification (Sender the thread, Status the
     /// event bits).
@@ -133,14 +147,18 @@ private:
         std::uint64_t posted = 0;
         std::uint64_t done = 0;
         std::uint32_t status = 0;
+        bool holdRx = false;
+        bool held = false;
         evalq74::platform::WakeSignal ready;
     };
 
     bool Deliver(std::uint32_t status);
     bool HandOverPending();
+    bool Holding();
+    std::uint32_t DrainArrivals(bool& lost);
     void WakeForMissingBytes();
     bool Stopping();
-    void RunHandOver();
+    void RunHandOver(bool fromReady);
 
     evalq74::platform::SerialDevice& FHandle;
     SerialQueues& FQueues;
@@ -151,6 +169,7 @@ private:
     std::size_t FRxThreshold;
     std::size_t FReadMinimum = 1;
     std::shared_ptr<HandOver> FHandOver;
+    std::function<void()> FRxWake;
     std::unique_ptr<QSocketNotifier> FReadyNotifier;
     evalq74::platform::WakeSignal hCloseEvent;
     std::unique_ptr<evalq74::platform::ModemChangeWatch> FModemWatch;

@@ -107,7 +107,7 @@ void TCustomComm32::Open()
         ++FGeneration;
         if (!FSimple) {
             FThread = std::make_unique<TC32Thread>(*FHandle, FMonitorEvents, *FQueues, this,
-                                                   static_cast<std::size_t>(FRxThreshold));
+                                                   static_cast<std::size_t>(FRxThreshold), FRxTickWake);
             // Hand-overs only run when this thread pumps events, so setting the handler after
             // the start cannot miss one.
             FThread->OnSignal = [this](QObject* Sender, std::uint32_t Status) { DoSignal(Sender, Status); };
@@ -127,7 +127,30 @@ void TCustomComm32::Close()
     FHandle->Close();
     FErrors = 0;
     FAwaitingReply = false;
+    FHoldRx = false;
     ++FGeneration;
+}
+
+void TCustomComm32::HoldRxForTick(bool Hold)
+{
+    if (!FThread || !FRxTickWake || Hold == FHoldRx)
+        return;
+    FHoldRx = Hold;
+    FThread->HoldRx(Hold);
+}
+
+void TCustomComm32::DeliverHeldRx()
+{
+    if (!FThread || !FHoldRx)
+        return;
+    const std::uint64_t generation = FGeneration;
+    const QPointer<TCustomComm32> self(this);
+    FThread->RunHeld();
+    // The handler may have closed or reopened the port.
+    if (self.isNull() || FGeneration != generation || !FThread || !FHoldRx)
+        return;
+    if (const std::uint32_t status = FThread->TakeArrivals())
+        DoSignal(FThread.get(), status);
 }
 
 void TCustomComm32::DeviceGone()

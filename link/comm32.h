@@ -250,6 +250,21 @@ public:
     /// Sets RxThreshold from the next Open (values below 1 count as 1).
     void SetRxThreshold(std::int32_t Value) { FRxThreshold = Value > 1 ? Value : 1; }
 
+    /// Sets what wakes the owner's tick from the monitor thread for HoldRxForTick (from the
+    /// next Open); it must stay safe to call from that thread for as long as a port is open.
+    void SetRxTickWake(std::function<void()> Wake) { FRxTickWake = std::move(Wake); }
+    /// While on (and a tick wake is set), received bytes are taken by the owner's tick, which
+    /// must call DeliverHeldRx every period: it reads what came and fires OnRxChar (and
+    /// OnRxFlag, OnError, OnLost) as the monitor would, and the monitor stops waiting on the
+    /// device. A reply nobody waits for so joins the next tick's wake-up instead of costing
+    /// wake-ups of its own (a waiting thread is woken by each byte that trickles in). Any other
+    /// event is handed over at once; turning the hold off hands over anything held back.
+    void HoldRxForTick(bool Hold);
+    /// True while HoldRxForTick is on for an open port.
+    bool HoldingRxForTick() const { return FHoldRx; }
+    /// Fires the events of what arrived since the last look, while HoldRxForTick is on.
+    void DeliverHeldRx();
+
     /// Bytes arrived (Count waiting at dispatch).
     TC32RxCharEvent OnRxChar;
     /// After every Open, successful or not.
@@ -300,6 +315,8 @@ private:
     TComm32Options FOptions;
     bool FSimple = false;
     std::int32_t FRxThreshold = 1;
+    std::function<void()> FRxTickWake;
+    bool FHoldRx = false;
 
     std::unique_ptr<evalq74::platform::SerialDevice> FHandle;
     std::unique_ptr<SerialQueues> FQueues;

@@ -3,9 +3,23 @@
 #include <sys/timerfd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <unistd.h>
 
 namespace evalq74::platform {
+
+namespace {
+
+timespec ToTimespec(std::chrono::nanoseconds value)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(value);
+    timespec out{};
+    out.tv_sec = static_cast<time_t>(seconds.count());
+    out.tv_nsec = static_cast<long>((value - seconds).count());
+    return out;
+}
+
+} // namespace
 
 PeriodicTick::PeriodicTick()
     : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
@@ -18,21 +32,35 @@ PeriodicTick::~PeriodicTick()
         ::close(fd_);
 }
 
+std::chrono::nanoseconds PeriodicTick::NowLocked() const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+bool PeriodicTick::ArmLocked(std::chrono::nanoseconds first, bool periodic)
+{
+    itimerspec timing{};
+    timing.it_value = ToTimespec(first);
+    if (periodic)
+        timing.it_interval = ToTimespec(period_);
+    return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timing, nullptr) == 0;
+}
+
 std::error_code PeriodicTick::Start(std::chrono::microseconds period)
 {
     if (period.count() <= 0)
         return std::make_error_code(std::errc::invalid_argument);
     if (fd_ < 0)
         return std::make_error_code(std::errc::bad_file_descriptor);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(period);
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(period - seconds);
-    itimerspec timing{};
-    timing.it_interval.tv_sec = static_cast<time_t>(seconds.count());
-    timing.it_interval.tv_nsec = static_cast<long>(nanoseconds.count());
-    timing.it_value = timing.it_interval;
-    if (::timerfd_settime(fd_, 0, &timing, nullptr) != 0)
+    std::lock_guard guard(lock_);
+    period_ = period;
+    origin_ = NowLocked();
+    if (!ArmLocked(origin_ + period_, true))
         return {errno, std::generic_category()};
     running_ = true;
+    resting_ = false;
     return {};
 }
 
@@ -40,10 +68,24 @@ void PeriodicTick::Stop()
 {
     if (fd_ < 0)
         return;
+    std::lock_guard guard(lock_);
     // Disarming also clears an expiry not yet taken, so none shows after the stop.
     const itimerspec disarmed{};
     ::timerfd_settime(fd_, 0, &disarmed, nullptr);
     running_ = false;
+    resting_ = false;
+}
+
+bool PeriodicTick::Running() const
+{
+    std::lock_guard guard(lock_);
+    return running_;
+}
+
+bool PeriodicTick::Resting() const
+{
+    std::lock_guard guard(lock_);
+    return running_ && resting_;
 }
 
 std::uint64_t PeriodicTick::Take()
@@ -52,6 +94,46 @@ std::uint64_t PeriodicTick::Take()
     if (fd_ < 0 || ::read(fd_, &expiries, sizeof expiries) != static_cast<ssize_t>(sizeof expiries))
         return 0;
     return expiries;
+}
+
+void PeriodicTick::Resume()
+{
+    std::lock_guard guard(lock_);
+    ++resumes_;
+    if (!running_ || !resting_)
+        return;
+    const auto now = NowLocked();
+    // The next point of the grid laid down by Start, as if the tick had never rested.
+    const auto next = origin_ + ((now - origin_) / period_ + 1) * period_;
+    if (ArmLocked(next, true))
+        resting_ = false;
+}
+
+std::uint64_t PeriodicTick::Resumes() const
+{
+    std::lock_guard guard(lock_);
+    return resumes_;
+}
+
+bool PeriodicTick::RestUnlessResumedSince(std::uint64_t resumesSeen,
+                                          std::optional<std::chrono::microseconds> wakeIn)
+{
+    std::lock_guard guard(lock_);
+    if (!running_ || resumes_ != resumesSeen)
+        return false;
+    if (!wakeIn) {
+        const itimerspec disarmed{};
+        ::timerfd_settime(fd_, 0, &disarmed, nullptr);
+        resting_ = true;
+        return true;
+    }
+    const auto due = NowLocked() + std::chrono::nanoseconds(*wakeIn);
+    // Rounded up to the grid, so a wake-up comes no earlier than asked.
+    const auto steps = (due - origin_ + period_ - std::chrono::nanoseconds(1)) / period_;
+    if (!ArmLocked(origin_ + steps * period_, false))
+        return false;
+    resting_ = true;
+    return true;
 }
 
 } // namespace evalq74::platform

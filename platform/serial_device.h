@@ -177,10 +177,12 @@ private:
 };
 
 /// Waits with no time limit until the device is readable (if wantRead) or writable (if
-/// wantWrite) or hangs up, or close or nudge is raised. Re-entering after a wake-up is the
-/// caller's part; the signals are not lowered here.
+/// wantWrite) or hangs up (if watchHangUp), or close or nudge is raised. Without any of the
+/// three the device is left out of the wait: a thread waiting on a terminal is woken by every
+/// byte that arrives, whatever it waits for. Re-entering after a wake-up is the caller's
+/// part; the signals are not lowered here.
 std::error_code WaitForDevice(const SerialDevice& device, bool wantRead, bool wantWrite,
                               const WakeSignal& close, const WakeSignal& nudge,
-                              SerialReadiness& readiness);
+                              SerialReadiness& readiness, bool watchHangUp = true);
 
 } // namespace evalq74::platform

@@ -479,13 +479,14 @@ std::error_code SerialDevice::Write(const void* buffer, std::size_t count, std::
 
 std::error_code WaitForDevice(const SerialDevice& device, bool wantRead, bool wantWrite,
                               const WakeSignal& close, const WakeSignal& nudge,
-                              SerialReadiness& readiness)
+                              SerialReadiness& readiness, bool watchHangUp)
 {
     readiness = {};
     if (!device.IsOpen() || close.Handle() < 0 || nudge.Handle() < 0)
         return Errno(EBADF);
     struct pollfd fds[3] = {};
-    fds[0].fd = device.Handle();
+    // poll skips a negative descriptor.
+    fds[0].fd = (wantRead || wantWrite || watchHangUp) ? device.Handle() : -1;
     fds[0].events = static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0));
     fds[1].fd = close.Handle();
     fds[1].events = POLLIN;

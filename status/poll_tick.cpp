@@ -1,11 +1,14 @@
 #include "status/poll_tick.h"
 
 #include "link/board_link.h"
+#include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
 
 PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint32_t now)
 {
+    // A reply held back for this tick is taken first, so the tick can send the next request.
+    link.Comm().DeliverHeldRx();
     // Inside an exchange's wait the line is taken, whatever the polling state says.
     if (link.Waiting())
         return PollTickAction::Nothing;

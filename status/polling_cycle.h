@@ -44,6 +44,30 @@ constexpr PollTickAction DecidePollTick(bool trackingEnabled, bool replyReady, s
     return ElapsedMs(timeStamp, now) > PollGiveUpMs ? PollTickAction::GiveUp : PollTickAction::Nothing;
 }
 
+/// When the polling cycle next has something for its tick to do, decided after a tick.
+struct PollTickNeed {
+    /// Every period: the link is free, so the next tick sends.
+    bool EveryPeriod = true;
+    /// Otherwise: milliseconds until the awaited reply is overdue, or 0 when no tick has
+    /// anything to do until the polling is resumed (or the reply comes, which wakes the tick).
+    std::uint32_t WakeInMs = 0;
+};
+
+/// The need of the cycle in the state a tick left (as DecidePollTick reads it); with
+/// repliesTakenByTick the tick itself reads the awaited reply. A tick that rests through it
+/// changes nothing: every tick it skips would have done nothing.
+constexpr PollTickNeed NextPollTickNeed(bool trackingEnabled, bool replyReady, bool repliesTakenByTick,
+                                        std::uint32_t timeStamp, std::uint32_t now)
+{
+    if (!trackingEnabled)
+        return {false, 0};
+    if (replyReady || repliesTakenByTick)
+        return {true, 0};
+    const std::uint32_t elapsed = ElapsedMs(timeStamp, now);
+    // The first tick at which the give-up test holds.
+    return {false, elapsed > PollGiveUpMs ? 1 : PollGiveUpMs + 1 - elapsed};
+}
+
 /// Index of each flag lamp in PollReplyEffect::Flags, in the order they are set.
 enum StatusFlag : std::size_t {
     /// STST, stand still: byte 7 bit 7.

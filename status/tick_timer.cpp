@@ -8,9 +8,10 @@
 
 TTickTimer::TTickTimer(QObject* parent)
     : QObject(parent)
+    , tick_(std::make_shared<evalq74::platform::PeriodicTick>())
 {
-    if (tick_.Handle() >= 0) {
-        notifier_ = std::make_unique<QSocketNotifier>(tick_.Handle(), QSocketNotifier::Read);
+    if (tick_->Handle() >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(tick_->Handle(), QSocketNotifier::Read);
         notifier_->setEnabled(false);
         connect(notifier_.get(), &QSocketNotifier::activated, this, &TTickTimer::Fire);
     }
@@ -27,12 +28,12 @@ void TTickTimer::setInterval(int ms)
 
 bool TTickTimer::isActive() const
 {
-    return tick_.Running() || (fallback_ && fallback_->isActive());
+    return tick_->Running() || (fallback_ && fallback_->isActive());
 }
 
 void TTickTimer::start()
 {
-    if (notifier_ && !tick_.Start(std::chrono::milliseconds(interval_))) {
+    if (notifier_ && !tick_->Start(std::chrono::milliseconds(interval_))) {
         notifier_->setEnabled(true);
         return;
     }
@@ -47,7 +48,7 @@ void TTickTimer::start()
 
 void TTickTimer::stop()
 {
-    tick_.Stop();
+    tick_->Stop();
     if (notifier_)
         notifier_->setEnabled(false);
     if (fallback_)
@@ -57,6 +58,38 @@ void TTickTimer::stop()
 void TTickTimer::Fire()
 {
     // Several periods that passed while the thread was busy make one tick, as a timer's would.
-    if (tick_.Take() > 0)
+    if (tick_->Take() > 0)
         emit timeout();
+}
+
+void TTickTimer::resume()
+{
+    tick_->Resume();
+}
+
+std::function<void()> TTickTimer::resumer() const
+{
+    if (!notifier_)
+        return {};
+    return [tick = tick_] { tick->Resume(); };
+}
+
+std::uint64_t TTickTimer::resumes() const
+{
+    return tick_->Resumes();
+}
+
+bool TTickTimer::restUnlessResumedSince(std::uint64_t resumesSeen, std::optional<std::chrono::milliseconds> wakeIn)
+{
+    // The fallback timer keeps ticking: resting would need a second kind of wake-up.
+    if (!notifier_ || !tick_->Running())
+        return false;
+    if (!wakeIn)
+        return tick_->RestUnlessResumedSince(resumesSeen, std::nullopt);
+    return tick_->RestUnlessResumedSince(resumesSeen, std::chrono::microseconds(*wakeIn));
+}
+
+bool TTickTimer::resting() const
+{
+    return tick_->Resting();
 }

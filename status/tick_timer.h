@@ -4,7 +4,11 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QTimer;
@@ -32,6 +36,19 @@ public:
     /// True between start and stop.
     bool isActive() const;
 
+    /// While active and resting: ticks every period again from the next point of its grid.
+    void resume();
+    /// A function that resumes this tick from any thread and stays safe to call after this
+    /// object is gone; empty when the tick cannot rest (the fallback timer).
+    std::function<void()> resumer() const;
+    /// How often the tick was resumed so far (for restUnlessResumedSince).
+    std::uint64_t resumes() const;
+    /// Lets the tick rest, unless it was resumed since resumes() returned resumesSeen: no
+    /// tick until resumed, or with wakeIn one tick at least wakeIn from now. True when it rests.
+    bool restUnlessResumedSince(std::uint64_t resumesSeen, std::optional<std::chrono::milliseconds> wakeIn);
+    /// True while active but resting.
+    bool resting() const;
+
 public slots:
     /// Starts (or restarts) ticking, the first tick one period from now.
     void start();
@@ -45,7 +62,8 @@ private:
     void Fire();
 
     int interval_ = 1;
-    evalq74::platform::PeriodicTick tick_;
+    // Shared with resumer(), which the serial monitor may call while this object goes away.
+    std::shared_ptr<evalq74::platform::PeriodicTick> tick_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer* fallback_ = nullptr;
 };
