@@ -6,6 +6,7 @@
 #include "link/port_list.h"
 #include "platform/port_hotplug.h"
 #include "files/load_log.h"
+#include "status/poll_reply_pace.h"
 #include "status/status_display.h"
 #include "status/graph_readout.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -370,6 +372,11 @@ public:
     quint32 TimeStamp = 0;
     /// Re-entry guard of TimerTimer.
     bool InTimer = false;
+    /// When the tick now running (or the last one) began, and when the last poll request went out.
+    std::chrono::steady_clock::time_point TickTakenAt;
+    std::chrono::steady_clock::time_point PollSentAt;
+    /// How many ticks after a poll request its reply comes, so the tick skips the ones before.
+    PollReplyPace ReplyPace;
     /// Last fluxTrim value.
     quint8 FluxTrim = 0;
     /// Last loadWatch value.

@@ -216,6 +216,8 @@ bool TFormEvalQ74Main::OpenPortItem(QAction* item, bool reportFailure)
         control->setEnabled(true);
     // The polling timer rests while no port is open.
     Timer->start();
+    // Another board may answer at another pace.
+    ReplyPace.Reset();
 
     // Called directly, not through the buttons' guarded clicks, so that a board that does not
     // answer ends the whole sequence at that register.

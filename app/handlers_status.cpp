@@ -69,6 +69,10 @@ void TFormEvalQ74Main::ShowPollReply()
     if (StatusValues.Waiting())
         StatusPacer->Mark();
     Link.ActualParameterIndex = effect.Next;
+    // Only a tick knows when it looked; a reply taken in a wait says nothing of the pace.
+    if (InTimer)
+        ReplyPace.ReplyTaken(PollReplyPace::PeriodsBetween(PollSentAt, TickTakenAt,
+                                                           std::chrono::milliseconds(Timer->interval())));
 }
 
 void TFormEvalQ74Main::CreateStatusPacer()
@@ -127,14 +131,20 @@ void TFormEvalQ74Main::TimerTimer(QObject*)
     }
     // Read first: a reply that wakes the tick while this one runs keeps it from resting.
     const std::uint64_t resumes = Timer->resumes();
-    RunPollTick(Link, TimeStamp, TickCountMs());
-    // Ticks that would do nothing are not taken: the tick rests until the polling has work.
+    TickTakenAt = std::chrono::steady_clock::now();
+    const PollTickAction action = RunPollTick(Link, TimeStamp, TickCountMs());
+    // Ticks that would do nothing are not taken: the tick rests until the polling has work,
+    // and after a request it skips the ticks before its reply can have come.
     const PollTickNeed need = NextPollTickNeed(Link.TrackingEnabled, Link.ReplyReady, Comm32->HoldingRxForTick(),
                                               TimeStamp, TickCountMs());
-    if (!need.EveryPeriod)
+    if (!need.EveryPeriod) {
         Timer->restUnlessResumedSince(resumes, need.WakeInMs > 0
                                                    ? std::optional(std::chrono::milliseconds(need.WakeInMs))
                                                    : std::nullopt);
+    } else if (action == PollTickAction::SendRequest) {
+        PollSentAt = TickTakenAt;
+        Timer->skipUnlessResumedSince(resumes, ReplyPace.RequestSent());
+    }
 }
 
 void TFormEvalQ74Main::PageControlChange(QObject*)

@@ -42,7 +42,11 @@ public:
     /// tick until Resume, or with wakeIn one tick at the first grid point at least wakeIn
     /// from now (resting after it). Discards an expiry not yet taken. True when it rests.
     bool RestUnlessResumedSince(std::uint64_t resumesSeen, std::optional<std::chrono::microseconds> wakeIn);
-    /// True while running but resting.
+    /// While running, and unless Resume was called since Resumes() returned resumesSeen: skips
+    /// the ticks of the next periods - 1 periods and ticks every period again from the one
+    /// after. True when it skips any.
+    bool SkipUnlessResumedSince(std::uint64_t resumesSeen, unsigned periods);
+    /// True while running but resting (or skipping, until the tick that ends the skip is taken).
     bool Resting() const;
 
 private:
@@ -53,6 +57,7 @@ private:
     mutable std::mutex lock_;
     bool running_ = false;
     bool resting_ = false;
+    bool skipping_ = false;
     std::uint64_t resumes_ = 0;
     std::chrono::nanoseconds origin_{0};
     std::chrono::nanoseconds period_{0};

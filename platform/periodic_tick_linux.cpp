@@ -61,6 +61,7 @@ std::error_code PeriodicTick::Start(std::chrono::microseconds period)
         return {errno, std::generic_category()};
     running_ = true;
     resting_ = false;
+    skipping_ = false;
     return {};
 }
 
@@ -74,6 +75,7 @@ void PeriodicTick::Stop()
     ::timerfd_settime(fd_, 0, &disarmed, nullptr);
     running_ = false;
     resting_ = false;
+    skipping_ = false;
 }
 
 bool PeriodicTick::Running() const
@@ -93,6 +95,12 @@ std::uint64_t PeriodicTick::Take()
     std::uint64_t expiries = 0;
     if (fd_ < 0 || ::read(fd_, &expiries, sizeof expiries) != static_cast<ssize_t>(sizeof expiries))
         return 0;
+    std::lock_guard guard(lock_);
+    // The first tick after a skip: it ticks every period again.
+    if (skipping_) {
+        skipping_ = false;
+        resting_ = false;
+    }
     return expiries;
 }
 
@@ -105,8 +113,10 @@ void PeriodicTick::Resume()
     const auto now = NowLocked();
     // The next point of the grid laid down by Start, as if the tick had never rested.
     const auto next = origin_ + ((now - origin_) / period_ + 1) * period_;
-    if (ArmLocked(next, true))
+    if (ArmLocked(next, true)) {
         resting_ = false;
+        skipping_ = false;
+    }
 }
 
 std::uint64_t PeriodicTick::Resumes() const
@@ -125,6 +135,7 @@ bool PeriodicTick::RestUnlessResumedSince(std::uint64_t resumesSeen,
         const itimerspec disarmed{};
         ::timerfd_settime(fd_, 0, &disarmed, nullptr);
         resting_ = true;
+        skipping_ = false;
         return true;
     }
     const auto due = NowLocked() + std::chrono::nanoseconds(*wakeIn);
@@ -133,6 +144,23 @@ bool PeriodicTick::RestUnlessResumedSince(std::uint64_t resumesSeen,
     if (!ArmLocked(origin_ + steps * period_, false))
         return false;
     resting_ = true;
+    skipping_ = false;
+    return true;
+}
+
+bool PeriodicTick::SkipUnlessResumedSince(std::uint64_t resumesSeen, unsigned periods)
+{
+    std::lock_guard guard(lock_);
+    if (!running_ || resumes_ != resumesSeen || periods < 2)
+        return false;
+    const auto now = NowLocked();
+    // Counted from the period now running, so a tick taken late does not skip one more.
+    const auto next = origin_ + ((now - origin_) / period_ + periods) * period_;
+    if (!ArmLocked(next, true))
+        return false;
+    // Resting until that tick, so a Resume brings the next tick forward.
+    resting_ = true;
+    skipping_ = true;
     return true;
 }
 

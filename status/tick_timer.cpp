@@ -93,3 +93,10 @@ bool TTickTimer::resting() const
 {
     return tick_->Resting();
 }
+
+bool TTickTimer::skipUnlessResumedSince(std::uint64_t resumesSeen, unsigned periods)
+{
+    if (!notifier_ || !tick_->Running())
+        return false;
+    return tick_->SkipUnlessResumedSince(resumesSeen, periods);
+}

@@ -46,6 +46,9 @@ public:
     /// Lets the tick rest, unless it was resumed since resumes() returned resumesSeen: no
     /// tick until resumed, or with wakeIn one tick at least wakeIn from now. True when it rests.
     bool restUnlessResumedSince(std::uint64_t resumesSeen, std::optional<std::chrono::milliseconds> wakeIn);
+    /// Skips the ticks of the next periods - 1 periods, unless resumed since resumes()
+    /// returned resumesSeen, then ticks every period again. True when it skips any.
+    bool skipUnlessResumedSince(std::uint64_t resumesSeen, unsigned periods);
     /// True while active but resting.
     bool resting() const;
 
