@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,21 +132,41 @@ void RenderLoadGraph(QImage &image, const LoadGraphView &view)
     const int currentRight = std::clamp(w - 8, 0, w);
     const int windowRight = std::clamp(w - 1, 0, w);
 
+    // A row is one of five kinds (grid, plain, with either bar or both); each kind is built
+    // once and copied, which costs a fraction of filling every row for every frame.
+    enum RowKind { GridRow, PlainRow, CurrentRow, WindowRow, BothRow, RowKinds };
+    std::vector<QRgb> rows(static_cast<std::size_t>(RowKinds) * static_cast<std::size_t>(std::max(w, 0)));
+    auto kind = [&](RowKind k) { return rows.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(w); };
+    if (w > 0) {
+        std::fill(kind(GridRow), kind(GridRow) + w, grid);
+        QRgb *const plain = kind(PlainRow);
+        std::fill(plain, plain + w, background);
+        for (int x = 0; x < w; x += GraphGridStep)
+            plain[x] = grid;
+        for (RowKind k : {CurrentRow, WindowRow, BothRow}) {
+            QRgb *const row = kind(k);
+            std::fill(row, row + w, background);
+            if (k != WindowRow)
+                std::fill(row + currentLeft, row + currentRight, currentBar);
+            if (k != CurrentRow)
+                std::fill(row + currentRight, row + windowRight, windowBar);
+            for (int x = 0; x < w; x += GraphGridStep)
+                row[x] = grid;
+        }
+    }
+
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
-        if (y % GraphGridStep == 0) {
-            std::fill(row, row + w, grid);
-            continue;
-        }
-        std::fill(row, row + w, background);
-        if (y >= current.Top && y < current.Bottom)
-            std::fill(row + currentLeft, row + currentRight, currentBar);
-        if (y >= window.Top && y < window.Bottom)
-            std::fill(row + currentRight, row + windowRight, windowBar);
-        for (int x = 0; x < w; x += GraphGridStep)
-            row[x] = grid;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(QRgb);
+    for (int y = 0; y < h && w > 0; ++y) {
+        const bool inCurrent = y >= current.Top && y < current.Bottom;
+        const bool inWindow = y >= window.Top && y < window.Bottom;
+        const RowKind k = y % GraphGridStep == 0 ? GridRow
+                          : inCurrent && inWindow ? BothRow
+                          : inCurrent            ? CurrentRow
+                          : inWindow             ? WindowRow
+                                                 : PlainRow;
+        std::memcpy(bits + y * stride, kind(k), rowBytes);
     }
 
     DrawHistoryLine(image, view, LoadWatchColor,
