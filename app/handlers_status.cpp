@@ -30,6 +30,9 @@ TNewLedColor FlagColor(bool lit)
 void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
 {
     Link.ReceiveReply(Count);
+    // Part of a poll reply, seen by a tick: the line brings it at its own pace.
+    if (InTimer && Link.WaitForAsyncReply && !Link.ReplyReady && Count > 0)
+        ReplyPace.PartOfReplySeen();
     // A poll reply that came without its tick frees the link: the tick has work again. (One
     // the tick delivered is followed by that tick's own decision.)
     if (!InTimer && Link.TrackingEnabled && Link.ReplyReady)

@@ -15,7 +15,13 @@ unsigned PollReplyPace::RequestSent()
         periods = 1;
     }
     lookedAfter_ = periods;
+    partSeen_ = false;
     return periods;
+}
+
+void PollReplyPace::PartOfReplySeen()
+{
+    partSeen_ = lookedAfter_ != 0;
 }
 
 void PollReplyPace::ReplyTaken(unsigned periods)
@@ -23,10 +29,11 @@ void PollReplyPace::ReplyTaken(unsigned periods)
     // Only a request that skipped nothing tells when its reply really came; later ones only
     // that it came no earlier than their first look.
     if (lookedAfter_ == 1) {
-        counts_[nextCount_] = std::clamp(periods, 1u, MostPeriods);
+        counts_[nextCount_] = partSeen_ ? std::clamp(periods, 1u, MostPeriods) : 1u;
         nextCount_ = (nextCount_ + 1) % counts_.size();
     }
     lookedAfter_ = 0;
+    partSeen_ = false;
 }
 
 void PollReplyPace::Reset()
@@ -35,6 +42,7 @@ void PollReplyPace::Reset()
     nextCount_ = 0;
     sinceProbe_ = 0;
     lookedAfter_ = 0;
+    partSeen_ = false;
 }
 
 unsigned PollReplyPace::PeriodsBetween(std::chrono::steady_clock::time_point sent,

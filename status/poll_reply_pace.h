@@ -8,7 +8,9 @@
 /// skip the ticks before it: at 115200 baud a request and its reply take 1.56 ms on the wire,
 /// so every other 1 ms tick would find nothing. A request sent while no tick is skipped shows
 /// the true count; so does every ProbeEvery-th request, which skips none, and a board that got
-/// quicker is followed from the next such request on. Pure logic; UI thread.
+/// quicker is followed from the next such request on. Only a reply seen arriving in parts (the
+/// line's own pace) counts as slow: one that was late but came whole may have been a busy
+/// moment of the board or the machine, and the next one may be quick. Pure logic; UI thread.
 class PollReplyPace {
 public:
     /// Every how many requests one skips no tick.
@@ -21,6 +23,8 @@ public:
     /// A request went out: the periods until the first tick that should look for its reply
     /// (1: the next tick, nothing skipped).
     unsigned RequestSent();
+    /// A tick found part of the reply to the last request, not all of it.
+    void PartOfReplySeen();
     /// The reply to the last request was taken by the tick `periods` periods after it.
     void ReplyTaken(unsigned periods);
     /// Forgets what it learned: the next requests skip nothing until a new count is in.
@@ -40,4 +44,5 @@ private:
     unsigned sinceProbe_ = 0;
     // The periods the last request let pass; 0 once its reply was taken or none is out.
     unsigned lookedAfter_ = 0;
+    bool partSeen_ = false;
 };
