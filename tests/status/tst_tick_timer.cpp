@@ -1,5 +1,6 @@
 // The polling cycle's 1 ms tick as the event loop delivers it: on the creating thread, in the pumps
-// that the link's waits use, one tick for periods missed while busy, none after a stop.
+// that the link's waits use, one tick for periods missed while busy, none after a stop; resting
+// until resumed (from any thread, even after the timer is gone), waking once, skipping.
 #include "status/tick_timer.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,10 @@
 #include <QThread>
 
 #include <time.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -37,6 +42,13 @@ private slots:
     void periodsMissedWhileBusyMakeOneTick();
     void noTickAfterStop();
     void restartsAfterStop();
+    void resumerFromAnotherThreadWakesARestingTimer();
+    void resumerIsSafeAfterTheTimerIsGone();
+    void restRefused_data();
+    void restRefused();
+    void wakeInTicksOnceThenRests();
+    void skipTicksAgainAfterTheSkippedPeriods();
+    void stopWhileRestingStaysStopped();
 };
 
 void TestTickTimer::startsStopped()
@@ -127,6 +139,129 @@ void TestTickTimer::restartsAfterStop()
     timer.start();
     QVERIFY(timer.isActive());
     QVERIFY(ticks.wait(kBoundMs));
+}
+
+void TestTickTimer::resumerFromAnotherThreadWakesARestingTimer()
+{
+    TTickTimer timer;
+    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    timer.start();
+    QVERIFY(ticks.wait(kBoundMs));
+    const std::uint64_t seen = timer.resumes();
+    QVERIFY(timer.restUnlessResumedSince(seen, std::nullopt));
+    QVERIFY(timer.resting());
+    QVERIFY(timer.isActive());
+    ticks.clear();
+    QTest::qWait(30);
+    QCOMPARE(ticks.count(), 0);
+
+    const std::function<void()> resume = timer.resumer();
+    QVERIFY(resume);
+    std::thread other(resume);
+    other.join();
+    QCOMPARE(timer.resumes(), seen + 1);
+    QVERIFY(!timer.resting());
+    QVERIFY(ticks.wait(kBoundMs));
+    // Every period again, not one tick.
+    QVERIFY(ticks.wait(kBoundMs));
+}
+
+void TestTickTimer::resumerIsSafeAfterTheTimerIsGone()
+{
+    // The serial monitor may wake the tick while the window that owns it goes away.
+    std::function<void()> resume;
+    {
+        auto timer = std::make_unique<TTickTimer>();
+        timer->start();
+        QVERIFY(timer->restUnlessResumedSince(timer->resumes(), std::nullopt));
+        resume = timer->resumer();
+        QVERIFY(resume);
+    }
+    // A resumer that reached into the gone timer is a use after free (the sanitizer build
+    // stops there).
+    resume();
+    std::thread other(resume);
+    other.join();
+}
+
+void TestTickTimer::restRefused_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("rest") << false;
+    QTest::newRow("skip") << true;
+}
+
+void TestTickTimer::restRefused()
+{
+    QFETCH(bool, skip);
+    TTickTimer timer;
+    auto rest = [&](std::uint64_t seen) {
+        return skip ? timer.skipUnlessResumedSince(seen, 1000) : timer.restUnlessResumedSince(seen, std::nullopt);
+    };
+    // A stopped timer does not rest.
+    QVERIFY(!rest(timer.resumes()));
+    QVERIFY(!timer.resting());
+    QVERIFY(!timer.isActive());
+
+    // Nor one resumed after the count was read: that resume would otherwise be lost.
+    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    timer.start();
+    const std::uint64_t seen = timer.resumes();
+    timer.resume();
+    QCOMPARE(timer.resumes(), seen + 1);
+    QVERIFY(!rest(seen));
+    QVERIFY(!timer.resting());
+    QVERIFY(ticks.wait(kBoundMs));
+    QVERIFY(ticks.wait(kBoundMs));
+}
+
+void TestTickTimer::wakeInTicksOnceThenRests()
+{
+    TTickTimer timer;
+    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    timer.start();
+    QVERIFY(ticks.wait(kBoundMs));
+    QVERIFY(timer.restUnlessResumedSince(timer.resumes(), std::chrono::milliseconds(20)));
+    ticks.clear();
+    QVERIFY(ticks.wait(kBoundMs));
+    QTest::qWait(50);
+    QCOMPARE(ticks.count(), 1);
+    QVERIFY(timer.resting());
+    timer.resume();
+    QVERIFY(ticks.wait(kBoundMs));
+    QVERIFY(!timer.resting());
+}
+
+void TestTickTimer::skipTicksAgainAfterTheSkippedPeriods()
+{
+    TTickTimer timer;
+    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    timer.start();
+    QVERIFY(ticks.wait(kBoundMs));
+    // One period skips nothing.
+    QVERIFY(!timer.skipUnlessResumedSince(timer.resumes(), 1));
+    QVERIFY(!timer.resting());
+    QVERIFY(timer.skipUnlessResumedSince(timer.resumes(), 3));
+    QVERIFY(timer.resting());
+    ticks.clear();
+    QVERIFY(ticks.wait(kBoundMs));
+    QVERIFY(!timer.resting());
+    QVERIFY(ticks.wait(kBoundMs));
+}
+
+void TestTickTimer::stopWhileRestingStaysStopped()
+{
+    TTickTimer timer;
+    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    timer.start();
+    QVERIFY(timer.restUnlessResumedSince(timer.resumes(), std::chrono::milliseconds(5)));
+    timer.stop();
+    QVERIFY(!timer.resting());
+    QVERIFY(!timer.isActive());
+    timer.resumer()();
+    QTest::qWait(30);
+    QCOMPARE(ticks.count(), 0);
+    QVERIFY(!timer.isActive());
 }
 
 QTEST_GUILESS_MAIN(TestTickTimer)
