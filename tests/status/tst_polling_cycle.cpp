@@ -23,6 +23,8 @@ class TestPollingCycle : public QObject {
 private slots:
     void tick_data();
     void tick();
+    void nextTickNeed_data();
+    void nextTickNeed();
     void nextState_data();
     void nextState();
     void passOrder();
@@ -62,6 +64,55 @@ void TestPollingCycle::tick()
     QFETCH(uint, now);
     QFETCH(PollTickAction, action);
     QCOMPARE(DecidePollTick(tracking, ready, stamp, now), action);
+}
+
+void TestPollingCycle::nextTickNeed_data()
+{
+    QTest::addColumn<bool>("tracking");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("takenByTick");
+    QTest::addColumn<uint>("stamp");
+    QTest::addColumn<uint>("now");
+    QTest::addColumn<bool>("everyPeriod");
+    QTest::addColumn<uint>("wakeIn");
+
+    // Off: nothing to do until the polling is resumed, whatever the link holds.
+    QTest::newRow("off, link free") << false << true << false << 0u << 0u << false << 0u;
+    QTest::newRow("off, replies taken by the tick") << false << false << true << 0u << 10u << false << 0u;
+    QTest::newRow("off, overdue reply is left alone") << false << false << false << 0u << 10000u << false << 0u;
+    // The next tick sends, or looks for the reply itself.
+    QTest::newRow("on, link free") << true << true << false << 0u << 3u << true << 0u;
+    QTest::newRow("on, awaited reply taken by the tick") << true << false << true << 1000u << 1001u << true << 0u;
+    QTest::newRow("on, overdue reply taken by the tick") << true << false << true << 1000u << 9000u << true << 0u;
+    // Awaited, and the reply wakes the tick itself: only the give-up tick is needed.
+    QTest::newRow("awaited, just sent") << true << false << false << 1000u << 1000u << false << 501u;
+    QTest::newRow("awaited 1 ms") << true << false << false << 1000u << 1001u << false << 500u;
+    QTest::newRow("awaited 499 ms") << true << false << false << 1000u << 1499u << false << 2u;
+    QTest::newRow("awaited exactly 500 ms") << true << false << false << 1000u << 1500u << false << 1u;
+    QTest::newRow("awaited 501 ms, overdue") << true << false << false << 1000u << 1501u << false << 1u;
+    QTest::newRow("long overdue") << true << false << false << 1000u << 90000u << false << 1u;
+    QTest::newRow("100 ms across the 32-bit wrap") << true << false << false << 0xFFFFFFD0u << 0x34u << false << 401u;
+    QTest::newRow("501 ms across the wrap") << true << false << false << 0xFFFFFF00u << 0xF5u << false << 1u;
+    QTest::newRow("stamp in the future by 600 ms") << true << false << false << 2000u << 1400u << false << 1u;
+}
+
+void TestPollingCycle::nextTickNeed()
+{
+    QFETCH(bool, tracking);
+    QFETCH(bool, ready);
+    QFETCH(bool, takenByTick);
+    QFETCH(uint, stamp);
+    QFETCH(uint, now);
+    QFETCH(bool, everyPeriod);
+    QFETCH(uint, wakeIn);
+    const PollTickNeed need = NextPollTickNeed(tracking, ready, takenByTick, stamp, now);
+    QCOMPARE(need.EveryPeriod, everyPeriod);
+    QCOMPARE(uint(need.WakeInMs), wakeIn);
+    // A tick that wakes after a rest is the first one that gives up, not one before or after.
+    if (!everyPeriod && wakeIn > 1) {
+        QCOMPARE(DecidePollTick(tracking, ready, stamp, now + wakeIn - 1), PollTickAction::Nothing);
+        QCOMPARE(DecidePollTick(tracking, ready, stamp, now + wakeIn), PollTickAction::GiveUp);
+    }
 }
 
 void TestPollingCycle::nextState_data()
