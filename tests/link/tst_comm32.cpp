@@ -50,6 +50,23 @@ struct EventLog {
     }
 };
 
+/// Bytes the terminal holds for the component that no one has read from it yet.
+int KernelQueued(const TCustomComm32& comm)
+{
+    int queued = 0;
+    return ::ioctl(comm.Handle(), FIONREAD, &queued) == 0 ? queued : -1;
+}
+
+/// Waits without handling events (so no hand-over runs) until done() holds or a generous bound passes.
+template <typename Done>
+bool SleepUntil(Done done)
+{
+    QDeadlineTimer bound(20000);
+    while (!done() && !bound.hasExpired())
+        QThread::msleep(1);
+    return done();
+}
+
 QByteArray Pattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -93,6 +110,7 @@ private slots:
     void rxCharCountsWhatWaits();
     void rxThresholdReportsWholeBlocks_data();
     void rxThresholdReportsWholeBlocks();
+    void rxThresholdCountsFromWhatTheHandlerLeft();
     void monitorEventsChooseWhatFires_data();
     void monitorEventsChooseWhatFires();
     void readNeverWaits_data();
@@ -110,6 +128,12 @@ private slots:
     void txEmptyAfterWholeWrite_data();
     void txEmptyAfterWholeWrite();
     void modemWatchOnATerminalWithoutLines();
+    void heldBytesWaitForTheTick();
+    void heldNotificationIsHandedOver_data();
+    void heldNotificationIsHandedOver();
+    void hangUpWhileHeldIsReportedByTheTick();
+    void holdNeedsATickWakeAndAnOpenPort_data();
+    void holdNeedsATickWakeAndAnOpenPort();
 };
 
 void TestComm32::defaults()
@@ -508,6 +532,37 @@ void TestComm32::rxThresholdReportsWholeBlocks()
     QCOMPARE(comm.InQueCount(), 0);
 }
 
+void TestComm32::rxThresholdCountsFromWhatTheHandlerLeft()
+{
+    // A block and the head of the next come together; the handler takes the block. The monitor
+    // must then wait for the rest of the next one only, not for a whole block more.
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    comm.SetDeviceName(far.Path());
+    comm.SetMonitorEvents({evRxChar});
+    comm.SetRxThreshold(9);
+    QStringList blocks;
+    QList<int> counts;
+    comm.OnRxChar = [&](QObject*, std::int32_t Count) {
+        counts << Count;
+        char bytes[9];
+        if (Count >= 9 && comm.Read(bytes, 9) == 9)
+            blocks << QString::fromLatin1(bytes, 9);
+    };
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    QVERIFY(far.Send("123456789abcd"));
+    QVERIFY(PumpUntil([&] { return counts.size() == 1; }));
+    QCOMPARE(comm.InQueCount(), 4);
+    QVERIFY(far.Send("efghi"));
+    QVERIFY(PumpUntil([&] { return counts.size() == 2; }));
+    QCOMPARE(counts, (QList<int>{13, 9}));
+    QCOMPARE(blocks, (QStringList{"123456789", "abcdefghi"}));
+    QCOMPARE(comm.InQueCount(), 0);
+}
+
 void TestComm32::monitorEventsChooseWhatFires_data()
 {
     QTest::addColumn<bool>("rxOnly");
@@ -726,13 +781,17 @@ void TestComm32::deleteWithPendingHandOver()
 void TestComm32::handlerMayEndThePort_data()
 {
     QTest::addColumn<bool>("destroy");
-    QTest::newRow("handler closes the port") << false;
-    QTest::newRow("handler deletes the component") << true;
+    QTest::addColumn<bool>("held");
+    QTest::newRow("handler closes the port") << false << false;
+    QTest::newRow("handler deletes the component") << true << false;
+    QTest::newRow("held for the tick: handler closes the port") << false << true;
+    QTest::newRow("held for the tick: handler deletes the component") << true << true;
 }
 
 void TestComm32::handlerMayEndThePort()
 {
     QFETCH(bool, destroy);
+    QFETCH(bool, held);
     PtyFarEnd far;
     QVERIFY(far.IsValid());
     QPointer<TComm32> comm = new TComm32;
@@ -747,9 +806,18 @@ void TestComm32::handlerMayEndThePort()
     };
     comm->SetDeviceName(far.Path());
     comm->SetEvtChar('!');
+    if (held)
+        comm->SetRxTickWake([] {});
     comm->Open();
+    comm->HoldRxForTick(held);
+    QCOMPARE(comm->HoldingRxForTick(), held);
     QVERIFY(far.Send("bye!"));
-    QVERIFY(PumpUntil([&] { return comm.isNull() || !comm->Enabled(); }));
+    // Held, the tick's look is what runs the handler.
+    QVERIFY(PumpUntil([&] {
+        if (!comm.isNull() && comm->Enabled())
+            comm->DeliverHeldRx();
+        return comm.isNull() || !comm->Enabled();
+    }));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The event character's event belonged to the port that is now gone.
     QCOMPARE(log.events, QStringList{"RxChar:4"});
@@ -948,6 +1016,171 @@ void TestComm32::modemWatchOnATerminalWithoutLines()
     QVERIFY(!comm.CTS() && !comm.DSR() && !comm.RING() && !comm.RLSD());
     comm.Close();
     QCOMPARE(log.Count("CTS") + log.Count("DSR") + log.Count("RLSD") + log.Count("Ring"), 0);
+}
+
+void TestComm32::heldBytesWaitForTheTick()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    comm.SetRxTickWake([] {});
+    comm.SetDeviceName(far.Path());
+    comm.SetEvtChar('#');
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(!comm.HoldingRxForTick());
+    comm.HoldRxForTick(true);
+    QVERIFY(comm.HoldingRxForTick());
+
+    // The bytes arrive and nothing fires by itself: they wait for the tick's look.
+    QVERIFY(far.Send("12345678#"));
+    QVERIFY(PumpUntil([&] { return KernelQueued(comm) + comm.InQueCount() == 9; }));
+    QVERIFY(!PumpUntil([&] { return !log.events.isEmpty(); }, 50));
+    comm.DeliverHeldRx();
+    QCOMPARE(log.events, (QStringList{"RxChar:9", "RxFlag"}));
+    // A look that finds nothing new fires nothing.
+    comm.DeliverHeldRx();
+    QCOMPARE(log.events.size(), 2);
+    char bytes[9];
+    QCOMPARE(comm.Read(bytes, 9), 9);
+    QCOMPARE(QByteArray(bytes, 9), QByteArray("12345678#"));
+
+    // Bytes that came while held are handed on once the hold ends, and later ones by themselves.
+    log.events.clear();
+    QVERIFY(far.Send("ab"));
+    QVERIFY(PumpUntil([&] { return KernelQueued(comm) + comm.InQueCount() == 2; }));
+    QVERIFY(log.events.isEmpty());
+    comm.HoldRxForTick(false);
+    QVERIFY(!comm.HoldingRxForTick());
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+    QVERIFY(far.Send("cd"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 2; }));
+    QCOMPARE(log.events, (QStringList{"RxChar:2", "RxChar:4"}));
+}
+
+void TestComm32::heldNotificationIsHandedOver_data()
+{
+    QTest::addColumn<bool>("byTheTick");
+    QTest::newRow("by the tick's look") << true;
+    QTest::newRow("by turning the hold off") << false;
+}
+
+void TestComm32::heldNotificationIsHandedOver()
+{
+    // The monitor posts a notification while the hold is on (it saw the bytes before it left
+    // the device out of its wait): it wakes the tick instead of the thread, and waits for it.
+    QFETCH(bool, byTheTick);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    std::atomic<int> wakes{0};
+    comm.SetRxTickWake([&wakes] { ++wakes; });
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+
+    // Two arrivals with no events handled: the second notification waits for the first.
+    QVERIFY(far.Send("abc"));
+    QVERIFY(SleepUntil([&] { return comm.InQueCount() == 3; }));
+    QVERIFY(far.Send("def"));
+    QVERIFY(SleepUntil([&] { return comm.InQueCount() == 6; }));
+    comm.HoldRxForTick(true);
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+    QVERIFY(PumpUntil([&] { return wakes.load() == 1; }));
+    QVERIFY(!PumpUntil([&] { return log.Count("RxChar") > 1; }, 50));
+
+    if (byTheTick) {
+        comm.DeliverHeldRx();
+        QCOMPARE(log.Count("RxChar"), 2);
+    } else {
+        comm.HoldRxForTick(false);
+        QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 2; }));
+    }
+    // The handler read nothing: both tell all that waits.
+    QCOMPARE(log.events, (QStringList{"RxChar:6", "RxChar:6"}));
+    QVERIFY(!PumpUntil([&] {
+        comm.DeliverHeldRx();
+        return log.events.size() > 2;
+    }, 50));
+    QCOMPARE(wakes.load(), 1);
+}
+
+void TestComm32::hangUpWhileHeldIsReportedByTheTick()
+{
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    int losses = 0;
+    comm.OnLost = [&](QObject*) {
+        ++losses;
+        log.events << QStringLiteral("Lost");
+    };
+    comm.SetRxTickWake([] {});
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    comm.HoldRxForTick(true);
+    far.Hang();
+
+    // The monitor does not watch the device while held; the tick's look finds the hang-up.
+    QVERIFY(PumpUntil([&] {
+        comm.DeliverHeldRx();
+        return losses > 0;
+    }));
+    QCOMPARE(losses, 1);
+    QVERIFY(comm.Lost());
+    QVERIFY(!comm.Enabled());
+    QVERIFY(!comm.HoldingRxForTick());
+    QVERIFY(PumpUntil([&] { return !comm.MonitorRunning(); }));
+    comm.DeliverHeldRx();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCOMPARE(log.events, QStringList{"Lost"});
+}
+
+void TestComm32::holdNeedsATickWakeAndAnOpenPort_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no tick wake set") << "no wake";
+    QTest::newRow("asked before the port opened") << "before open";
+    QTest::newRow("asked before the port was reopened") << "reopened";
+}
+
+void TestComm32::holdNeedsATickWakeAndAnOpenPort()
+{
+    // Without a tick that looks, holding would lose the events: the hold does not take.
+    QFETCH(QString, how);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    if (how != "no wake")
+        comm.SetRxTickWake([] {});
+    comm.SetDeviceName(far.Path());
+    if (how == "before open")
+        comm.HoldRxForTick(true);
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    if (how == "no wake")
+        comm.HoldRxForTick(true);
+    if (how == "reopened") {
+        comm.HoldRxForTick(true);
+        QVERIFY(comm.HoldingRxForTick());
+        comm.Close();
+        QVERIFY(!comm.HoldingRxForTick());
+        comm.Open();
+        QVERIFY(comm.Enabled());
+    }
+    QVERIFY(!comm.HoldingRxForTick());
+    QVERIFY(far.Send("abc"));
+    QVERIFY(PumpUntil([&] { return log.Count("RxChar") == 1; }));
+    QCOMPARE(log.events, QStringList{"RxChar:3"});
 }
 
 QTEST_GUILESS_MAIN(TestComm32)
