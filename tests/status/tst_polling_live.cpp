@@ -11,6 +11,7 @@
 #include "status/load_graph.h"
 #include "ui/new_led.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -88,23 +89,34 @@ private slots:
     void timerRestsWithoutPort();
     void chartPaintsAtScreenRate();
     void everySampleLogged();
+    void pacedBoardSamplesReachLogAndGraph();
+    void restingAfterNoResponseUntilAGetResumes();
 };
 
 void TestPollingLive::pollOrder_data()
 {
     QTest::addColumn<bool>("drvStatus");
+    QTest::addColumn<bool>("paced");
     QTest::addColumn<std::vector<int>>("expected");
 
-    QTest::newRow("register tab") << false << std::vector<int>{180, 206, 180, 206, 180, 206, 180, 206, 180, 206};
-    QTest::newRow("DRVSTATUS tab") << true << std::vector<int>{180, 206, 182, 208, 207, 180, 206, 182, 208, 207};
+    const std::vector<int> registers{180, 206, 180, 206, 180, 206, 180, 206, 180, 206};
+    const std::vector<int> drvStatus{180, 206, 182, 208, 207, 180, 206, 182, 208, 207};
+    QTest::newRow("register tab") << false << false << registers;
+    QTest::newRow("DRVSTATUS tab") << true << false << drvStatus;
+    // Replies that take their time on the wire: the tick skips the ticks before them.
+    QTest::newRow("register tab, board at wire rate") << false << true << registers;
+    QTest::newRow("DRVSTATUS tab, board at wire rate") << true << true << drvStatus;
 }
 
 void TestPollingLive::pollOrder()
 {
     QFETCH(bool, drvStatus);
+    QFETCH(bool, paced);
     QFETCH(std::vector<int>, expected);
 
-    LiveWindow live;
+    BoardFaults faults;
+    faults.PaceAtWireRate = paced;
+    LiveWindow live(faults);
     live.Window.PageControl->setCurrentWidget(drvStatus ? live.Window.TabDrvStatus : live.Window.TabChopConf);
     QVERIFY(live.Open());
     live.Board.ClearReceived();
@@ -430,6 +442,88 @@ void TestPollingLive::everySampleLogged()
     QCOMPARE(std::size_t(lines.size() - 2), reads);
     for (qsizetype i = 1; i + 1 < lines.size(); ++i)
         QCOMPARE(lines[i], QByteArray("321;12\r"));
+}
+
+void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
+{
+    BoardFaults paced;
+    paced.PaceAtWireRate = true;
+    LiveWindow live(paced);
+    TFormEvalQ74Main &w = live.Window;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("samples.log");
+    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(path); });
+    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    live.Board.SetParameter(206, 654);
+    live.Board.SetParameter(180, 21);
+    QVERIFY(live.Open());
+    live.Board.ClearReceived();
+    w.ItemFileStartLogging->trigger();
+    QVERIFY(w.FileLogging);
+    const quint32 firstStep = w.TimeStep;
+    auto loadWatchReads = [&] {
+        const std::vector<int> types = live.ReadTypes();
+        return std::size_t(std::count(types.begin(), types.end(), 206));
+    };
+    QVERIFY(LiveWindow::WaitUntil([&] { return loadWatchReads() >= 30; }, 20000));
+    w.ItemInterfaceClose->trigger();
+    w.ItemFileStopLogging->trigger();
+
+    // Every loadWatch reply made a sample, in the graph and in the log.
+    const std::size_t reads = loadWatchReads();
+    QCOMPARE(std::size_t(w.TimeStep - firstStep), reads);
+    QCOMPARE(int(w.LWLine[w.TimeStep]), 654);
+    QCOMPARE(int(w.FTLine[w.TimeStep]), 21);
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QCOMPARE(std::size_t(lines.size() - 2), reads);
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        QCOMPARE(lines[i], QByteArray("654;21\r"));
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.PageControl->setCurrentWidget(w.TabChopConf);
+    QVERIFY(live.Open());
+    QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 10));
+    // The access key clicks the button from the event loop: handle events until the Get ended.
+    auto pressGet = [&](auto ended) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &w, 'g', Qt::AltModifier);
+        return LiveWindow::WaitUntil(ended);
+    };
+
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    live.Board.SetFaults(silent);
+    QVERIFY(pressGet([&] { return !live.Errors.isEmpty(); }));
+    QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
+    QCOMPARE(w.Link.TrackingEnabled, false);
+    // The polling stays off, and so its tick rests instead of ticking for nothing.
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Timer->resting(); }));
+    QVERIFY(w.Timer->isActive());
+    live.Board.ClearReceived();
+    LiveWindow::Run(100);
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
+    QVERIFY(w.Timer->resting());
+
+    // A Get that the board answers resumes the polling, from 180.
+    live.Board.SetFaults({});
+    live.Errors.clear();
+    QVERIFY(pressGet([&] { return w.Link.TrackingEnabled || !live.Errors.isEmpty(); }));
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+    QVERIFY(LiveWindow::WaitUntil([&] {
+        const std::vector<int> types = live.ReadTypes();
+        return std::count(types.begin(), types.end(), 180) >= 3;
+    }));
+    QCOMPARE(FromFirstPass(live.ReadTypes(), 4), (std::vector<int>{180, 206, 180, 206}));
+    QVERIFY(live.Errors.isEmpty());
 }
 
 QTEST_MAIN(TestPollingLive)
