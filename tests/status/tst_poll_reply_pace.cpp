@@ -1,5 +1,6 @@
 // How many tick periods a poll request lets pass before it looks for its reply: learnt from the
-// requests that skip nothing, the smallest of the last few, probed again every so often.
+// requests that skip nothing and whose replies were seen coming in parts, the smallest of the
+// last few, probed again every so often.
 #include "status/poll_reply_pace.h"
 
 #include <QTest>
@@ -10,13 +11,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// The reply to the last request, seen in parts by the ticks before, taken `periods` after it.
+void TakeInParts(PollReplyPace &pace, unsigned periods)
+{
+    pace.PartOfReplySeen();
+    pace.ReplyTaken(periods);
+}
+
 /// Sends count requests and takes each reply after `periods` periods; what the last send returned.
 unsigned Requests(PollReplyPace &pace, int count, unsigned periods)
 {
     unsigned looked = 0;
     for (int i = 0; i < count; ++i) {
         looked = pace.RequestSent();
-        pace.ReplyTaken(periods);
+        TakeInParts(pace, periods);
     }
     return looked;
 }
@@ -26,7 +34,7 @@ void LearnTwo(PollReplyPace &pace)
 {
     for (std::size_t i = 0; i < PollReplyPace::CountsKept; ++i) {
         QCOMPARE(pace.RequestSent(), 1u);
-        pace.ReplyTaken(2);
+        TakeInParts(pace, 2);
     }
 }
 
@@ -43,6 +51,7 @@ private slots:
     void skippingRequestsTeachNothing_data();
     void skippingRequestsTeachNothing();
     void repliesWithoutTheirRequestTeachNothing();
+    void aLateWholeReplyCountsAsQuick();
     void resetForgets();
     void countsAreClamped();
     void periodsBetween_data();
@@ -62,16 +71,16 @@ void TestPollReplyPace::skipsOnceEveryKeptCountIsHigher()
     PollReplyPace pace;
     for (std::size_t i = 0; i + 1 < PollReplyPace::CountsKept; ++i) {
         QCOMPARE(pace.RequestSent(), 1u);
-        pace.ReplyTaken(2);
+        TakeInParts(pace, 2);
     }
     QCOMPARE(pace.RequestSent(), 1u);
-    pace.ReplyTaken(1);
+    TakeInParts(pace, 1);
     for (std::size_t i = 0; i + 1 < PollReplyPace::CountsKept; ++i) {
         QCOMPARE(pace.RequestSent(), 1u);
-        pace.ReplyTaken(2);
+        TakeInParts(pace, 2);
     }
     QCOMPARE(pace.RequestSent(), 1u);
-    pace.ReplyTaken(2);
+    TakeInParts(pace, 2);
     QCOMPARE(pace.RequestSent(), 2u);
 }
 
@@ -83,10 +92,10 @@ void TestPollReplyPace::everyProbeEveryThRequestSkipsNothing()
     for (int round = 0; round < 3; ++round) {
         for (unsigned i = 1; i < PollReplyPace::ProbeEvery; ++i) {
             QCOMPARE(pace.RequestSent(), 2u);
-            pace.ReplyTaken(2);
+            TakeInParts(pace, 2);
         }
         QCOMPARE(pace.RequestSent(), 1u);
-        pace.ReplyTaken(2);
+        TakeInParts(pace, 2);
     }
     QCOMPARE(pace.RequestSent(), 2u);
 }
@@ -97,7 +106,7 @@ void TestPollReplyPace::aQuickProbeEndsTheSkipAtOnce()
     LearnTwo(pace);
     QCOMPARE(Requests(pace, PollReplyPace::ProbeEvery - 1, 2), 2u);
     QCOMPARE(pace.RequestSent(), 1u);
-    pace.ReplyTaken(1);
+    TakeInParts(pace, 1);
     // The board got quicker: the very next request skips nothing, and neither do later ones.
     QCOMPARE(Requests(pace, 20, 1), 1u);
 }
@@ -120,7 +129,7 @@ void TestPollReplyPace::skippingRequestsTeachNothing()
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(Requests(pace, PollReplyPace::ProbeEvery - 1, takenAt), 2u);
         QCOMPARE(pace.RequestSent(), 1u);
-        pace.ReplyTaken(2);
+        TakeInParts(pace, 2);
     }
     QCOMPARE(pace.RequestSent(), 2u);
 }
@@ -129,14 +138,39 @@ void TestPollReplyPace::repliesWithoutTheirRequestTeachNothing()
 {
     // A reply taken twice, or with no request out, is not a count.
     PollReplyPace pace;
-    pace.ReplyTaken(3);
-    pace.ReplyTaken(3);
-    pace.ReplyTaken(3);
-    pace.ReplyTaken(3);
+    for (int i = 0; i < 4; ++i)
+        TakeInParts(pace, 3);
+    QCOMPARE(pace.RequestSent(), 1u);
+    TakeInParts(pace, 3);
+    for (int i = 0; i < 5; ++i)
+        TakeInParts(pace, 3);
+    QCOMPARE(pace.RequestSent(), 1u);
+}
+
+void TestPollReplyPace::aLateWholeReplyCountsAsQuick()
+{
+    // A reply that came whole, however late, may have been a busy moment: no skip follows.
+    PollReplyPace pace;
+    for (std::size_t i = 0; i < PollReplyPace::CountsKept; ++i) {
+        QCOMPARE(pace.RequestSent(), 1u);
+        pace.ReplyTaken(3);
+    }
     QCOMPARE(pace.RequestSent(), 1u);
     pace.ReplyTaken(3);
-    for (int i = 0; i < 5; ++i)
+    // A part seen before a request belongs to the one before: the new one's reply came whole.
+    for (std::size_t i = 0; i < PollReplyPace::CountsKept; ++i) {
+        pace.PartOfReplySeen();
+        QCOMPARE(pace.RequestSent(), 1u);
         pace.ReplyTaken(3);
+    }
+    QCOMPARE(pace.RequestSent(), 1u);
+    pace.ReplyTaken(1);
+
+    // Once skipping, a probe whose late reply came whole ends the skip.
+    LearnTwo(pace);
+    QCOMPARE(Requests(pace, PollReplyPace::ProbeEvery - 1, 2), 2u);
+    QCOMPARE(pace.RequestSent(), 1u);
+    pace.ReplyTaken(2);
     QCOMPARE(pace.RequestSent(), 1u);
 }
 
@@ -145,12 +179,12 @@ void TestPollReplyPace::resetForgets()
     PollReplyPace pace;
     LearnTwo(pace);
     QCOMPARE(pace.RequestSent(), 2u);
-    pace.ReplyTaken(2);
+    TakeInParts(pace, 2);
     pace.Reset();
     // Nothing learnt, and a fresh count of requests to the next probe.
     QCOMPARE(Requests(pace, int(PollReplyPace::CountsKept) - 1, 2), 1u);
     QCOMPARE(pace.RequestSent(), 1u);
-    pace.ReplyTaken(2);
+    TakeInParts(pace, 2);
     QCOMPARE(Requests(pace, PollReplyPace::ProbeEvery - 1, 2), 2u);
     QCOMPARE(pace.RequestSent(), 1u);
 }
@@ -160,7 +194,7 @@ void TestPollReplyPace::countsAreClamped()
     PollReplyPace pace;
     QCOMPARE(Requests(pace, int(PollReplyPace::CountsKept), 0), 1u);
     QCOMPARE(pace.RequestSent(), 1u);
-    pace.ReplyTaken(0);
+    TakeInParts(pace, 0);
     QCOMPARE(Requests(pace, int(PollReplyPace::CountsKept), 100000), 1u);
     QCOMPARE(pace.RequestSent(), PollReplyPace::MostPeriods);
 }
