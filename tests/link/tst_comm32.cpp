@@ -559,7 +559,14 @@ void TestComm32::rxThresholdCountsFromWhatTheHandlerLeft()
     QVERIFY(far.Send("efghi"));
     QVERIFY(PumpUntil([&] { return counts.size() == 2; }));
     QCOMPARE(counts, (QList<int>{13, 9}));
-    QCOMPARE(blocks, (QStringList{"123456789", "abcdefghi"}));
+    // That block emptied the queue: the next one is awaited whole again, not from where the
+    // partly filled queue stood.
+    QVERIFY(far.Send("jklmnopq"));
+    QVERIFY(!PumpUntil([&] { return counts.size() > 2; }, 100));
+    QVERIFY(far.Send("r"));
+    QVERIFY(PumpUntil([&] { return counts.size() == 3; }));
+    QCOMPARE(counts, (QList<int>{13, 9, 9}));
+    QCOMPARE(blocks, (QStringList{"123456789", "abcdefghi", "jklmnopqr"}));
     QCOMPARE(comm.InQueCount(), 0);
 }
 
