@@ -144,9 +144,17 @@ void TFormEvalQ74Main::TimerTimer(QObject*)
         Timer->restUnlessResumedSince(resumes, need.WakeInMs > 0
                                                    ? std::optional(std::chrono::milliseconds(need.WakeInMs))
                                                    : std::nullopt);
-    } else if (action == PollTickAction::SendRequest) {
-        PollSentAt = TickTakenAt;
-        Timer->skipUnlessResumedSince(resumes, ReplyPace.RequestSent());
+    } else {
+        unsigned periods = 1;
+        if (action == PollTickAction::SendRequest) {
+            PollSentAt = TickTakenAt;
+            periods = ReplyPace.RequestSent();
+        }
+        if (periods > 1)
+            Timer->skipUnlessResumedSince(resumes, periods);
+        else if (Timer->resting())
+            // A one-shot wake (the give-up time) leaves the tick resting; it has work again.
+            Timer->resume();
     }
 }
 

@@ -407,8 +407,9 @@ void TC32Thread::WakeForMissingBytes()
     // The terminal reports readiness once VMIN bytes wait (with VTIME 0), so a reply that
     // trickles in byte by byte wakes this thread once instead of once a byte. The queue only
     // shrinks behind this thread's back, so the count is never too high; non-blocking reads
-    // still take whatever is there.
-    const std::size_t queued = static_cast<std::size_t>(FQueues.InCount());
+    // still take whatever is there. While a hand-over waits, its handler is expected to take
+    // what is queued; bytes it leaves make RunHandOver nudge this thread to count again.
+    const std::size_t queued = HandOverPending() ? 0 : static_cast<std::size_t>(FQueues.InCount());
     const std::size_t missing = std::min<std::size_t>(queued < FRxThreshold ? FRxThreshold - queued : 1, 255);
     if (missing == FReadMinimum)
         return;
@@ -429,9 +430,7 @@ void TC32Thread::run()
         // thread would be woken by every byte of a reply that trickles in.
         const bool holding = Holding();
         const bool wantRead = !holding && FQueues.HasRoom();
-        // While a hand-over waits, the queue still holds what it will take; the count is set
-        // again once it ran (RunHandOver nudges when bytes are left).
-        if (wantRead && FRxThreshold > 1 && !HandOverPending())
+        if (wantRead && FRxThreshold > 1)
             WakeForMissingBytes();
         const bool wantWrite = FQueues.OutputPending();
         platform::SerialReadiness ready;
