@@ -7,6 +7,9 @@ std::chrono::nanoseconds DisplayFrameInterval(double hz)
     // A rate outside what screens run at is a driver's guess; 60 Hz is what most desktops show.
     if (!(hz >= 20.0 && hz <= 500.0))
         hz = 60.0;
+    // A faster screen shows a chart that scrolls a few pixels a frame no better, and every
+    // frame costs a repaint of the chart: 60 a second at most.
+    hz = std::min(hz, MostFramesPerSecond);
     return std::chrono::nanoseconds(static_cast<long long>(1e9 / hz));
 }
 

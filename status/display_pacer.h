@@ -6,7 +6,11 @@
 #include <chrono>
 #include <functional>
 
-/// Frame length for a display refreshing at hz frames a second; 60 Hz when the rate is unknown (0 or less) or implausible.
+/// The most frames a second the status display shows, whatever the screen's rate.
+inline constexpr double MostFramesPerSecond = 60.0;
+
+/// Frame length for a display refreshing at hz frames a second, at most MostFramesPerSecond;
+/// 60 Hz when the rate is unknown (0 or less) or implausible.
 std::chrono::nanoseconds DisplayFrameInterval(double hz);
 
 /// Coalesces display updates to the screen's rate: Mark says that something changed, and the

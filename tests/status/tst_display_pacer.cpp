@@ -26,7 +26,8 @@ void TestDisplayPacer::frameInterval_data()
     QTest::addColumn<qint64>("ns");
 
     QTest::newRow("60 Hz") << 60.0 << qint64{16'666'666};
-    QTest::newRow("144 Hz") << 144.0 << qint64{6'944'444};
+    QTest::newRow("50 Hz") << 50.0 << qint64{20'000'000};
+    QTest::newRow("144 Hz: no faster than 60") << 144.0 << qint64{16'666'666};
     QTest::newRow("unknown (0)") << 0.0 << qint64{16'666'666};
     QTest::newRow("negative") << -1.0 << qint64{16'666'666};
     QTest::newRow("implausibly fast") << 100000.0 << qint64{16'666'666};
