@@ -347,8 +347,7 @@ std::uint32_t TC32Thread::DrainArrivals(bool& lost)
 std::uint32_t TC32Thread::TakeArrivals()
 {
     bool lost = false;
-    std::uint32_t status = DrainArrivals(lost) | FQueues.CollectLineChanges();
-    status &= FMask;
+    std::uint32_t status = (DrainArrivals(lost) | WatchedLineChanges()) & FMask;
     if (lost)
         status |= C32DeviceLostBit;
     return status;
@@ -362,6 +361,15 @@ void TC32Thread::RunHeld()
             return;
     }
     RunHandOver(false);
+}
+
+std::uint32_t TC32Thread::WatchedLineChanges()
+{
+    constexpr std::uint32_t lineEvents = C32EventBit(evCTS) | C32EventBit(evDSR) | C32EventBit(evRlsd)
+                                         | C32EventBit(evRing) | C32EventBit(evBreak) | C32EventBit(evError);
+    // Nothing to report costs no look at the device's counters (a system call on a real port);
+    // the error flags are gathered all the same when the owner takes them (TakeErrors).
+    return (FMask & lineEvents) != 0 ? FQueues.CollectLineChanges() : 0;
 }
 
 bool TC32Thread::HandOverPending()
@@ -454,7 +462,7 @@ void TC32Thread::run()
         }
         if (FQueues.TakeTxEmpty())
             status |= C32EventBit(evTxEmpty);
-        status |= FQueues.CollectLineChanges();
+        status |= WatchedLineChanges();
         status &= FMask;
         if (lost)
             status |= C32DeviceLostBit;

@@ -100,15 +100,16 @@ inline constexpr std::uint32_t C32DeviceLostBit = 0x80000000u;
 
 /// The monitor thread: waits for line events with no time limit and hands each one to the
 /// thread that created it (the context object's); a later event waits until the previous one
-/// ran there. Changes of the
-/// modem inputs wake it through a ModemChangeWatch beside it, when any of them is watched.
+/// ran there. Changes of the modem inputs wake it through a ModemChangeWatch beside it, when
+/// any of them is watched.
 class TC32Thread : public QThread {
     Q_OBJECT
 public:
     /// Starts watching AHandle for AEvents; created on the UI thread, where the hand-overs run
     /// whenever it pumps events; they stop when AContext or this object is gone. It sleeps until
     /// the input queue could hold ARxThreshold bytes.
-    /// ARxWake, when given, is what HoldRx calls (on this thread) instead of waking the UI.
+    /// ARxWake, when given, is called on this thread for a notification HoldRx keeps back,
+    /// instead of waking the context's thread.
     TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
                QObject* AContext, std::size_t ARxThreshold = 1, std::function<void()> ARxWake = {});
     /// Raises the close signal and waits until the thread has ended.
@@ -156,6 +157,7 @@ private:
     bool HandOverPending();
     bool Holding();
     std::uint32_t DrainArrivals(bool& lost);
+    std::uint32_t WatchedLineChanges();
     void WakeForMissingBytes();
     bool Stopping();
     void RunHandOver(bool fromReady);

@@ -51,6 +51,8 @@ public:
 
 private:
     std::chrono::nanoseconds NowLocked() const;
+    std::chrono::nanoseconds GridPointLocked(std::int64_t periodsAhead) const;
+    void DisarmLocked();
     bool ArmLocked(std::chrono::nanoseconds first, bool periodic);
 
     int fd_ = -1;

@@ -39,6 +39,20 @@ std::chrono::nanoseconds PeriodicTick::NowLocked() const
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+std::chrono::nanoseconds PeriodicTick::GridPointLocked(std::int64_t periodsAhead) const
+{
+    // Counted from the period now running on the grid laid down by Start, as if the tick had
+    // never rested, so a tick taken late does not move the grid.
+    return origin_ + ((NowLocked() - origin_) / period_ + periodsAhead) * period_;
+}
+
+void PeriodicTick::DisarmLocked()
+{
+    // Disarming also clears an expiry not yet taken, so none shows afterwards.
+    const itimerspec disarmed{};
+    ::timerfd_settime(fd_, 0, &disarmed, nullptr);
+}
+
 bool PeriodicTick::ArmLocked(std::chrono::nanoseconds first, bool periodic)
 {
     itimerspec timing{};
@@ -70,9 +84,7 @@ void PeriodicTick::Stop()
     if (fd_ < 0)
         return;
     std::lock_guard guard(lock_);
-    // Disarming also clears an expiry not yet taken, so none shows after the stop.
-    const itimerspec disarmed{};
-    ::timerfd_settime(fd_, 0, &disarmed, nullptr);
+    DisarmLocked();
     running_ = false;
     resting_ = false;
     skipping_ = false;
@@ -110,10 +122,7 @@ void PeriodicTick::Resume()
     ++resumes_;
     if (!running_ || !resting_)
         return;
-    const auto now = NowLocked();
-    // The next point of the grid laid down by Start, as if the tick had never rested.
-    const auto next = origin_ + ((now - origin_) / period_ + 1) * period_;
-    if (ArmLocked(next, true)) {
+    if (ArmLocked(GridPointLocked(1), true)) {
         resting_ = false;
         skipping_ = false;
     }
@@ -132,8 +141,7 @@ bool PeriodicTick::RestUnlessResumedSince(std::uint64_t resumesSeen,
     if (!running_ || resumes_ != resumesSeen)
         return false;
     if (!wakeIn) {
-        const itimerspec disarmed{};
-        ::timerfd_settime(fd_, 0, &disarmed, nullptr);
+        DisarmLocked();
         resting_ = true;
         skipping_ = false;
         return true;
@@ -153,10 +161,7 @@ bool PeriodicTick::SkipUnlessResumedSince(std::uint64_t resumesSeen, unsigned pe
     std::lock_guard guard(lock_);
     if (!running_ || resumes_ != resumesSeen || periods < 2)
         return false;
-    const auto now = NowLocked();
-    // Counted from the period now running, so a tick taken late does not skip one more.
-    const auto next = origin_ + ((now - origin_) / period_ + periods) * period_;
-    if (!ArmLocked(next, true))
+    if (!ArmLocked(GridPointLocked(periods), true))
         return false;
     // Resting until that tick, so a Resume brings the next tick forward.
     resting_ = true;

@@ -139,16 +139,12 @@ void RenderLoadGraph(QImage &image, const LoadGraphView &view)
     auto kind = [&](RowKind k) { return rows.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(w); };
     if (w > 0) {
         std::fill(kind(GridRow), kind(GridRow) + w, grid);
-        QRgb *const plain = kind(PlainRow);
-        std::fill(plain, plain + w, background);
-        for (int x = 0; x < w; x += GraphGridStep)
-            plain[x] = grid;
-        for (RowKind k : {CurrentRow, WindowRow, BothRow}) {
+        for (RowKind k : {PlainRow, CurrentRow, WindowRow, BothRow}) {
             QRgb *const row = kind(k);
             std::fill(row, row + w, background);
-            if (k != WindowRow)
+            if (k == CurrentRow || k == BothRow)
                 std::fill(row + currentLeft, row + currentRight, currentBar);
-            if (k != CurrentRow)
+            if (k == WindowRow || k == BothRow)
                 std::fill(row + currentRight, row + windowRight, windowBar);
             for (int x = 0; x < w; x += GraphGridStep)
                 row[x] = grid;
