@@ -21,14 +21,12 @@
 #include <QTimer>
 
 #include <dirent.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -49,34 +47,21 @@ std::set<int> ThreadIds()
     return ids;
 }
 
-/// CPU seconds (user + system) of one thread of this process.
+/// CPU seconds of one thread of this process, to the nanosecond (the scheduler's own sum; the
+/// user and system times of /proc count whole clock ticks, 10 ms, as much as a run's difference).
 double ThreadCpuSeconds(int tid)
 {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the parenthesised command name: state is field 3, utime 14, stime 15.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14)
-            utime = std::stoull(field);
-        if (n == 15)
-            stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream schedstat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long runNs = 0;
+    schedstat >> runNs;
+    return double(runNs) / 1e9;
 }
 
 double ProcessCpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 void RunFor(int ms)
