@@ -1,6 +1,7 @@
 #include "app/form_controls.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <algorithm>
 
@@ -9,10 +10,12 @@ TPaintBox::TPaintBox(QWidget* parent)
 {
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TPaintBox::paintEvent(QPaintEvent* event)
 {
+    painting_ = event->region();
     if (OnPaint)
         OnPaint();
+    painting_ = QRegion();
 }
 
 TImage::TImage(QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -16,10 +17,15 @@ public:
 
     /// Paint handler, run on the UI thread inside each paint event.
     std::function<void()> OnPaint;
+    /// The region the paint now running redraws; empty outside a paint. UI thread.
+    const QRegion& PaintingRegion() const { return painting_; }
 
 protected:
     /// Hands the paint over to OnPaint.
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRegion painting_;
 };
 
 /// A fixed picture that reports left clicks (the feature logo).

@@ -8,6 +8,7 @@
 #include "files/load_log.h"
 #include "status/poll_reply_pace.h"
 #include "status/status_display.h"
+#include "status/graph_painter.h"
 #include "status/graph_readout.h"
 
 #include <QMainWindow>
@@ -401,6 +402,8 @@ public:
     bool GraphRendered = false;
     /// CurrentScale, CurrentMinIndex, FTMin and FTMax as Bitmap shows them.
     std::array<quint32, 4> RenderedGraphBars{};
+    /// Renders the live chart into Bitmap, a frame redrawing only the rows its lines moved on.
+    LoadGraphFrames GraphFrames;
     /// Sense voltage of the VSENSE range, volts.
     double SenseVoltage = 0.0;
     /// Microsteps per full step.
@@ -460,8 +463,9 @@ public:
     void createGraphViewItems();
     /// The histories and spans the chart shows: the frozen copy while paused, else the live ones.
     GraphReadingView ShownGraph() const;
-    /// Renders the chart on view (live or frozen, per sample or span) into Bitmap.
-    void RenderGraphBitmap();
+    /// Renders the chart on view (live or frozen, per sample or span) into Bitmap; returns
+    /// the part of PBGraph whose pixels may have changed.
+    QRegion RenderGraphBitmap();
     /// The hover readout of chart column x; empty where the chart shows no sample.
     QString ChartReadout(int x) const;
     /// The chart with its scale and the two names, as the screen shows them.

@@ -128,17 +128,26 @@ GraphReadingView TFormEvalQ74Main::ShownGraph() const
     return {LWLine, FTLine, TimeStep, &Spans, GraphSpanChoice};
 }
 
-void TFormEvalQ74Main::RenderGraphBitmap()
+QRegion TFormEvalQ74Main::RenderGraphBitmap()
 {
     const GraphReadingView shown = ShownGraph();
     const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, CurrentScale, CurrentMinIndex,
                              FTMin, FTMax};
-    if (shown.SpanChoice == 0)
-        RenderLoadGraph(*Bitmap, view);
-    else
+    QRegion changed = Bitmap->rect();
+    if (shown.SpanChoice == 0) {
+        changed = GraphFrames.Render(*Bitmap, view);
+    } else {
         RenderSpanGraph(*Bitmap, view, shown.Spans->Span(shown.SpanChoice));
-    if (GraphPaused)
+        GraphFrames.Forget();
+    }
+    if (GraphPaused) {
         DrawGraphPausedMark(*Bitmap, PBGraph->font());
+        GraphFrames.Forget();
+        changed = Bitmap->rect();
+    }
+    GraphRendered = true;
+    RenderedGraphBars = {CurrentScale, CurrentMinIndex, FTMin, FTMax};
+    return changed;
 }
 
 QString TFormEvalQ74Main::ChartReadout(int x) const

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QWindow>
 
 namespace {
 
@@ -115,7 +116,12 @@ void TFormEvalQ74Main::ShowStatusFrame()
     });
     if (GraphUnshown) {
         GraphUnshown = false;
-        PBGraph->update();
+        // Rendered here, not in the paint, so that only the rows the new samples changed are
+        // repainted and copied to the screen. A window nobody sees renders when it shows again.
+        if (Bitmap && PBGraph->isVisible() && windowHandle() && windowHandle()->isExposed())
+            PBGraph->update(RenderGraphBitmap());
+        else
+            PBGraph->update();
     }
 }
 
@@ -193,9 +199,10 @@ void TFormEvalQ74Main::PBGraphPaint(QObject*)
     // A paint with no new sample and the same bars (an expose) shows the chart already rendered.
     const std::array<quint32, 4> bars{CurrentScale, CurrentMinIndex, FTMin, FTMax};
     if (!GraphRendered || bars != RenderedGraphBars) {
-        RenderGraphBitmap();
-        GraphRendered = true;
-        RenderedGraphBars = bars;
+        // What this paint does not cover of what changed is shown by the next one.
+        const QRegion uncovered = RenderGraphBitmap() - PBGraph->PaintingRegion();
+        if (!uncovered.isEmpty())
+            PBGraph->update(uncovered);
     }
     QPainter painter(PBGraph);
     painter.drawImage(0, 0, *Bitmap);

@@ -28,6 +28,24 @@ void DrawHistoryLine(QImage &image, const LoadGraphView &view, QColor color, Row
     }
 }
 
+/// Rows [first, second) the line of DrawHistoryLine can touch on an image of the given height.
+template <typename Row>
+std::pair<int, int> LineRows(const LoadGraphView &view, int height, Row rowOf)
+{
+    const int end = static_cast<int>(std::min<std::uint32_t>(view.TimeStep, GraphWidth));
+    if (end < 2)
+        return {0, 0};
+    std::int64_t top = rowOf(0);
+    std::int64_t bottom = top;
+    for (int i = 1; i < end; ++i) {
+        const std::int64_t row = rowOf(i);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+    }
+    return {static_cast<int>(std::clamp<std::int64_t>(top, 0, height)),
+            static_cast<int>(std::clamp<std::int64_t>(bottom + 1, 0, height))};
+}
+
 } // namespace
 
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
@@ -115,60 +133,93 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
 
 void RenderLoadGraph(QImage &image, const LoadGraphView &view)
 {
-    // Painted straight into the pixels, a row at a time (the chart is redrawn for every sample
-    // shown); each row ends as the layers in order would leave it: background, bars, grid over
-    // the bars. A grid row is grid from end to end, so it gets no background first.
+    LoadGraphFrames().Render(image, view);
+}
+
+void LoadGraphFrames::RedrawRows(QImage &image, Rows rows) const
+{
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    for (int y = rows.Top; y < rows.Bottom; ++y)
+        std::memcpy(bits + y * stride, rowKinds_.data() + kindOfRow_[static_cast<std::size_t>(y)] * width,
+                    width * sizeof(QRgb));
+}
+
+QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
+{
+    // Painted straight into the pixels, a row at a time; each row ends as the layers in order
+    // would leave it: background, bars, grid over the bars. A grid row is grid from end to end,
+    // so it gets no background first. Only the lines move from frame to frame, so a frame puts
+    // back the rows they were on and draws them again.
     if (image.depth() != 32)
         image = image.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
-    const GraphBarRows current = CurrentBarRows(view.CurrentScale, view.CurrentMinIndex);
-    const GraphBarRows window = LoadWatchWindowRows(view.FTMin, view.FTMax, h);
-    const QRgb background = GraphBackgroundColor.rgb();
-    const QRgb currentBar = GraphCurrentBarColor.rgb();
-    const QRgb windowBar = GraphWindowBarColor.rgb();
-    const QRgb grid = GraphGridColor.rgb();
-    const int currentLeft = std::clamp(w - 15, 0, w);
-    const int currentRight = std::clamp(w - 8, 0, w);
-    const int windowRight = std::clamp(w - 1, 0, w);
+    const std::array<std::uint32_t, 4> bars{view.CurrentScale, view.CurrentMinIndex, view.FTMin, view.FTMax};
+    auto rowsRect = [w](Rows rows) { return QRect(0, rows.Top, w, rows.Bottom - rows.Top); };
+    QRegion changed;
+    // bits() detaches a shared image, so a copy of it is never mistaken for the one drawn last.
+    const uchar *const bits = image.bits();
+    if (bits != drawn_ || image.size() != size_ || bars != bars_) {
+        const GraphBarRows current = CurrentBarRows(view.CurrentScale, view.CurrentMinIndex);
+        const GraphBarRows window = LoadWatchWindowRows(view.FTMin, view.FTMax, h);
+        const QRgb background = GraphBackgroundColor.rgb();
+        const QRgb currentBar = GraphCurrentBarColor.rgb();
+        const QRgb windowBar = GraphWindowBarColor.rgb();
+        const QRgb grid = GraphGridColor.rgb();
+        const int currentLeft = std::clamp(w - 15, 0, w);
+        const int currentRight = std::clamp(w - 8, 0, w);
+        const int windowRight = std::clamp(w - 1, 0, w);
 
-    // A row is one of five kinds (grid, plain, with either bar or both); each kind is built
-    // once and copied, which costs a fraction of filling every row for every frame.
-    enum RowKind { GridRow, PlainRow, CurrentRow, WindowRow, BothRow, RowKinds };
-    std::vector<QRgb> rows(static_cast<std::size_t>(RowKinds) * static_cast<std::size_t>(std::max(w, 0)));
-    auto kind = [&](RowKind k) { return rows.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(w); };
-    if (w > 0) {
-        std::fill(kind(GridRow), kind(GridRow) + w, grid);
-        for (RowKind k : {PlainRow, CurrentRow, WindowRow, BothRow}) {
-            QRgb *const row = kind(k);
-            std::fill(row, row + w, background);
-            if (k == CurrentRow || k == BothRow)
-                std::fill(row + currentLeft, row + currentRight, currentBar);
-            if (k == WindowRow || k == BothRow)
-                std::fill(row + currentRight, row + windowRight, windowBar);
-            for (int x = 0; x < w; x += GraphGridStep)
-                row[x] = grid;
+        enum RowKind : std::uint8_t { GridRow, PlainRow, CurrentRow, WindowRow, BothRow, RowKinds };
+        rowKinds_.assign(static_cast<std::size_t>(RowKinds) * static_cast<std::size_t>(std::max(w, 0)), background);
+        auto kind = [&](RowKind k) { return rowKinds_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(w); };
+        if (w > 0) {
+            std::fill(kind(GridRow), kind(GridRow) + w, grid);
+            for (RowKind k : {PlainRow, CurrentRow, WindowRow, BothRow}) {
+                QRgb *const row = kind(k);
+                if (k == CurrentRow || k == BothRow)
+                    std::fill(row + currentLeft, row + currentRight, currentBar);
+                if (k == WindowRow || k == BothRow)
+                    std::fill(row + currentRight, row + windowRight, windowBar);
+                for (int x = 0; x < w; x += GraphGridStep)
+                    row[x] = grid;
+            }
+        }
+        kindOfRow_.resize(static_cast<std::size_t>(std::max(h, 0)));
+        for (int y = 0; y < h; ++y) {
+            const bool inCurrent = y >= current.Top && y < current.Bottom;
+            const bool inWindow = y >= window.Top && y < window.Bottom;
+            kindOfRow_[static_cast<std::size_t>(y)] = y % GraphGridStep == 0 ? GridRow
+                                                      : inCurrent && inWindow ? BothRow
+                                                      : inCurrent            ? CurrentRow
+                                                      : inWindow             ? WindowRow
+                                                                             : PlainRow;
+        }
+        RedrawRows(image, {0, h});
+        changed = QRect(0, 0, w, h);
+    } else {
+        for (const Rows rows : lines_) {
+            RedrawRows(image, rows);
+            changed += rowsRect(rows);
         }
     }
 
-    uchar *const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(QRgb);
-    for (int y = 0; y < h && w > 0; ++y) {
-        const bool inCurrent = y >= current.Top && y < current.Bottom;
-        const bool inWindow = y >= window.Top && y < window.Bottom;
-        const RowKind k = y % GraphGridStep == 0 ? GridRow
-                          : inCurrent && inWindow ? BothRow
-                          : inCurrent            ? CurrentRow
-                          : inWindow             ? WindowRow
-                                                 : PlainRow;
-        std::memcpy(bits + y * stride, kind(k), rowBytes);
-    }
+    auto loadWatchRow = [&](int i) { return LoadWatchRow(view.LoadWatchLine[static_cast<std::size_t>(i)], h); };
+    auto fluxTrimRow = [&](int i) { return FluxTrimRow(view.FluxTrimLine[static_cast<std::size_t>(i)]); };
+    DrawHistoryLine(image, view, LoadWatchColor, loadWatchRow);
+    DrawHistoryLine(image, view, FluxTrimColor, fluxTrimRow);
+    const auto [loadWatchTop, loadWatchBottom] = LineRows(view, h, loadWatchRow);
+    const auto [fluxTrimTop, fluxTrimBottom] = LineRows(view, h, fluxTrimRow);
+    lines_ = {Rows{loadWatchTop, loadWatchBottom}, Rows{fluxTrimTop, fluxTrimBottom}};
+    for (const Rows rows : lines_)
+        changed += rowsRect(rows);
 
-    DrawHistoryLine(image, view, LoadWatchColor,
-                    [&](int i) { return LoadWatchRow(view.LoadWatchLine[static_cast<std::size_t>(i)], h); });
-    DrawHistoryLine(image, view, FluxTrimColor,
-                    [&](int i) { return FluxTrimRow(view.FluxTrimLine[static_cast<std::size_t>(i)]); });
+    drawn_ = image.constBits();
+    size_ = image.size();
+    bars_ = bars;
+    return changed;
 }
 
 void PaintGraphScale(QPainter &painter, int height)

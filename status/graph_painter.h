@@ -3,9 +3,13 @@
 #include "status/load_graph.h"
 
 #include <QColor>
+#include <QRegion>
+#include <QSize>
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -43,6 +47,37 @@ struct LoadGraphView {
 
 /// Renders the whole chart into image (any size; the bars sit at its right edge): background, bars, grid, then both lines.
 void RenderLoadGraph(QImage &image, const LoadGraphView &view);
+
+/// Renders the live chart into one image frame after frame, as RenderLoadGraph would, but a
+/// frame redraws only the rows the lines leave or reach: a calm chart costs a few rows, not
+/// every pixel, and only those rows need repainting. UI thread only.
+class LoadGraphFrames {
+public:
+    /// Renders view into image and returns the rows (the image's full width) whose pixels may
+    /// differ from what the last Render left there; all rows after Forget, on another image
+    /// or size, or with other bars.
+    QRegion Render(QImage &image, const LoadGraphView &view);
+    /// Something else drew on the image: the next Render redraws all of it.
+    void Forget() { drawn_ = nullptr; }
+
+private:
+    /// Rows [Top, Bottom) a line may have drawn on.
+    struct Rows {
+        int Top = 0;
+        int Bottom = 0;
+    };
+    void RedrawRows(QImage &image, Rows rows) const;
+
+    const uchar *drawn_ = nullptr;
+    QSize size_;
+    std::array<std::uint32_t, 4> bars_{};
+    /// The five kinds of row (grid, plain, either bar, both), each one image row long.
+    std::vector<std::uint32_t> rowKinds_;
+    /// The kind of each image row.
+    std::vector<std::uint8_t> kindOfRow_;
+    /// Rows of the loadWatch and the fluxTrim line as drawn last.
+    std::array<Rows, 2> lines_{};
+};
 
 /// Draws a 1-pixel line from (x0, y0) up to but not including (x1, y1), clipped to the image.
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color);

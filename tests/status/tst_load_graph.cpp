@@ -112,6 +112,9 @@ private slots:
     void lineMatchesPlainStepping();
     void wildValuesDrawTheVisiblePart();
     void imageOfAnotherDepth();
+    void framesMatchAFullRender_data();
+    void framesMatchAFullRender();
+    void framesAfterOtherDrawing();
     void scale();
 };
 
@@ -487,6 +490,103 @@ void TestLoadGraph::imageOfAnotherDepth()
     DrawLineExcludingEnd(small, 0, 0, 9, 0, LoadWatchColor);
     QCOMPARE(small.depth(), 32);
     QCOMPARE(CountPixels(small, LoadWatchColor), 9);
+}
+
+void TestLoadGraph::framesMatchAFullRender_data()
+{
+    QTest::addColumn<int>("pattern");
+    QTest::addColumn<int>("mostRowsPerFrame");
+    // The rows a frame reports: a calm chart redraws a few; wild values may need them all.
+    QTest::newRow("calm lines") << 0 << 6;
+    QTest::newRow("noisy lines") << 1 << GraphHeight;
+    QTest::newRow("wild values, off the chart both ways") << 2 << GraphHeight;
+    QTest::newRow("bars change while drawing") << 3 << GraphHeight;
+}
+
+void TestLoadGraph::framesMatchAFullRender()
+{
+    // Frame after frame into one image, through the first samples, a full chart and its
+    // scrolling: each frame equals a chart rendered afresh, and every pixel that changed lies
+    // in the rows it reports.
+    QFETCH(int, pattern);
+    QFETCH(int, mostRowsPerFrame);
+    GraphFixture graph;
+    LoadGraphFrames frames;
+    std::srand(7);
+    QImage before = graph.Bitmap.copy();
+    int samplesSeen = 0;
+    for (int frame = 0; frame < 260; ++frame) {
+        for (int n = 0; n < 1 + frame % 4; ++n, ++samplesSeen) {
+            const int step = frame * 4 + n;
+            switch (pattern) {
+            case 0:
+                graph.Add(std::uint16_t(400 + (step / 50) % 2), std::uint8_t(12));
+                break;
+            case 1:
+            case 3:
+                graph.Add(std::uint16_t(300 + std::rand() % 200), std::uint8_t(8 + std::rand() % 6));
+                break;
+            default:
+                graph.Add(step % 2 ? 65535 : 0, std::uint8_t(step % 3 ? 255 : 0));
+                break;
+            }
+        }
+        if (pattern == 3 && frame % 40 == 20) {
+            graph.CurrentScale = std::uint32_t(std::rand() % 32);
+            graph.CurrentMinIndex = std::uint32_t(std::rand() % 2);
+            graph.FTMin = std::uint32_t(std::rand() % 16);
+            graph.FTMax = std::uint32_t(std::rand() % 16);
+        }
+        const LoadGraphView view{graph.LWLine, graph.FTLine, graph.TimeStep, graph.CurrentScale,
+                                 graph.CurrentMinIndex, graph.FTMin, graph.FTMax};
+        const QRegion changed = frames.Render(graph.Bitmap, view);
+        QImage fresh(GraphWidth, GraphHeight, QImage::Format_RGB32);
+        RenderLoadGraph(fresh, view);
+        QVERIFY2(graph.Bitmap == fresh, qPrintable(QString("frame %1 differs from a full render").arg(frame)));
+        for (int y = 0; y < GraphHeight; ++y)
+            for (int x = 0; x < GraphWidth; ++x)
+                if (before.pixel(x, y) != fresh.pixel(x, y) && !changed.contains(QPoint(x, y)))
+                    QFAIL(qPrintable(QString("frame %1: pixel %2,%3 changed outside the rows reported").arg(frame).arg(x).arg(y)));
+        // Until the first samples scroll out, the lines rise from the zero entries at column 0.
+        int rows = 0;
+        for (const QRect &rect : changed)
+            rows += rect.height();
+        if (samplesSeen > GraphHistoryLength + 4)
+            QVERIFY2(rows <= mostRowsPerFrame, qPrintable(QString("frame %1 reports %2 rows").arg(frame).arg(rows)));
+        before = fresh;
+    }
+}
+
+void TestLoadGraph::framesAfterOtherDrawing()
+{
+    // What another painter left, a copy of the image or an image of another size is never
+    // taken for the chart drawn last: the next frame redraws and reports every row.
+    GraphFixture graph;
+    for (int i = 0; i < 100; ++i)
+        graph.Add(std::uint16_t(500), std::uint8_t(10));
+    const LoadGraphView view{graph.LWLine, graph.FTLine, graph.TimeStep, 0, 0, 0, 0};
+    QImage fresh(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    RenderLoadGraph(fresh, view);
+    const QRegion all(0, 0, GraphWidth, GraphHeight);
+
+    LoadGraphFrames frames;
+    frames.Render(graph.Bitmap, view);
+    graph.Bitmap.fill(Qt::black);
+    frames.Forget();
+    QCOMPARE(frames.Render(graph.Bitmap, view), all);
+    QVERIFY(graph.Bitmap == fresh);
+
+    const QImage held = graph.Bitmap;
+    QImage copy = graph.Bitmap;
+    copy.fill(Qt::black);
+    QCOMPARE(frames.Render(copy, view), all);
+    QVERIFY(copy == fresh);
+    QVERIFY(held == fresh);
+
+    QImage wider(GraphWidth + 20, GraphHeight, QImage::Format_RGB32);
+    wider.fill(Qt::black);
+    QCOMPARE(frames.Render(wider, view), QRegion(0, 0, GraphWidth + 20, GraphHeight));
+    QCOMPARE(QColor(wider.pixel(GraphWidth + 19, 113)), GraphBackgroundColor);
 }
 
 void TestLoadGraph::scale()
