@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -89,6 +90,7 @@ private slots:
     void hoverShowsTheReadout();
     void savedPictureIsTheChartOnScreen();
     void savedPictureWriteError();
+    void screenShowsEveryFrameWhole();
 
 private:
     QTemporaryDir dir_;
@@ -322,6 +324,49 @@ void TestGraphView::savedPictureWriteError()
     QCOMPARE(live.Dialogs[0].Text, QString("File write error!"));
     QCOMPARE(live.Dialogs[0].Kind, MessageKind::Error);
     QVERIFY(!QFile::exists(seam.Answer));
+}
+
+void TestGraphView::screenShowsEveryFrameWhole()
+{
+    // Frames repaint only the rows the lines moved on; what the window shows (its backing
+    // store, not a fresh paint) is still the whole chart of the histories, after steps of
+    // the line up and down and after a pause and resume (whose frames redraw all of it).
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    live.Board.SetParameter(180, 12);
+    live.Board.SetParameter(206, 300);
+    QVERIFY(live.Open());
+    auto onScreen = [&] {
+        const QPoint corner = w.PBGraph->mapTo(&w, QPoint(0, 0));
+        return w.screen()->grabWindow(w.winId(), corner.x(), corner.y(), GraphWidth, GraphHeight).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto expected = [&] {
+        QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+        RenderLoadGraph(image, {w.LWLine, w.FTLine, w.TimeStep, w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+        return image;
+    };
+    auto settled = [&] {
+        w.Link.SuspendTracking();
+        LiveWindow::Run(100);
+        const bool same = onScreen() == expected();
+        w.Link.ResumeTracking();
+        return same;
+    };
+    for (const int value : {700, 650, 100, 900}) {
+        live.Board.SetParameter(206, value);
+        QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString::number(value); }));
+        LiveWindow::Run(60);
+        QVERIFY2(settled(), qPrintable(QString("after loadWatch %1").arg(value)));
+    }
+    w.ItemViewPause->trigger();
+    LiveWindow::Run(50);
+    w.ItemViewPause->trigger();
+    LiveWindow::Run(60);
+    QVERIFY(settled());
+    QVERIFY(live.Errors.isEmpty());
 }
 
 QTEST_MAIN(TestGraphView)
