@@ -13,37 +13,21 @@
 
 namespace {
 
-template <typename Row>
-void DrawHistoryLine(QImage &image, const LoadGraphView &view, QColor color, Row rowOf)
+/// Draws a history's line through the rows of its points, point i in column i.
+void DrawHistoryLine(QImage &image, const std::vector<int> &rows, QColor color)
 {
     // The newest sample is the end point of the last segment and so is not drawn.
-    const int end = static_cast<int>(std::min<std::uint32_t>(view.TimeStep, GraphWidth));
-    int x = 0;
-    int y = rowOf(0);
-    for (int i = 1; i < end; ++i) {
-        const int next = rowOf(i);
-        DrawLineExcludingEnd(image, x, y, i, next, color);
-        x = i;
-        y = next;
-    }
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        DrawLineExcludingEnd(image, static_cast<int>(i - 1), rows[i - 1], static_cast<int>(i), rows[i], color);
 }
 
-/// Rows [first, second) the line of DrawHistoryLine can touch on an image of the given height.
-template <typename Row>
-std::pair<int, int> LineRows(const LoadGraphView &view, int height, Row rowOf)
+/// Rows [first, second) a line through these points can touch on an image of the given height.
+std::pair<int, int> LineBand(const std::vector<int> &rows, int height)
 {
-    const int end = static_cast<int>(std::min<std::uint32_t>(view.TimeStep, GraphWidth));
-    if (end < 2)
+    if (rows.size() < 2)
         return {0, 0};
-    std::int64_t top = rowOf(0);
-    std::int64_t bottom = top;
-    for (int i = 1; i < end; ++i) {
-        const std::int64_t row = rowOf(i);
-        top = std::min(top, row);
-        bottom = std::max(bottom, row);
-    }
-    return {static_cast<int>(std::clamp<std::int64_t>(top, 0, height)),
-            static_cast<int>(std::clamp<std::int64_t>(bottom + 1, 0, height))};
+    const auto [top, bottom] = std::minmax_element(rows.begin(), rows.end());
+    return {std::clamp(*top, 0, height), static_cast<int>(std::clamp<std::int64_t>(std::int64_t{*bottom} + 1, 0, height))};
 }
 
 } // namespace
@@ -158,10 +142,25 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     const int h = image.height();
     const std::array<std::uint32_t, 4> bars{view.CurrentScale, view.CurrentMinIndex, view.FTMin, view.FTMax};
     auto rowsRect = [w](Rows rows) { return QRect(0, rows.Top, w, rows.Bottom - rows.Top); };
+    // The rows of the lines' points; the newest sample is the end of the last segment.
+    const std::size_t points = std::min<std::uint32_t>(view.TimeStep, GraphWidth) >= 2
+                                   ? std::min<std::uint32_t>(view.TimeStep, GraphWidth)
+                                   : 0;
+    lastPoints_.swap(points_);
+    points_[0].resize(points);
+    points_[1].resize(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        points_[0][i] = LoadWatchRow(view.LoadWatchLine[i], h);
+        points_[1][i] = FluxTrimRow(view.FluxTrimLine[i]);
+    }
     QRegion changed;
     // bits() detaches a shared image, so a copy of it is never mistaken for the one drawn last.
     const uchar *const bits = image.bits();
-    if (bits != drawn_ || image.size() != size_ || bars != bars_) {
+    const bool sameImage = bits == drawn_ && image.size() == size_ && bars == bars_;
+    // Lines through the same points leave the same pixels: a calm chart has nothing to redraw.
+    if (sameImage && points_ == lastPoints_)
+        return changed;
+    if (!sameImage) {
         const GraphBarRows current = CurrentBarRows(view.CurrentScale, view.CurrentMinIndex);
         const GraphBarRows window = LoadWatchWindowRows(view.FTMin, view.FTMax, h);
         const QRgb background = GraphBackgroundColor.rgb();
@@ -206,15 +205,13 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
         }
     }
 
-    auto loadWatchRow = [&](int i) { return LoadWatchRow(view.LoadWatchLine[static_cast<std::size_t>(i)], h); };
-    auto fluxTrimRow = [&](int i) { return FluxTrimRow(view.FluxTrimLine[static_cast<std::size_t>(i)]); };
-    DrawHistoryLine(image, view, LoadWatchColor, loadWatchRow);
-    DrawHistoryLine(image, view, FluxTrimColor, fluxTrimRow);
-    const auto [loadWatchTop, loadWatchBottom] = LineRows(view, h, loadWatchRow);
-    const auto [fluxTrimTop, fluxTrimBottom] = LineRows(view, h, fluxTrimRow);
-    lines_ = {Rows{loadWatchTop, loadWatchBottom}, Rows{fluxTrimTop, fluxTrimBottom}};
-    for (const Rows rows : lines_)
-        changed += rowsRect(rows);
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        const auto [top, bottom] = LineBand(points_[line], h);
+        lines_[line] = {top, bottom};
+        changed += rowsRect(lines_[line]);
+    }
+    DrawHistoryLine(image, points_[0], LoadWatchColor);
+    DrawHistoryLine(image, points_[1], FluxTrimColor);
 
     drawn_ = image.constBits();
     size_ = image.size();

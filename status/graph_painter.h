@@ -77,6 +77,9 @@ private:
     std::vector<std::uint8_t> kindOfRow_;
     /// Rows of the loadWatch and the fluxTrim line as drawn last.
     std::array<Rows, 2> lines_{};
+    /// The rows of both lines' points, column by column, as drawn now and the time before.
+    std::array<std::vector<int>, 2> points_;
+    std::array<std::vector<int>, 2> lastPoints_;
 };
 
 /// Draws a 1-pixel line from (x0, y0) up to but not including (x1, y1), clipped to the image.

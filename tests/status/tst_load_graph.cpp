@@ -498,6 +498,7 @@ void TestLoadGraph::framesMatchAFullRender_data()
     QTest::addColumn<int>("mostRowsPerFrame");
     // The rows a frame reports: a calm chart redraws a few; wild values may need them all.
     QTest::newRow("calm lines") << 0 << 6;
+    QTest::newRow("still lines: nothing to redraw") << 4 << 0;
     QTest::newRow("noisy lines") << 1 << GraphHeight;
     QTest::newRow("wild values, off the chart both ways") << 2 << GraphHeight;
     QTest::newRow("bars change while drawing") << 3 << GraphHeight;
@@ -521,6 +522,9 @@ void TestLoadGraph::framesMatchAFullRender()
             switch (pattern) {
             case 0:
                 graph.Add(std::uint16_t(400 + (step / 50) % 2), std::uint8_t(12));
+                break;
+            case 4:
+                graph.Add(std::uint16_t(500), std::uint8_t(10));
                 break;
             case 1:
             case 3:
