@@ -25,6 +25,7 @@ SerialQueues::Arrival SerialQueues::Drain()
 {
     Arrival arrival;
     std::lock_guard guard(lock_);
+    kernelEmptiedAt_.reset();
     char chunk[1024];
     for (;;) {
         const std::size_t room = capacity_ - std::min(capacity_, input_.size());
@@ -38,8 +39,10 @@ SerialQueues::Arrival SerialQueues::Drain()
             arrival.lost = true;
             break;
         }
-        if (got == 0)
+        if (got == 0) {
+            kernelEmptiedAt_ = std::chrono::steady_clock::now();
             break;
+        }
         for (std::size_t i = 0; i < got; ++i) {
             const char c = chunk[i];
             if (c == 0 && nullStrip_)
@@ -51,8 +54,10 @@ SerialQueues::Arrival SerialQueues::Drain()
         }
         // A short read took all the kernel had: asking again would only cost a system call
         // per arrival, and later bytes make the device ready again.
-        if (got < asked)
+        if (got < asked) {
+            kernelEmptiedAt_ = std::chrono::steady_clock::now();
             break;
+        }
     }
     return arrival;
 }
@@ -88,7 +93,13 @@ std::int32_t SerialQueues::Take(void* block, std::int32_t count)
 void SerialQueues::PurgeIn()
 {
     std::lock_guard guard(lock_);
-    device_.FlushInput();
+    // Right after a read emptied the kernel's queue (the poll tick reads a reply, then sends
+    // the next request), a flush would only drop what came in the few microseconds since,
+    // and what comes a moment after a flush is kept anyway: it costs a system call for nothing.
+    constexpr auto justNow = std::chrono::microseconds(250);
+    if (!kernelEmptiedAt_ || std::chrono::steady_clock::now() - *kernelEmptiedAt_ > justNow)
+        device_.FlushInput();
+    kernelEmptiedAt_.reset();
     input_.clear();
     if (starved_) {
         starved_ = false;

@@ -6,12 +6,14 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 /// The component's input queue and unsent output, shared by the UI thread and the monitor;
@@ -85,6 +87,8 @@ private:
     const bool reportTxEmpty_;
     bool txEmptyDue_ = false;
     bool starved_ = false;
+    /// When a read last found the kernel's input queue empty, if nothing was read since.
+    std::optional<std::chrono::steady_clock::time_point> kernelEmptiedAt_;
     std::string input_;
     std::string pending_;
     bool haveCounters_ = false;

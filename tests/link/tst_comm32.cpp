@@ -655,13 +655,17 @@ void TestComm32::readNeverWaits()
 void TestComm32::purgeInDiscards_data()
 {
     QTest::addColumn<bool>("simple");
-    QTest::newRow("component's queue") << false;
-    QTest::newRow("kernel's queue, simple mode") << true;
+    QTest::addColumn<bool>("readBefore");
+    QTest::newRow("component's queue") << false << false;
+    QTest::newRow("kernel's queue, simple mode") << true << false;
+    // A flush right after a read emptied the kernel is skipped; one a while later is not.
+    QTest::newRow("kernel's queue, a while after a read emptied it") << true << true;
 }
 
 void TestComm32::purgeInDiscards()
 {
     QFETCH(bool, simple);
+    QFETCH(bool, readBefore);
     PtyFarEnd far;
     QVERIFY(far.IsValid());
     TComm32 comm;
@@ -672,6 +676,10 @@ void TestComm32::purgeInDiscards()
     comm.Open();
     QVERIFY(comm.Enabled());
 
+    if (readBefore) {
+        QCOMPARE(comm.InQueCount(), 0);
+        QTest::qSleep(5);
+    }
     QVERIFY(far.Send("stale"));
     if (simple) {
         // Left in the kernel: only InQueCount or Read would move it.
