@@ -7,7 +7,9 @@
 // SECONDS / 8 each (default 10 s: 1.25 s), the idle phases SECONDS / 4. Exchanges and samples
 // are counted from the board's own log of received requests; CPU time is the program's, without
 // the simulated board's thread. Prints one table row per tab and line pace, labelled NAME
-// (default: the platform's name), then the idle CPU and the time from Interface > Open to the
+// (default: the platform's name), with the board's motor at rest (flat lines), then one row of
+// the register tab with loadWatch moving a few counts every 2 ms, as a turning motor's does (a
+// chart that changes every frame), then the idle CPU and the time from Interface > Open to the
 // first poll request.
 #include "app/form_evalq74_main.h"
 #include "sim/pty_board.h"
@@ -21,13 +23,18 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <unistd.h>
 #include <time.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -78,17 +85,55 @@ struct Phase {
     double CpuSeconds = 0;
 };
 
-/// Runs the event loop for ms and measures what the board saw and what the program spent.
-Phase Measure(PtyBoard &board, int boardThread, int ms)
+/// Moves the board's loadWatch as a turning motor's does (a few counts either way, a new
+/// value every 2 ms) from a thread of its own, whose CPU time is not the program's.
+class MovingLoadWatch {
+public:
+    explicit MovingLoadWatch(PtyBoard &board)
+        : thread_([this, &board] {
+              tid_ = static_cast<int>(gettid());
+              std::minstd_rand noise(1);
+              std::uniform_int_distribution<int> jitter(-12, 12);
+              while (!stop_) {
+                  board.SetParameter(kLoadWatch, 500 + jitter(noise));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+        while (tid_ == 0)
+            std::this_thread::yield();
+    }
+    ~MovingLoadWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int Tid() const { return tid_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> tid_{0};
+    std::thread thread_;
+};
+
+/// Runs the event loop for ms and measures what the board saw and what the program spent;
+/// the CPU time of the threads in others (the board's, a helper's) is left out.
+Phase Measure(PtyBoard &board, std::initializer_list<int> others, int ms)
 {
+    auto othersCpu = [&] {
+        double seconds = 0;
+        for (int tid : others)
+            seconds += ThreadCpuSeconds(tid);
+        return seconds;
+    };
     const auto before = board.ReceivedCommands().size();
-    const double cpuBefore = ProcessCpuSeconds() - ThreadCpuSeconds(boardThread);
+    const double cpuBefore = ProcessCpuSeconds() - othersCpu();
     QElapsedTimer clock;
     clock.start();
     RunFor(ms);
     Phase phase;
     phase.Seconds = double(clock.nsecsElapsed()) / 1e9;
-    phase.CpuSeconds = ProcessCpuSeconds() - ThreadCpuSeconds(boardThread) - cpuBefore;
+    phase.CpuSeconds = ProcessCpuSeconds() - othersCpu() - cpuBefore;
     const auto commands = board.ReceivedCommands();
     for (std::size_t i = before; i < commands.size(); ++i) {
         if (commands[i][1] == kReadParameter) {
@@ -101,7 +146,7 @@ Phase Measure(PtyBoard &board, int boardThread, int ms)
 
 void PrintHeader()
 {
-    std::printf("%-10s %-9s %-13s %8s %7s %9s %7s %9s\n", "setting", "tab", "line", "exch/s", "ratio",
+    std::printf("%-10s %-9s %-18s %8s %7s %9s %7s %9s\n", "setting", "tab", "line", "exch/s", "ratio",
                 "CPU%core", "us/exch", "samples/s");
 }
 
@@ -109,7 +154,7 @@ void PrintPolling(const char *setting, const char *tab, const char *line, const 
 {
     const double rate = double(p.Exchanges) / p.Seconds;
     const double perExchange = p.Exchanges > 0 ? 1e6 * p.CpuSeconds / double(p.Exchanges) : 0.0;
-    std::printf("%-10s %-9s %-13s %8.1f %7.3f %8.2f%% %7.1f %9.1f\n", setting, tab, line, rate, rate / ceiling,
+    std::printf("%-10s %-9s %-18s %8.1f %7.3f %8.2f%% %7.1f %9.1f\n", setting, tab, line, rate, rate / ceiling,
                 100.0 * p.CpuSeconds / p.Seconds, perExchange, double(p.Samples) / p.Seconds);
 }
 
@@ -168,7 +213,7 @@ int main(int argc, char *argv[])
     window.show();
 
     RunFor(300);
-    const Phase idle = Measure(board, boardThread, phaseMs);
+    const Phase idle = Measure(board, {boardThread}, phaseMs);
 
     QAction *item = nullptr;
     for (QAction *action : window.ItemInterfaceOpen->actions())
@@ -191,29 +236,40 @@ int main(int argc, char *argv[])
     const double openMs = double(openClock.nsecsElapsed()) / 1e6;
     RunFor(200);
 
-    const Phase registerTab = Measure(board, boardThread, phaseMs / 2);
+    const Phase registerTab = Measure(board, {boardThread}, phaseMs / 2);
     window.PageControl->setCurrentWidget(window.TabDrvStatus);
     RunFor(50);
-    const Phase statusTab = Measure(board, boardThread, phaseMs / 2);
+    const Phase statusTab = Measure(board, {boardThread}, phaseMs / 2);
 
     BoardFaults paced;
     paced.PaceAtWireRate = true;
     board.SetFaults(paced);
     window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
     RunFor(100);
-    const Phase pacedRegister = Measure(board, boardThread, phaseMs / 2);
+    const Phase pacedRegister = Measure(board, {boardThread}, phaseMs / 2);
     window.PageControl->setCurrentWidget(window.TabDrvStatus);
     RunFor(50);
-    const Phase pacedStatus = Measure(board, boardThread, phaseMs / 2);
+    const Phase pacedStatus = Measure(board, {boardThread}, phaseMs / 2);
+
+    // A chart that moves every frame, as a turning motor's does; the phases before show a
+    // motor at rest, whose flat lines leave most frames nothing to repaint.
+    board.SetFaults({});
+    window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    Phase movingRegister;
+    {
+        const MovingLoadWatch moving(board);
+        RunFor(100);
+        movingRegister = Measure(board, {boardThread, moving.Tid()}, phaseMs / 2);
+    }
 
     // The port open and the polling held: what the 1 ms ticks cost with nothing to send.
     window.Link.SuspendTracking();
-    const Phase held = Measure(board, boardThread, phaseMs / 2);
+    const Phase held = Measure(board, {boardThread}, phaseMs / 2);
     window.Link.ResumeTracking();
 
     window.ItemInterfaceClose->trigger();
     RunFor(300);
-    const Phase closed = Measure(board, boardThread, phaseMs);
+    const Phase closed = Measure(board, {boardThread}, phaseMs);
 
     const char *name = setting.c_str();
     if (header)
@@ -222,6 +278,7 @@ int main(int argc, char *argv[])
     PrintPolling(name, "DRVSTATUS", "unpaced", statusTab, 1000.0);
     PrintPolling(name, "register", "paced 115200", pacedRegister, 500.0);
     PrintPolling(name, "DRVSTATUS", "paced 115200", pacedStatus, 500.0);
+    PrintPolling(name, "register", "unpaced, lw moving", movingRegister, 1000.0);
     std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms;"
                 " polling held, port open: %.2f%%\n",
                 name, 100.0 * idle.CpuSeconds / idle.Seconds, 100.0 * closed.CpuSeconds / closed.Seconds,
