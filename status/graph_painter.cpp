@@ -130,6 +130,47 @@ void LoadGraphFrames::RedrawRows(QImage &image, Rows rows) const
                     width * sizeof(QRgb));
 }
 
+void LoadGraphFrames::BuildRows(int w, int h, const LoadGraphView &view)
+{
+    const GraphBarRows current = CurrentBarRows(view.CurrentScale, view.CurrentMinIndex);
+    const GraphBarRows window = LoadWatchWindowRows(view.FTMin, view.FTMax, h);
+    const QRgb background = GraphBackgroundColor.rgb();
+    const QRgb currentBar = GraphCurrentBarColor.rgb();
+    const QRgb windowBar = GraphWindowBarColor.rgb();
+    const QRgb grid = GraphGridColor.rgb();
+    const int currentLeft = std::clamp(w - 15, 0, w);
+    const int currentRight = std::clamp(w - 8, 0, w);
+    const int windowRight = std::clamp(w - 1, 0, w);
+
+    // A row is one of five kinds (grid, plain, with either bar or both); each kind is built
+    // once, and rows are copies of it.
+    enum RowKind : std::uint8_t { GridRow, PlainRow, CurrentRow, WindowRow, BothRow, RowKinds };
+    rowKinds_.assign(static_cast<std::size_t>(RowKinds) * static_cast<std::size_t>(std::max(w, 0)), background);
+    auto kind = [&](RowKind k) { return rowKinds_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(w); };
+    if (w > 0) {
+        std::fill(kind(GridRow), kind(GridRow) + w, grid);
+        for (RowKind k : {PlainRow, CurrentRow, WindowRow, BothRow}) {
+            QRgb *const row = kind(k);
+            if (k == CurrentRow || k == BothRow)
+                std::fill(row + currentLeft, row + currentRight, currentBar);
+            if (k == WindowRow || k == BothRow)
+                std::fill(row + currentRight, row + windowRight, windowBar);
+            for (int x = 0; x < w; x += GraphGridStep)
+                row[x] = grid;
+        }
+    }
+    kindOfRow_.resize(static_cast<std::size_t>(std::max(h, 0)));
+    for (int y = 0; y < h; ++y) {
+        const bool inCurrent = y >= current.Top && y < current.Bottom;
+        const bool inWindow = y >= window.Top && y < window.Bottom;
+        kindOfRow_[static_cast<std::size_t>(y)] = y % GraphGridStep == 0 ? GridRow
+                                                  : inCurrent && inWindow ? BothRow
+                                                  : inCurrent            ? CurrentRow
+                                                  : inWindow             ? WindowRow
+                                                                         : PlainRow;
+    }
+}
+
 QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
 {
     // Painted straight into the pixels, a row at a time; each row ends as the layers in order
@@ -143,9 +184,9 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     const std::array<std::uint32_t, 4> bars{view.CurrentScale, view.CurrentMinIndex, view.FTMin, view.FTMax};
     auto rowsRect = [w](Rows rows) { return QRect(0, rows.Top, w, rows.Bottom - rows.Top); };
     // The rows of the lines' points; the newest sample is the end of the last segment.
-    const std::size_t points = std::min<std::uint32_t>(view.TimeStep, GraphWidth) >= 2
-                                   ? std::min<std::uint32_t>(view.TimeStep, GraphWidth)
-                                   : 0;
+    const std::size_t shown = std::min<std::uint32_t>(view.TimeStep, GraphWidth);
+    // A single point draws no segment.
+    const std::size_t points = shown >= 2 ? shown : 0;
     lastPoints_.swap(points_);
     points_[0].resize(points);
     points_[1].resize(points);
@@ -161,41 +202,7 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     if (sameImage && points_ == lastPoints_)
         return changed;
     if (!sameImage) {
-        const GraphBarRows current = CurrentBarRows(view.CurrentScale, view.CurrentMinIndex);
-        const GraphBarRows window = LoadWatchWindowRows(view.FTMin, view.FTMax, h);
-        const QRgb background = GraphBackgroundColor.rgb();
-        const QRgb currentBar = GraphCurrentBarColor.rgb();
-        const QRgb windowBar = GraphWindowBarColor.rgb();
-        const QRgb grid = GraphGridColor.rgb();
-        const int currentLeft = std::clamp(w - 15, 0, w);
-        const int currentRight = std::clamp(w - 8, 0, w);
-        const int windowRight = std::clamp(w - 1, 0, w);
-
-        enum RowKind : std::uint8_t { GridRow, PlainRow, CurrentRow, WindowRow, BothRow, RowKinds };
-        rowKinds_.assign(static_cast<std::size_t>(RowKinds) * static_cast<std::size_t>(std::max(w, 0)), background);
-        auto kind = [&](RowKind k) { return rowKinds_.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(w); };
-        if (w > 0) {
-            std::fill(kind(GridRow), kind(GridRow) + w, grid);
-            for (RowKind k : {PlainRow, CurrentRow, WindowRow, BothRow}) {
-                QRgb *const row = kind(k);
-                if (k == CurrentRow || k == BothRow)
-                    std::fill(row + currentLeft, row + currentRight, currentBar);
-                if (k == WindowRow || k == BothRow)
-                    std::fill(row + currentRight, row + windowRight, windowBar);
-                for (int x = 0; x < w; x += GraphGridStep)
-                    row[x] = grid;
-            }
-        }
-        kindOfRow_.resize(static_cast<std::size_t>(std::max(h, 0)));
-        for (int y = 0; y < h; ++y) {
-            const bool inCurrent = y >= current.Top && y < current.Bottom;
-            const bool inWindow = y >= window.Top && y < window.Bottom;
-            kindOfRow_[static_cast<std::size_t>(y)] = y % GraphGridStep == 0 ? GridRow
-                                                      : inCurrent && inWindow ? BothRow
-                                                      : inCurrent            ? CurrentRow
-                                                      : inWindow             ? WindowRow
-                                                                             : PlainRow;
-        }
+        BuildRows(w, h, view);
         RedrawRows(image, {0, h});
         changed = QRect(0, 0, w, h);
     } else {

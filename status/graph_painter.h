@@ -66,6 +66,9 @@ private:
         int Top = 0;
         int Bottom = 0;
     };
+    /// Builds the kinds of row for an image of w x h with the view's bars, and each row's kind.
+    void BuildRows(int w, int h, const LoadGraphView &view);
+    /// Copies rows of the background (bars and grid) into image.
     void RedrawRows(QImage &image, Rows rows) const;
 
     const uchar *drawn_ = nullptr;

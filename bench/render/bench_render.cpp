@@ -1,6 +1,8 @@
 // Time of one chart render: a steady chart and the worst case, every column jumping between
 // loadWatch 0 and 65535 (and fluxTrim 0 and 255); the same two for the chart of a 5 s span,
-// where each column's stroke covers its samples' range.
+// where each column's stroke covers its samples' range; then frame after frame into one image
+// (what the window does), with 8 new samples a frame, of a line moving a few counts and of the
+// worst case.
 //
 //   bench_render [RENDERS]
 #include "status/graph_painter.h"
@@ -9,8 +11,10 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegion>
 
 #include <array>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +50,39 @@ double MicrosecondsPerSpanRender(const std::array<std::uint16_t, GraphHistoryLen
     return double(clock.nsecsElapsed()) / 1e3 / renders;
 }
 
+/// Microseconds per frame when each frame brings 8 new samples from next, and the mean count
+/// of rows a frame reports changed.
+template <typename Next>
+std::pair<double, double> MicrosecondsPerFrame(Next next, int frames)
+{
+    std::array<std::uint16_t, GraphHistoryLength> loadWatch{};
+    std::array<std::uint8_t, GraphHistoryLength> fluxTrim{};
+    std::uint32_t timeStep = 0;
+    int sample = 0;
+    auto add = [&] {
+        const auto [lw, ft] = next(sample++);
+        AppendGraphSample(loadWatch, fluxTrim, timeStep, lw, ft);
+    };
+    for (int i = 0; i < GraphHistoryLength; ++i)
+        add();
+    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    LoadGraphFrames chart;
+    chart.Render(image, {loadWatch, fluxTrim, timeStep, 31, 0, 15, 15});
+    long long rows = 0;
+    qint64 nanoseconds = 0;
+    for (int f = 0; f < frames; ++f) {
+        for (int i = 0; i < 8; ++i)
+            add();
+        QElapsedTimer clock;
+        clock.start();
+        const QRegion changed = chart.Render(image, {loadWatch, fluxTrim, timeStep, 31, 0, 15, 15});
+        nanoseconds += clock.nsecsElapsed();
+        for (const QRect &rect : changed)
+            rows += rect.height();
+    }
+    return {double(nanoseconds) / 1e3 / frames, double(rows) / frames};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -65,5 +102,16 @@ int main(int argc, char *argv[])
     }
     std::printf("every column 0<->65535: %8.1f us per render\n", MicrosecondsPerRender(loadWatch, fluxTrim, renders));
     std::printf("0<->65535, 5 s span:    %8.1f us per render\n", MicrosecondsPerSpanRender(loadWatch, fluxTrim, renders));
+    const auto moving = MicrosecondsPerFrame(
+        [](int i) { return std::pair{static_cast<std::uint16_t>(500 + (i * 7919) % 25 - 12), std::uint8_t(12)}; }, renders);
+    std::printf("frames, line moving:    %8.1f us per frame, %.1f rows\n", moving.first, moving.second);
+    const auto wild = MicrosecondsPerFrame(
+        [](int i) {
+            // Pseudo-random jumps: a strict alternation scrolled by 8 columns would repeat its picture.
+            const bool top = ((static_cast<std::uint32_t>(i) * 2654435761u) >> 16) & 1u;
+            return std::pair{static_cast<std::uint16_t>(top ? 65535 : 0), std::uint8_t(top ? 255 : 0)};
+        },
+        renders);
+    std::printf("frames, random 0<->65535:%7.1f us per frame, %.1f rows\n", wild.first, wild.second);
     return 0;
 }
