@@ -39,10 +39,6 @@ SerialQueues::Arrival SerialQueues::Drain()
             arrival.lost = true;
             break;
         }
-        if (got == 0) {
-            kernelEmptiedAt_ = std::chrono::steady_clock::now();
-            break;
-        }
         for (std::size_t i = 0; i < got; ++i) {
             const char c = chunk[i];
             if (c == 0 && nullStrip_)
@@ -52,8 +48,8 @@ SerialQueues::Arrival SerialQueues::Drain()
             input_.push_back(c);
             ++arrival.added;
         }
-        // A short read took all the kernel had: asking again would only cost a system call
-        // per arrival, and later bytes make the device ready again.
+        // A short (or empty) read took all the kernel had: asking again would only cost a
+        // system call per arrival, and later bytes make the device ready again.
         if (got < asked) {
             kernelEmptiedAt_ = std::chrono::steady_clock::now();
             break;

@@ -206,16 +206,16 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
         RedrawRows(image, {0, h});
         changed = QRect(0, 0, w, h);
     } else {
-        for (const Rows rows : lines_) {
-            RedrawRows(image, rows);
-            changed += rowsRect(rows);
+        for (const std::vector<int> &drawn : lastPoints_) {
+            const auto [top, bottom] = LineBand(drawn, h);
+            RedrawRows(image, {top, bottom});
+            changed += rowsRect({top, bottom});
         }
     }
 
-    for (std::size_t line = 0; line < lines_.size(); ++line) {
-        const auto [top, bottom] = LineBand(points_[line], h);
-        lines_[line] = {top, bottom};
-        changed += rowsRect(lines_[line]);
+    for (const std::vector<int> &drawing : points_) {
+        const auto [top, bottom] = LineBand(drawing, h);
+        changed += rowsRect({top, bottom});
     }
     DrawHistoryLine(image, points_[0], LoadWatchColor);
     DrawHistoryLine(image, points_[1], FluxTrimColor);

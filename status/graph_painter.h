@@ -78,9 +78,8 @@ private:
     std::vector<std::uint32_t> rowKinds_;
     /// The kind of each image row.
     std::vector<std::uint8_t> kindOfRow_;
-    /// Rows of the loadWatch and the fluxTrim line as drawn last.
-    std::array<Rows, 2> lines_{};
-    /// The rows of both lines' points, column by column, as drawn now and the time before.
+    /// The rows of the loadWatch and the fluxTrim line's points, column by column, as drawn
+    /// now and the time before.
     std::array<std::vector<int>, 2> points_;
     std::array<std::vector<int>, 2> lastPoints_;
 };
