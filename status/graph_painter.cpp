@@ -13,13 +13,6 @@
 
 namespace {
 
-/// Draws a history's line through the rows of its points, point i in column i.
-void DrawHistoryLine(QImage &image, const std::vector<int> &rows, QColor color)
-{
-    // The newest sample is the end point of the last segment and so is not drawn.
-    for (std::size_t i = 1; i < rows.size(); ++i)
-        DrawLineExcludingEnd(image, static_cast<int>(i - 1), rows[i - 1], static_cast<int>(i), rows[i], color);
-}
 
 /// Rows [first, second) a line through these points can touch on an image of the given height.
 std::pair<int, int> LineBand(const std::vector<int> &rows, int height)
@@ -30,19 +23,33 @@ std::pair<int, int> LineBand(const std::vector<int> &rows, int height)
     return {std::clamp(*top, 0, height), static_cast<int>(std::clamp<std::int64_t>(std::int64_t{*bottom} + 1, 0, height))};
 }
 
-} // namespace
+/// The pixels a line is drawn into, looked up once for all the segments of a line (a chart's
+/// line is hundreds of one-column segments, so per-segment lookups would cost more than the
+/// pixels).
+struct LinePixels {
+    uchar *Bits;
+    qsizetype Stride;
+    std::int64_t Width;
+    std::int64_t Height;
+    QRgb Rgb;
+};
 
-void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
+LinePixels PixelsOf(QImage &image, QColor color)
 {
     // Pixels are written as 32-bit words.
     if (image.depth() != 32)
         image = image.convertToFormat(QImage::Format_RGB32);
+    return {image.bits(), image.bytesPerLine(), image.width(), image.height(), color.rgb()};
+}
+
+void DrawSegment(const LinePixels &pixels, int x0, int y0, int x1, int y1)
+{
     // The pixels are those of the plain stepping loop (one pixel a step, a step moving x, y or
     // both), but a run of steps that moves along one axis only is taken in one go and clipped
     // to the image, so a line reaching far off the chart (a wild loadWatch value) costs what
     // its visible part costs.
-    const std::int64_t width = image.width();
-    const std::int64_t height = image.height();
+    const std::int64_t width = pixels.Width;
+    const std::int64_t height = pixels.Height;
     const std::int64_t dx = std::abs(std::int64_t{x1} - x0);
     const std::int64_t dy = std::abs(std::int64_t{y1} - y0);
     const int sx = x0 < x1 ? 1 : -1;
@@ -53,9 +60,9 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
     if (std::max(x0, x1) < 0 || std::min<std::int64_t>(x0, x1) >= width || std::max(y0, y1) < 0
         || std::min<std::int64_t>(y0, y1) >= height)
         return;
-    const QRgb rgb = color.rgb();
-    uchar *const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    const QRgb rgb = pixels.Rgb;
+    uchar *const bits = pixels.Bits;
+    const qsizetype stride = pixels.Stride;
     auto plot = [&](std::int64_t x, std::int64_t y) {
         if (x >= 0 && x < width && y >= 0 && y < height)
             reinterpret_cast<QRgb *>(bits + y * stride)[x] = rgb;
@@ -113,6 +120,22 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
         }
         ++k;
     }
+}
+
+/// Draws a history's line through the rows of its points, point i in column i.
+void DrawHistoryLine(QImage &image, const std::vector<int> &rows, QColor color)
+{
+    const LinePixels pixels = PixelsOf(image, color);
+    // The newest sample is the end point of the last segment and so is not drawn.
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        DrawSegment(pixels, static_cast<int>(i - 1), rows[i - 1], static_cast<int>(i), rows[i]);
+}
+
+} // namespace
+
+void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
+{
+    DrawSegment(PixelsOf(image, color), x0, y0, x1, y1);
 }
 
 void RenderLoadGraph(QImage &image, const LoadGraphView &view)
