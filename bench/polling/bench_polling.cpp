@@ -9,9 +9,11 @@
 // the simulated board's thread. Prints one table row per tab and line pace, labelled NAME
 // (default: the platform's name), with the board's motor at rest (flat lines), then one row of
 // the register tab with loadWatch moving a few counts every 2 ms, as a turning motor's does (a
-// chart that changes every frame), then the idle CPU and the time from Interface > Open to the
-// first poll request.
+// chart that changes every frame), then a row of a bare loop doing 1000 exchanges a second over
+// a pseudo-terminal with no window (the machine's floor for the rows above, measured in the same
+// run), then the idle CPU and the time from Interface > Open to the first poll request.
 #include "app/form_evalq74_main.h"
+#include "exchange_floor.h"
 #include "sim/pty_board.h"
 
 #include <QAction>
@@ -270,6 +272,7 @@ int main(int argc, char *argv[])
     window.ItemInterfaceClose->trigger();
     RunFor(300);
     const Phase closed = Measure(board, {boardThread}, phaseMs);
+    const ExchangeFloor floor = MeasureExchangeFloor(phaseMs / 2);
 
     const char *name = setting.c_str();
     if (header)
@@ -279,6 +282,8 @@ int main(int argc, char *argv[])
     PrintPolling(name, "register", "paced 115200", pacedRegister, 500.0);
     PrintPolling(name, "DRVSTATUS", "paced 115200", pacedStatus, 500.0);
     PrintPolling(name, "register", "unpaced, lw moving", movingRegister, 1000.0);
+    if (floor.Ok)
+        PrintPolling(name, "no window", "bare loop, PTY", {floor.Seconds, floor.Exchanges, 0, floor.CpuSeconds}, 1000.0);
     std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms;"
                 " polling held, port open: %.2f%%\n",
                 name, 100.0 * idle.CpuSeconds / idle.Seconds, 100.0 * closed.CpuSeconds / closed.Seconds,
