@@ -13,7 +13,6 @@
 
 namespace {
 
-
 /// Rows [first, second) a line through these points can touch on an image of the given height.
 std::pair<int, int> LineBand(const std::vector<int> &rows, int height)
 {
@@ -229,16 +228,14 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
         RedrawRows(image, {0, h});
         changed = QRect(0, 0, w, h);
     } else {
-        for (const std::vector<int> &drawn : lastPoints_) {
-            const auto [top, bottom] = LineBand(drawn, h);
-            RedrawRows(image, {top, bottom});
+        // What changes is the rows each line leaves and the rows it reaches.
+        for (std::size_t line = 0; line < points_.size(); ++line) {
+            const auto [leftTop, leftBottom] = LineBand(lastPoints_[line], h);
+            RedrawRows(image, {leftTop, leftBottom});
+            const auto [top, bottom] = LineBand(points_[line], h);
+            changed += rowsRect({leftTop, leftBottom});
             changed += rowsRect({top, bottom});
         }
-    }
-
-    for (const std::vector<int> &drawing : points_) {
-        const auto [top, bottom] = LineBand(drawing, h);
-        changed += rowsRect({top, bottom});
     }
     DrawHistoryLine(image, points_[0], LoadWatchColor);
     DrawHistoryLine(image, points_[1], FluxTrimColor);

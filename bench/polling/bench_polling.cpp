@@ -9,8 +9,8 @@
 // the simulated board's thread. Prints one table row per tab and line pace, labelled NAME
 // (default: the platform's name), with the board's motor at rest (flat lines), then one row of
 // the register tab with loadWatch moving a few counts every 2 ms, as a turning motor's does (a
-// chart that changes every frame), then a row of a bare loop doing 1000 exchanges a second over
-// a pseudo-terminal with no window (the machine's floor for the rows above, measured in the same
+// chart that changes every frame), then a row of a bare loop doing 1000 exchanges a second with
+// the same board and no window (the machine's floor for the rows above, measured in the same
 // run), then the idle CPU and the time from Interface > Open to the first poll request.
 #include "app/form_evalq74_main.h"
 #include "exchange_floor.h"
@@ -272,7 +272,7 @@ int main(int argc, char *argv[])
     window.ItemInterfaceClose->trigger();
     RunFor(300);
     const Phase closed = Measure(board, {boardThread}, phaseMs);
-    const ExchangeFloor floor = MeasureExchangeFloor(phaseMs / 2);
+    const ExchangeFloor floor = MeasureExchangeFloor(board.SlavePath(), phaseMs / 2);
 
     const char *name = setting.c_str();
     if (header)

@@ -1,17 +1,15 @@
 #include "exchange_floor.h"
 
+#include "link/datagram.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/timerfd.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace {
 
@@ -20,15 +18,6 @@ double Now(clockid_t clock)
     timespec now{};
     clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-bool MakeRaw(int fd)
-{
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return false;
-    cfmakeraw(&tio);
-    return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 /// Closes its descriptor however the measurement ends.
@@ -43,38 +32,18 @@ struct Fd {
 
 } // namespace
 
-ExchangeFloor MeasureExchangeFloor(int ms)
+ExchangeFloor MeasureExchangeFloor(const std::string &devicePath, int ms)
 {
     ExchangeFloor result;
-    Fd master{posix_openpt(O_RDWR | O_NOCTTY)};
-    if (master.Value < 0 || grantpt(master.Value) != 0 || unlockpt(master.Value) != 0)
+    // The board keeps the line raw; the board's own thread answers, as for the program.
+    Fd device{open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+    Fd timer{timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)};
+    if (device.Value < 0 || timer.Value < 0)
         return result;
-    const char *name = ptsname(master.Value);
-    Fd device{name ? open(name, O_RDWR | O_NOCTTY | O_NONBLOCK) : -1};
-    Fd timer{timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK)};
-    if (device.Value < 0 || timer.Value < 0 || !MakeRaw(master.Value) || !MakeRaw(device.Value))
-        return result;
-
-    // The board's side: every request comes back as soon as it is read. Closing the device
-    // side hangs the master up, which ends the thread.
-    std::atomic<bool> stop{false};
-    std::thread echo([&] {
-        std::array<char, 64> buffer{};
-        while (!stop) {
-            pollfd wait{master.Value, POLLIN, 0};
-            if (poll(&wait, 1, 100) <= 0)
-                continue;
-            const ssize_t got = read(master.Value, buffer.data(), buffer.size());
-            if (got <= 0)
-                break;
-            if (write(master.Value, buffer.data(), static_cast<std::size_t>(got)) != got)
-                break;
-        }
-    });
 
     const itimerspec period{{0, 1'000'000}, {0, 1'000'000}};
     timerfd_settime(timer.Value, 0, &period, nullptr);
-    const std::array<char, 9> request{1, 6, char(180), 0, 0, 0, 0, 0, char(187)};
+    const CommandDatagram request = BuildCommandDatagram(1, cmdReadParameter, 180, 0, 0);
     std::array<char, 64> reply{};
     const double start = Now(CLOCK_MONOTONIC);
     const double cpuStart = Now(CLOCK_THREAD_CPUTIME_ID);
@@ -93,8 +62,6 @@ ExchangeFloor MeasureExchangeFloor(int ms)
     }
     result.CpuSeconds = Now(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     result.Seconds = Now(CLOCK_MONOTONIC) - start;
-    stop = true;
-    echo.join();
     result.Ok = true;
     return result;
 }
