@@ -120,4 +120,14 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return result;
 }
 
+bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(const char* name))
+{
+    if (toolkitArguments.contains(QStringLiteral("-platform")))
+        return false;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!environment(name).isEmpty())
+            return false;
+    return true;
+}
+
 } // namespace evalq74

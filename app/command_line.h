@@ -38,4 +38,12 @@ inline constexpr int CommandLineUsageError = 2;
 /// argument is a DEVICE; any other option fails.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
+/// The one line printed, with exit status 1, when there is no display to show the window on.
+inline constexpr char NoDisplayMessage[] = "evalq74: no display; set DISPLAY or WAYLAND_DISPLAY, or use evalq74-cli\n";
+
+/// True when the toolkit would find no display: no "-platform" among toolkitArguments and
+/// none of QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY set (environment reads a variable,
+/// empty when unset). Qt would abort there with a message about reinstalling.
+bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(const char* name));
+
 } // namespace evalq74

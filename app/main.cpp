@@ -22,6 +22,12 @@ int main(int argc, char* argv[])
         return commandLine.ExitCode;
     }
 
+    if (evalq74::LacksDisplay(commandLine.ToolkitArguments,
+                              [](const char* name) { return qEnvironmentVariable(name); })) {
+        std::fputs(evalq74::NoDisplayMessage, stderr);
+        return 1;
+    }
+
     // The toolkit sees only its own options, so a DEVICE after "--" is never taken for one.
     std::vector<QByteArray> toolkitArguments;
     for (const QString& argument : commandLine.ToolkitArguments)

@@ -19,6 +19,8 @@ private slots:
     void parse();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
+    void displayFound_data();
+    void displayFound();
 };
 
 void TstCommandLine::parse_data()
@@ -94,6 +96,40 @@ void TstCommandLine::programWithoutDisplay_data()
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("evalq74 " EVALQ74_VERSION "\n") << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray()
                                     << QByteArray("evalq74: unknown option --bogus\n\nUsage: evalq74 [options] [DEVICE...]\n");
+    // Instead of the toolkit's abort (status 134), one line that says what to do.
+    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage);
+    QTest::newRow("window with a device") << QStringList{"/dev/pts/9"} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage);
+}
+
+void TstCommandLine::displayFound_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<bool>("lacks");
+    QTest::newRow("nothing set") << QStringList{"/dev/pts/9"} << QString() << true;
+    QTest::newRow("DISPLAY") << QStringList{} << "DISPLAY" << false;
+    QTest::newRow("WAYLAND_DISPLAY") << QStringList{} << "WAYLAND_DISPLAY" << false;
+    QTest::newRow("QT_QPA_PLATFORM") << QStringList{} << "QT_QPA_PLATFORM" << false;
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << QString() << false;
+    QTest::newRow("a device named -platform") << QStringList{"--", "-platform"} << QString() << true;
+}
+
+namespace {
+QString setVariable;
+QString FakeEnvironment(const char* name)
+{
+    return setVariable == QLatin1String(name) ? QStringLiteral("x") : QString();
+}
+} // namespace
+
+void TstCommandLine::displayFound()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(bool, lacks);
+    setVariable = variable;
+    const evalq74::CommandLine line = evalq74::ParseCommandLine(QStringList{"evalq74"} + arguments);
+    QCOMPARE(evalq74::LacksDisplay(line.ToolkitArguments, FakeEnvironment), lacks);
 }
 
 // No display and no platform chosen: reaching the toolkit would abort, so these never do.
