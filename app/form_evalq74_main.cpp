@@ -621,9 +621,12 @@ bool TFormEvalQ74Main::eventFilter(QObject* watched, QEvent* event)
     if (fullSteps && event->type() == QEvent::KeyPress) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const QString text = keyEvent->text();
-        // A paste is no typed character: the edit that follows keeps the pasted digits. Escape
-        // types nothing either; it goes on to the window, which stops the motor.
-        if (text.size() == 1 && !keyEvent->matches(QKeySequence::Paste) && keyEvent->key() != Qt::Key_Escape) {
+        // Only typed characters are filtered. A paste is none: the edit that follows keeps the
+        // pasted digits. Nor are the editing shortcuts (Ctrl+A brings the control character 1,
+        // Delete 127); Escape goes on to the window, which stops the motor.
+        const bool shortcut = keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        const bool typed = text.size() == 1 && (text.front().isPrint() || text.front() == u'\b' || text.front() == u'\t' || text.front() == u'\r');
+        if (typed && !shortcut && !keyEvent->matches(QKeySequence::Paste) && keyEvent->key() != Qt::Key_Escape) {
             QChar key = text.front();
             bool dropped = false;
             Guarded([this, &key, &dropped] {

@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -126,6 +127,8 @@ private slots:
     void fullStepsTypedIntoTheFocusedBox();
     void fullStepsPasteKeepsTheDigits_data();
     void fullStepsPasteKeepsTheDigits();
+    void fullStepsEditingShortcuts_data();
+    void fullStepsEditingShortcuts();
     void rsenseShowsTheStartAfterAStep_data();
     void rsenseShowsTheStartAfterAStep();
     void rsenseShowsTheStartAfterLoad();
@@ -415,6 +418,55 @@ void TstAppKeyboard::fullStepsPasteKeepsTheDigits()
     Press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(box->currentText(), QStringLiteral("160"));
     QCOMPARE(box->lineEdit()->cursorPosition(), 3);
+}
+
+void TstAppKeyboard::fullStepsEditingShortcuts_data()
+{
+    // Keys pressed into the box holding "300" with the cursor at its end: a name from the
+    // table below, else characters typed one by one.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Ctrl+A, Backspace") << QStringList{"Ctrl+A", "Backspace"} << "";
+    QTest::newRow("Ctrl+A, 6, 0") << QStringList{"Ctrl+A", "60"} << "60";
+    QTest::newRow("Ctrl+A, letter, 6") << QStringList{"Ctrl+A", "a6"} << "6";
+    QTest::newRow("Shift+Home, 6") << QStringList{"Shift+Home", "6"} << "6";
+    QTest::newRow("Shift+Left, Backspace") << QStringList{"Shift+Left", "Backspace"} << "30";
+    QTest::newRow("Home, 1") << QStringList{"Home", "1"} << "1300";
+    QTest::newRow("Home, Delete") << QStringList{"Home", "Delete"} << "00";
+    QTest::newRow("Home, End, 9") << QStringList{"Home", "End", "9"} << "3009";
+    QTest::newRow("Ctrl+A, Ctrl+C, End, Ctrl+V") << QStringList{"Ctrl+A", "Ctrl+C", "End", "Ctrl+V"} << "300300";
+    QTest::newRow("Ctrl+A, Ctrl+X, Ctrl+V twice") << QStringList{"Ctrl+A", "Ctrl+X", "Ctrl+V", "Ctrl+V"} << "300300";
+    QTest::newRow("Backspace, Ctrl+Z") << QStringList{"Backspace", "Ctrl+Z"} << "300";
+}
+
+void TstAppKeyboard::fullStepsEditingShortcuts()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, shown);
+    const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {"Ctrl+A", {Qt::Key_A, Qt::ControlModifier}},   {"Ctrl+C", {Qt::Key_C, Qt::ControlModifier}},
+        {"Ctrl+X", {Qt::Key_X, Qt::ControlModifier}},   {"Ctrl+V", {Qt::Key_V, Qt::ControlModifier}},
+        {"Ctrl+Z", {Qt::Key_Z, Qt::ControlModifier}},   {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
+        {"Delete", {Qt::Key_Delete, Qt::NoModifier}},   {"Home", {Qt::Key_Home, Qt::NoModifier}},
+        {"End", {Qt::Key_End, Qt::NoModifier}},         {"Shift+Home", {Qt::Key_Home, Qt::ShiftModifier}},
+        {"Shift+Left", {Qt::Key_Left, Qt::ShiftModifier}},
+    };
+    WindowFixture f;
+    Activate(f.form.get());
+    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
+    QComboBox* box = f.form->CbMotorFullSteps;
+    box->setFocus(Qt::TabFocusReason);
+    box->lineEdit()->setText(QStringLiteral("300"));
+    box->lineEdit()->setCursorPosition(3);
+    QApplication::clipboard()->clear();
+
+    for (const QString& key : keys) {
+        if (named.contains(key))
+            Press(named[key].first, named[key].second);
+        else
+            Type(key);
+    }
+    QCOMPARE(box->currentText(), shown);
 }
 
 void TstAppKeyboard::rsenseShowsTheStartAfterAStep_data()
