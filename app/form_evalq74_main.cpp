@@ -1,5 +1,6 @@
 #include "app/form_evalq74_main.h"
 
+#include "app/access_keys.h"
 #include "app/error_guard.h"
 #include "app/app_resources.h"
 #include "app/form_controls.h"
@@ -478,6 +479,7 @@ void TFormEvalQ74Main::connectHandlers()
     // Every command the user gives runs as one operation: none starts inside another's wait.
     auto click = [this](QPushButton* sender, void (TFormEvalQ74Main::*handler)(QObject*)) {
         connect(sender, &QPushButton::clicked, this, AsOperation(sender, [this, sender, handler] { (this->*handler)(sender); }));
+        evalq74::app::ImmediateAccessKeys::Install(sender);
     };
     click(BtnDrvCtrlGet, &TFormEvalQ74Main::BtnDrvCtrlGetClick);
     click(BtnDrvCtrlSet, &TFormEvalQ74Main::BtnDrvCtrlSetClick);

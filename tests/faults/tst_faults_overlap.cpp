@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -88,6 +89,8 @@ private slots:
     void cleanup();
     void secondCommandWaitsForTheFirst_data();
     void secondCommandWaitsForTheFirst();
+    void commandsReachTheBoardInTheOrderOfTheKeys_data();
+    void commandsReachTheBoardInTheOrderOfTheKeys();
 };
 
 void TestFaultsOverlap::cleanup()
@@ -121,7 +124,6 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst_data()
     QTest::newRow("click Get, then Get again during it: read twice")
         << "TabDrvConf" << "click BtnDrvConfGet" << "click BtnDrvConfGet" << -1
         << Reads({RegisterId::DrvConf}) + Reads({RegisterId::DrvConf}) << "open";
-    // Two Alt+R within Qt's 100 ms click animation are one press; a click is a second one.
     QTest::newRow("Alt+R, then click Reset during it, DRVSTATUS")
         << "TabDrvStatus" << "Alt+R" << "click BtnDrvStatusReset" << -1 << QStringList{"64:0:0", "64:0:1", "64:0:0", "64:0:1"}
         << "open";
@@ -217,9 +219,9 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     QVERIFY(LiveWindow::WaitUntil([&] {
         return secondGiven && UserCommands(live.Board.ReceivedCommands()).size() >= std::size_t(expected.size());
     }, 10000));
-    // A click, a menu item or a close comes inside the first command and waits for its turn; an
-    // access key only starts its button's click animation, whose click comes later.
-    QCOMPARE(heldAtSecond, std::size_t(second.startsWith(QLatin1String("Alt+")) ? 0 : 1));
+    // A click, an access key, a menu item or a close comes inside the first command and waits
+    // for its turn.
+    QCOMPARE(heldAtSecond, std::size_t{1});
     // Whatever else the two would send has come by now.
     LiveWindow::Run(300);
 
@@ -265,6 +267,89 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         LiveWindow::Run(200);
         QCOMPARE(live.Board.ReceivedCount(), sent);
     }
+}
+
+void TestFaultsOverlap::commandsReachTheBoardInTheOrderOfTheKeys_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("portOpenAtEnd");
+
+    const QStringList rotate{"5:5", "1:0:0"};
+    const QStringList stop{"5:5", "3:0:0"};
+    // Gaps inside an access key's former 100 ms click animation and beyond it.
+    for (const int gap : {5, 30, 70, 150}) {
+        QTest::addRow("Alt+R, Escape %d ms later", gap) << "TabStepDir" << "Alt+R" << "Escape" << gap << rotate + stop << true;
+        QTest::addRow("Alt+S, Escape %d ms later", gap) << "TabStepDir" << "Alt+S" << "Escape" << gap << stop + stop << true;
+        QTest::addRow("Alt+G, Alt+I C %d ms later", gap)
+            << "TabDrvCtrl1" << "Alt+G" << "Alt+I C" << gap << Reads({RegisterId::DrvCtrl}) << false;
+    }
+}
+
+// The keys go to the window as the keyboard gives them; the board must get the commands in the
+// order the keys were pressed, so that the last command given to a motor is the last it gets.
+void TestFaultsOverlap::commandsReachTheBoardInTheOrderOfTheKeys()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, gapMs);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, portOpenAtEnd);
+
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(OpenAndSettle(live));
+    w.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    if (tab == QLatin1String("TabStepDir")) {
+        QTest::mouseClick(w.BtnStepDirEnable, Qt::LeftButton);
+        QVERIFY(LiveWindow::WaitUntil([&] { return !UserCommands(live.Board.ReceivedCommands()).empty(); }));
+    }
+    LiveWindow::Run(50);
+    live.Board.ClearReceived();
+
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QTest::keyClick(target, key, modifiers);
+    };
+    auto give = [&](const QString &keys) {
+        if (keys == QLatin1String("Escape")) {
+            press(Qt::Key_Escape, Qt::NoModifier);
+            return;
+        }
+        for (const QString &key : keys.split(QLatin1Char(' '))) {
+            const bool alt = key.startsWith(QLatin1String("Alt+"));
+            press(Qt::Key(Qt::Key_A + (key.back().toLatin1() - 'A')), alt ? Qt::AltModifier : Qt::NoModifier);
+        }
+    };
+
+    QTimer later;
+    later.setSingleShot(true);
+    later.setTimerType(Qt::PreciseTimer);
+    bool secondGiven = false;
+    connect(&later, &QTimer::timeout, &w, [&] {
+        secondGiven = true;
+        give(second);
+    });
+    later.start(gapMs);
+    give(first);
+    QVERIFY(LiveWindow::WaitUntil([&] { return secondGiven; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return UserCommands(live.Board.ReceivedCommands()).size() >= std::size_t(expected.size()); }));
+    LiveWindow::Run(300);
+
+    QStringList requests;
+    for (const CommandDatagram &d : UserCommands(live.Board.ReceivedCommands()))
+        requests << Request(d);
+    QCOMPARE(requests, expected);
+    QCOMPARE(w.Comm32->Enabled(), portOpenAtEnd);
+    QCOMPARE(live.Errors, QStringList{});
 }
 
 QTEST_MAIN(TestFaultsOverlap)
