@@ -5,6 +5,7 @@
 #include "app/app_resources.h"
 #include "app/form_controls.h"
 #include "app/menu_shortcuts.h"
+#include "app/port_life.h"
 #include "config/calculators.h"
 #include "link/board_port.h"
 #include "status/tick_timer.h"
@@ -454,6 +455,7 @@ void TFormEvalQ74Main::createComponents()
     Comm32->SetRxTickWake(Timer->resumer());
     Link.OnTrackingResumed = [this] { Timer->resume(); };
     CreateStatusPacer();
+    createPortLife();
 }
 
 void TFormEvalQ74Main::setTabOrders()

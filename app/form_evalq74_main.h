@@ -3,8 +3,6 @@
 #include "app/file_dialogs.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
-#include "link/port_list.h"
-#include "platform/port_hotplug.h"
 #include "files/load_log.h"
 #include "status/poll_reply_pace.h"
 #include "status/status_display.h"
@@ -18,8 +16,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -32,8 +28,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
-class QTimer;
-class PortWatcher;
 
 class DisplayPacer;
 class TComm32;
@@ -45,6 +39,10 @@ class TSpinEdit;
 class TStaticText;
 class TTickTimer;
 class TVekRotoLabel;
+
+namespace evalq74::app {
+class PortLife;
+}
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
 /// window's state. Its handlers run on the UI thread; each is connected through the error guard.
@@ -416,8 +414,6 @@ public:
     std::unique_ptr<QFile> LogFile;
     /// A log line is written for each sample.
     bool FileLogging = false;
-    /// Menu item of the port opened last.
-    QAction* CheckedMenuItem = nullptr;
 
     // Registers
     // (members of the register map, calculators and Step/Dir panel go here)
@@ -478,48 +474,13 @@ public:
     void ItemFileSaveGraphClick(QObject* Sender);
 
     // Ports
-    /// Radio group (group 1) of the port items under ItemInterfaceOpen.
-    class QActionGroup* PortItemGroup = nullptr;
     /// The nineteen controls enabled only while a port is open, in the order they are switched.
     std::array<QWidget*, 19> LinkControls() const;
-    /// "&Reopen a returning board", checkable, on at start: a lost port opens again when it is back.
-    QAction* ItemInterfaceReopen = nullptr;
-    /// Separator before ItemInterfaceReopen.
-    QAction* N4 = nullptr;
-    /// The Interface > Open entries as last listed, in menu order.
-    std::vector<PortMenuEntry> PortEntries;
-    /// The entry of the port open now (or lost last).
-    PortMenuEntry OpenEntry;
-    /// The device node the open port's path led to when it opened.
-    QString OpenDeviceNode;
-    /// The lost port that is awaited back; none while a port is open or after a Close.
-    std::optional<LostPort> AwaitedPort;
-    /// Serial ports coming and going (udev); Interface > Open also lists afresh when it opens.
-    PortWatcher* PortWatch = nullptr;
-    /// Every 250 ms while a port is open or a lost one is awaited: caption, return of the port.
-    QTimer* LinkWatchTimer = nullptr;
-    /// Runs what waits for no handler to be running (the loss message, a reopen).
-    QTimer* IdleTimer = nullptr;
-    /// The loss message still to be shown; empty when none.
-    QString PendingLossMessage;
-    /// The loss of the awaited port was told; no more until a reopened link is up again.
-    bool LossTold = false;
-    /// Looks for the awaited port so far, for listing afresh only every so many.
-    unsigned ReturnLooks = 0;
-    /// Lists the ports present now under Interface > Open, keeping the items that stay.
-    void RefreshPortMenu();
-    /// Opens item's port and reads the registers; a failed open is told only with reportFailure.
-    bool OpenPortItem(QAction* item, bool reportFailure);
-    /// Shows the window as with no port: items free, Close and the link controls disabled.
-    void ShowLinkClosed();
+    /// The port's life: Interface > Open kept current, opening, closing, a lost port, its return,
+    /// and the caption. Made with the components, its menu built by BuildPortList.
+    std::unique_ptr<evalq74::app::PortLife> Ports;
     /// The serial component lost its device.
     void Comm32Lost(QObject* Sender);
-    /// Serial ports came or went.
-    void PortsChanged(const std::vector<evalq74::platform::PortChange>& changes);
-    /// Opens the awaited port if it is back, reopening is on and no handler runs.
-    void ReopenReturnedPort();
-    /// Sets the caption from the open or lost port and its state.
-    void UpdateCaption();
 
     // Files
     /// Buffers the load log's lines for LogFile while logging is on.
@@ -631,6 +592,7 @@ private:
     void createControls();
     void createMenus();
     void createComponents();
+    void createPortLife();
     void connectHandlers();
     void setTabOrders();
 

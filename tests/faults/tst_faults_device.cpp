@@ -5,6 +5,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
+#include "app/port_life.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "link/port_list.h"
@@ -111,7 +112,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     TFormEvalQ74Main &w = live.Window;
     live.Dialogs.clear();
     QVERIFY(PointLink(link, returned.SlavePath()));
-    if (!w.ItemInterfaceReopen->isChecked())
+    if (!w.Ports->ReopenItem()->isChecked())
         live.Item(link)->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
     QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
@@ -343,7 +344,7 @@ void TestFaultsDevice::unplugAtShiftingMoments()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     // Each round opens by the item itself.
-    w.ItemInterfaceReopen->setChecked(false);
+    w.Ports->ReopenItem()->setChecked(false);
     for (const std::size_t request : {1, 9, 17, 25, 26, 27, 40}) {
         PtyBoard board;
         QVERIFY(PointLink(link, board.SlavePath()));
@@ -554,7 +555,7 @@ void TestFaultsDevice::portHeld()
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Dialogs.front().Buttons == MessageButtons{MessageButton::OK});
     VerifyClosed(w);
-    QCOMPARE(w.CheckedMenuItem, nullptr);
+    QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
 
     // Once the other side lets go, the same item opens.

@@ -3,6 +3,7 @@
 // back under another name, or is not to be reopened.
 #include "tests/status/live_window.h"
 
+#include "app/port_life.h"
 #include "config/parameter_map.h"
 #include "link/comm32.h"
 #include "link/port_list.h"
@@ -165,7 +166,7 @@ void TestPortLife::portMenuFollowsThePorts()
     for (QAction *item : w.ItemInterfaceOpen->actions())
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     QVERIFY(live.BoardItem()->isChecked());
-    QCOMPARE(w.CheckedMenuItem, live.BoardItem());
+    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
     w.ItemInterfaceClose->trigger();
     for (QAction *item : w.ItemInterfaceOpen->actions())
         QVERIFY(item->isEnabled());
@@ -234,8 +235,8 @@ void TestPortLife::boardBackUnderAnotherName()
     }
     QCOMPARE(w.windowTitle(), Base + " - ttyACM1");
     QCOMPARE(FirstReads(second, 25), RegisterReads());
-    QVERIFY(w.CheckedMenuItem && w.CheckedMenuItem->isChecked());
-    QCOMPARE(w.CheckedMenuItem->data().toString(), dir.filePath("ttyACM1"));
+    QVERIFY(w.Ports->CheckedMenuItem() && w.Ports->CheckedMenuItem()->isChecked());
+    QCOMPARE(w.Ports->CheckedMenuItem()->data().toString(), dir.filePath("ttyACM1"));
 }
 
 void TestPortLife::reopeningTurnedOff()
@@ -247,10 +248,10 @@ void TestPortLife::reopeningTurnedOff()
     QVERIFY(Link(link, first->SlavePath()));
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(w.ItemInterfaceReopen->isCheckable());
-    QVERIFY(w.ItemInterfaceReopen->isChecked());
-    w.ItemInterfaceReopen->trigger();
-    QVERIFY(!w.ItemInterfaceReopen->isChecked());
+    QVERIFY(w.Ports->ReopenItem()->isCheckable());
+    QVERIFY(w.Ports->ReopenItem()->isChecked());
+    w.Ports->ReopenItem()->trigger();
+    QVERIFY(!w.Ports->ReopenItem()->isChecked());
     live.Item(link)->trigger();
     QVERIFY(w.Comm32->Enabled());
 
@@ -268,7 +269,7 @@ void TestPortLife::reopeningTurnedOff()
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
 
     // Turned on again, the awaited board opens by itself.
-    w.ItemInterfaceReopen->trigger();
+    w.Ports->ReopenItem()->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
@@ -290,13 +291,13 @@ void TestPortLife::nodeRemovedEndsTheLink()
     live.Item(link)->trigger();
     QVERIFY(live.WaitForCommands(27));
     using Change = evalq74::platform::PortChange;
-    w.PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
+    w.Ports->PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
     LiveWindow::Run(300);
     QVERIFY(w.Comm32->Enabled());
     QVERIFY(live.Dialogs.empty());
 
     QFile::remove(link);
-    w.PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
+    w.Ports->PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(w.Comm32->Lost());
     QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));

@@ -3,6 +3,7 @@
 #include "tests/status/live_window.h"
 
 #include "app/form_controls.h"
+#include "app/port_life.h"
 #include "config/parameter_map.h"
 #include "link/comm32.h"
 
@@ -37,7 +38,7 @@ void VerifyNoPortOpen(LiveWindow &live)
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
-    QCOMPARE(w.CheckedMenuItem, nullptr);
+    QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
     QCOMPARE(w.Link.TrackingEnabled, false);
 }
 
@@ -85,10 +86,10 @@ void TestPortMenu::commandLineDevicesAreListed()
     QCOMPARE(items[items.size() - 1]->data().toString(), QString("/tmp/a&b"));
     for (QAction *item : items) {
         QVERIFY(item->isCheckable());
-        QCOMPARE(item->actionGroup(), w.PortItemGroup);
+        QCOMPARE(item->actionGroup(), w.Ports->PortItemGroup());
         QVERIFY(item->isEnabled());
     }
-    QCOMPARE(w.PortItemGroup->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    QCOMPARE(w.Ports->PortItemGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
     QVERIFY(!w.ItemInterfaceClose->isEnabled());
 }
 
@@ -157,7 +158,7 @@ void TestPortMenu::openingReadsRegistersThenPolls()
 
     QAction *item = live.BoardItem();
     QVERIFY(item->isChecked());
-    QCOMPARE(w.CheckedMenuItem, item);
+    QCOMPARE(w.Ports->CheckedMenuItem(), item);
     for (QAction *portItem : w.ItemInterfaceOpen->actions())
         QVERIFY(!portItem->isEnabled());
     QVERIFY(w.ItemInterfaceClose->isEnabled());
@@ -202,7 +203,7 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
     }
-    QCOMPARE(w.CheckedMenuItem, live.BoardItem());
+    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
     QCOMPARE(w.StaticDrvStatusLW->text(), QString("321"));
     QCOMPARE(w.EditLWSConfCurrentScale->Value(), 17);
     QVERIFY(live.Errors.isEmpty());
@@ -251,7 +252,7 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     // The port stays open with its item checked and the controls enabled.
     QVERIFY(w.Comm32->Enabled());
     QVERIFY(item->isChecked());
-    QCOMPARE(w.CheckedMenuItem, item);
+    QCOMPARE(w.Ports->CheckedMenuItem(), item);
     QVERIFY(w.ItemInterfaceClose->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), true));
 }

@@ -1,0 +1,317 @@
+#include "app/port_life.h"
+
+#include "app/error_guard.h"
+#include "link/board_link.h"
+#include "link/board_port.h"
+#include "link/comm32.h"
+#include "link/operation_gate.h"
+#include "link/port_watcher.h"
+#include "platform/tick_counter.h"
+#include "ui/msg_box.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace evalq74::app {
+
+namespace {
+
+/// Settle time between stopping the polling and closing the port, ms.
+constexpr std::uint32_t CloseSettleMs = 50;
+
+/// A port whose requests went unanswered this long shows "(no reply)", ms.
+constexpr std::uint32_t NoReplyAfterMs = 1000;
+
+/// Period of the caption update and of the look for a lost port's path, ms: a stat() and a
+/// compare, so it costs nothing worth counting, and a port is back within a quarter second.
+constexpr int LinkWatchPeriodMs = 250;
+
+/// How soon work that waits for the running handlers looks again, ms.
+constexpr int IdleRetryMs = 20;
+
+/// A menu caption shows "&" as it stands instead of taking it as an access key.
+QString MenuCaption(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.c_str()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString Local(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+std::string Native(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+} // namespace
+
+PortLife::PortLife(PortLifeWiring wiring, QObject* parent)
+    : QObject(parent)
+    , wiring_(std::move(wiring))
+{
+}
+
+PortLife::~PortLife() = default;
+
+void PortLife::BuildPortList()
+{
+    portItemGroup_ = new QActionGroup(this);
+    portItemGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    refreshPortMenu();
+    // Whatever the watcher saw or missed, the submenu shows the ports present when it opens.
+    connect(wiring_.OpenMenu, &QMenu::aboutToShow, this, Guarded([this] { refreshPortMenu(); }));
+
+    QAction* separator = wiring_.InterfaceMenu->addSeparator();
+    separator->setObjectName(QStringLiteral("N4"));
+    reopenItem_ = wiring_.InterfaceMenu->addAction(QStringLiteral("&Reopen a returning board"));
+    reopenItem_->setObjectName(QStringLiteral("ItemInterfaceReopen"));
+    reopenItem_->setMenuRole(QAction::NoRole);
+    reopenItem_->setCheckable(true);
+    reopenItem_->setChecked(true);
+    connect(reopenItem_, &QAction::toggled, this, Guarded([this](bool) { reopenReturnedPort(); }));
+
+    portWatch_ = new PortWatcher(this);
+    portWatch_->OnChange = Guarded([this](const std::vector<evalq74::platform::PortChange>& changes) {
+        PortsChanged(changes);
+    });
+
+    linkWatchTimer_ = new QTimer(this);
+    linkWatchTimer_->setObjectName(QStringLiteral("LinkWatchTimer"));
+    linkWatchTimer_->setInterval(LinkWatchPeriodMs);
+    connect(linkWatchTimer_, &QTimer::timeout, this, [this] {
+        if (!wiring_.Serial.Enabled() && !awaitedPort_) {
+            linkWatchTimer_->stop();
+            return;
+        }
+        Guarded([this] { updateCaption(); })();
+        reopenReturnedPort();
+    });
+
+    // The loss message and a reopen wait until no handler runs, so neither ever starts
+    // inside the wait of an operation (which a lost link ends, but only once it resumes).
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setObjectName(QStringLiteral("IdleTimer"));
+    idleTimer_->setSingleShot(true);
+    connect(idleTimer_, &QTimer::timeout, this, [this] { runWhenIdle(); });
+}
+
+void PortLife::runWhenIdle()
+{
+    if (evalq74::RunningHandlers() > 0 || wiring_.Operations.Busy()) {
+        idleTimer_->start(IdleRetryMs);
+        return;
+    }
+    if (!pendingLossMessage_.isEmpty()) {
+        Guarded([this] {
+            const QString text = std::exchange(pendingLossMessage_, QString());
+            ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
+        })();
+    }
+    reopenReturnedPort();
+}
+
+void PortLife::refreshPortMenu()
+{
+    std::vector<std::string> devices;
+    devices.reserve(static_cast<std::size_t>(wiring_.CommandLineDevices.size()));
+    for (const QString& device : wiring_.CommandLineDevices)
+        devices.push_back(Native(device));
+    std::vector<PortMenuEntry> fresh = EnumeratePortMenu(devices);
+    const bool open = wiring_.Serial.Enabled();
+    // The open port keeps its item even if the system stopped listing it for a moment.
+    if (open
+        && std::none_of(fresh.begin(), fresh.end(),
+                        [this](const PortMenuEntry& e) { return e.DevicePath == openEntry_.DevicePath; }))
+        fresh.push_back(openEntry_);
+
+    QList<QAction*> kept = wiring_.OpenMenu->actions();
+    wiring_.OpenMenu->clear();
+    for (const PortMenuEntry& entry : fresh) {
+        const QString path = Local(entry.DevicePath);
+        const auto same = std::find_if(kept.begin(), kept.end(), [&path](QAction* a) { return a->data().toString() == path; });
+        QAction* item = nullptr;
+        if (same != kept.end()) {
+            item = *same;
+            kept.erase(same);
+        } else {
+            item = new QAction(this);
+            item->setCheckable(true);
+            item->setActionGroup(portItemGroup_);
+            item->setData(path);
+            connect(item, &QAction::triggered, this, wiring_.PortItemSlot(item));
+        }
+        item->setText(MenuCaption(entry.Caption));
+        item->setEnabled(!open);
+        wiring_.OpenMenu->addAction(item);
+    }
+    // The items of ports that are gone go with them.
+    for (QAction* gone : kept) {
+        if (checkedMenuItem_ == gone)
+            checkedMenuItem_ = nullptr;
+        delete gone;
+    }
+    portEntries_ = std::move(fresh);
+}
+
+bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
+{
+    const std::string path = Native(item->data().toString());
+    PortMenuEntry entry{path, path, false, {}};
+    const auto listed = std::find_if(portEntries_.begin(), portEntries_.end(),
+                                     [&path](const PortMenuEntry& e) { return e.DevicePath == path; });
+    if (listed != portEntries_.end())
+        entry = *listed;
+    const QString name = Local(PortDisplayName(path));
+
+    TComm32& serial = wiring_.Serial;
+    const std::uint32_t openError = OpenBoardPort(serial, item->data().toString());
+    if (!serial.Enabled()) {
+        // Choosing the radio item checked it already; a failed open leaves no item checked.
+        item->setChecked(false);
+        if (reportFailure)
+            ShowMessageDialog(Local(CouldNotOpenPortText(openError, Native(name), entry.IsBoard)), MessageKind::Error,
+                              {MessageButton::OK}, 0);
+        return false;
+    }
+
+    // A port opened now is the one the window is about; a lost one is no longer awaited.
+    awaitedPort_.reset();
+    // The user's own choice: its loss would be news again.
+    if (reportFailure)
+        lossTold_ = false;
+    openEntry_ = entry;
+    openDeviceNode_ = QFileInfo(item->data().toString()).canonicalFilePath();
+    updateCaption();
+    linkWatchTimer_->start();
+
+    item->setChecked(true);
+    checkedMenuItem_ = item;
+    for (QAction* portItem : wiring_.OpenMenu->actions())
+        portItem->setEnabled(false);
+    wiring_.CloseItem->setEnabled(true);
+    for (QWidget* control : wiring_.LinkControls)
+        control->setEnabled(true);
+    wiring_.StartTick();
+
+    // A board that does not answer ends the whole sequence at that register.
+    wiring_.ReadRegisters();
+
+    wiring_.Link.ResumeTracking();
+    // The board is back for real: a later loss is told again.
+    lossTold_ = false;
+    return true;
+}
+
+void PortLife::Close()
+{
+    wiring_.Link.SuspendTracking();
+    // A reply still on its way is taken before the device goes.
+    const std::uint32_t start = TickCountMs();
+    for (std::uint32_t elapsed = 0; elapsed <= CloseSettleMs; elapsed = ElapsedMs(start, TickCountMs())) {
+        PumpPendingEvents();
+        WaitForEvents(CloseSettleMs + 1 - elapsed);
+    }
+    wiring_.Serial.Close();
+    // A device that went in the settle is closed as asked; there is nothing to tell or await.
+    awaitedPort_.reset();
+    pendingLossMessage_.clear();
+    showLinkClosed();
+    updateCaption();
+}
+
+void PortLife::showLinkClosed()
+{
+    for (QAction* portItem : wiring_.OpenMenu->actions())
+        portItem->setEnabled(true);
+    wiring_.CloseItem->setEnabled(false);
+    if (checkedMenuItem_)
+        checkedMenuItem_->setChecked(false);
+    for (QWidget* control : wiring_.LinkControls)
+        control->setEnabled(false);
+    wiring_.StopTick();
+}
+
+void PortLife::Lost()
+{
+    // As Interface > Close ends the link, but with nothing to wait for: the device is gone
+    // (the component closed it already), so nothing is sent and the values stay.
+    wiring_.Link.TrackingEnabled = false;
+    wiring_.Link.WaitForAsyncReply = false;
+    showLinkClosed();
+    awaitedPort_ = LostPort{openEntry_.DevicePath, openEntry_.UsbSerial};
+    updateCaption();
+    linkWatchTimer_->start();
+    // A board lost again before its reopened link was up is not told twice.
+    if (!lossTold_) {
+        lossTold_ = true;
+        pendingLossMessage_ = Local(LostPortMessage(PortDisplayName(openEntry_.DevicePath), reopenItem_->isChecked()));
+    }
+    idleTimer_->start(0);
+}
+
+void PortLife::PortsChanged(const std::vector<evalq74::platform::PortChange>& changes)
+{
+    for (const evalq74::platform::PortChange& change : changes) {
+        // A node removed under the open port: the device is gone even before any hang-up.
+        if (change.kind == evalq74::platform::PortChange::Kind::Removed && wiring_.Serial.Enabled()
+            && !openDeviceNode_.isEmpty() && Local(change.devnode) == openDeviceNode_)
+            wiring_.Serial.DeviceGone();
+    }
+    refreshPortMenu();
+    if (awaitedPort_)
+        idleTimer_->start(0);
+}
+
+void PortLife::reopenReturnedPort()
+{
+    if (!awaitedPort_ || wiring_.Serial.Enabled() || !reopenItem_->isChecked() || !pendingLossMessage_.isEmpty())
+        return;
+    if (evalq74::RunningHandlers() > 0 || wiring_.Operations.Busy()) {
+        idleTimer_->start(IdleRetryMs);
+        return;
+    }
+    // Cheap first: a path that is not there needs no listing. A serial number under another
+    // name shows in a fresh list: the watcher's event makes one, and since a device manager
+    // may be there but silent (a container), so does every fourth look (once a second).
+    const bool pathPresent = QFileInfo::exists(Local(awaitedPort_->DevicePath));
+    std::optional<PortMenuEntry> back = FindReturnedPort(*awaitedPort_, portEntries_, pathPresent);
+    const bool listAgain = pathPresent || (!awaitedPort_->UsbSerial.empty() && ++returnLooks_ % 4 == 0);
+    if (!back && listAgain) {
+        refreshPortMenu();
+        back = FindReturnedPort(*awaitedPort_, portEntries_, pathPresent);
+    }
+    if (!back)
+        return;
+    const QString path = Local(back->DevicePath);
+    for (QAction* item : wiring_.OpenMenu->actions()) {
+        // Opened as the user's choice of the item would, but a device not ready yet (its node
+        // there before its permissions) is tried again quietly.
+        if (item->data().toString() == path) {
+            // One operation like any other (nothing else runs now, so it runs at once).
+            wiring_.Operations.Run(&awaitedPort_, [this, item] { Guarded([this, item] { OpenPortItem(item, false); })(); });
+            return;
+        }
+    }
+}
+
+void PortLife::updateCaption()
+{
+    LinkCaptionState state = LinkCaptionState::NoPort;
+    if (wiring_.Serial.Enabled())
+        state = wiring_.Serial.UnansweredForMs(TickCountMs()) > NoReplyAfterMs ? LinkCaptionState::NoReply
+                                                                              : LinkCaptionState::Open;
+    else if (awaitedPort_)
+        state = LinkCaptionState::Lost;
+    wiring_.SetCaption(Local(WindowCaption(wiring_.DesignCaption, PortDisplayName(openEntry_.DevicePath), state)));
+}
+
+} // namespace evalq74::app

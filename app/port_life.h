@@ -1,0 +1,118 @@
+#pragma once
+
+#include "link/port_list.h"
+#include "platform/port_hotplug.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BoardLink;
+class OperationGate;
+class PortWatcher;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+class QWidget;
+class TComm32;
+
+namespace evalq74::app {
+
+/// What the port's life works on, all owned by the window; it reaches nothing else.
+struct PortLifeWiring {
+    TComm32& Serial;
+    BoardLink& Link;
+    /// Runs a reopen as one operation, and tells whether one runs now.
+    OperationGate& Operations;
+    /// The Interface menu; the part adds the reopen item at its end.
+    QMenu* InterfaceMenu = nullptr;
+    /// Interface > Open; the part fills it with one radio item per port.
+    QMenu* OpenMenu = nullptr;
+    /// Interface > Close, enabled while a port is open.
+    QAction* CloseItem = nullptr;
+    /// The controls enabled only while a port is open, in the order they are switched.
+    std::array<QWidget*, 19> LinkControls{};
+    /// DEVICE paths of the command line, listed after the enumerated ports.
+    QStringList CommandLineDevices;
+    /// The caption with no port; the port and its state follow it.
+    std::string DesignCaption;
+    /// Shows the window's caption.
+    std::function<void(const QString& caption)> SetCaption;
+    /// The slot a port item's trigger runs: the user's choice of that item.
+    std::function<std::function<void()>(QAction* item)> PortItemSlot;
+    /// A port opened: the polling tick runs from now on.
+    std::function<void()> StartTick;
+    /// The link ended: the polling tick rests.
+    std::function<void()> StopTick;
+    /// Reads the five registers into the window; a board that does not answer raises, which ends
+    /// the opening there with polling off.
+    std::function<void()> ReadRegisters;
+};
+
+/// The board port's life in the window: the Interface > Open list kept current, opening and
+/// closing, a device that goes away, its return, and the caption naming the port and its state.
+/// UI thread only.
+class PortLife : public QObject {
+public:
+    /// Nothing is built yet; BuildPortList does that.
+    explicit PortLife(PortLifeWiring wiring, QObject* parent = nullptr);
+    ~PortLife() override;
+
+    /// Lists the ports under Interface > Open, adds the reopen item and starts watching the ports.
+    void BuildPortList();
+    /// Opens item's port and reads the registers; a failed open is told only with reportFailure.
+    bool OpenPortItem(QAction* item, bool reportFailure);
+    /// Interface > Close: lets a reply on its way arrive, closes the port, shows the window without one.
+    void Close();
+    /// The serial component lost its device (it is closed already).
+    void Lost();
+    /// Serial ports came or went.
+    void PortsChanged(const std::vector<evalq74::platform::PortChange>& changes);
+
+    /// Menu item of the port opened last; none at start or once that port's item went.
+    QAction* CheckedMenuItem() const { return checkedMenuItem_; }
+    /// Radio group of the port items.
+    QActionGroup* PortItemGroup() const { return portItemGroup_; }
+    /// "&Reopen a returning board", checkable, on at start: a lost port opens again when it is back.
+    QAction* ReopenItem() const { return reopenItem_; }
+
+private:
+    void refreshPortMenu();
+    void showLinkClosed();
+    void reopenReturnedPort();
+    void runWhenIdle();
+    void updateCaption();
+
+    PortLifeWiring wiring_;
+    QActionGroup* portItemGroup_ = nullptr;
+    QAction* reopenItem_ = nullptr;
+    QAction* checkedMenuItem_ = nullptr;
+    PortWatcher* portWatch_ = nullptr;
+    /// Every 250 ms while a port is open or a lost one is awaited: caption, return of the port.
+    QTimer* linkWatchTimer_ = nullptr;
+    /// Runs what waits for no handler to be running (the loss message, a reopen).
+    QTimer* idleTimer_ = nullptr;
+    /// The Interface > Open entries as last listed, in menu order.
+    std::vector<PortMenuEntry> portEntries_;
+    /// The entry of the port open now (or lost last).
+    PortMenuEntry openEntry_;
+    /// The device node the open port's path led to when it opened.
+    QString openDeviceNode_;
+    /// The lost port that is awaited back; none while a port is open or after a Close.
+    std::optional<LostPort> awaitedPort_;
+    /// The loss message still to be shown; empty when none.
+    QString pendingLossMessage_;
+    /// The loss of the awaited port was told; no more until a reopened link is up again.
+    bool lossTold_ = false;
+    /// Looks for the awaited port so far, for listing afresh only every so many.
+    unsigned returnLooks_ = 0;
+};
+
+} // namespace evalq74::app
