@@ -1,17 +1,25 @@
 // The link's life in the real window: the caption with the port and its state, the Interface >
 // Open list following the ports (fed by a stand-in enumerator), and a lost board that comes
-// back under another name, or is not to be reopened.
+// back under another name, or is not to be reopened; and the port's life on its own wiring,
+// with no window around it.
 #include "tests/status/live_window.h"
 
 #include "app/port_life.h"
 #include "config/parameter_map.h"
+#include "link/board_link.h"
+#include "link/board_port.h"
 #include "link/comm32.h"
+#include "link/operation_gate.h"
 #include "link/port_list.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,6 +103,7 @@ private slots:
     void boardBackUnderAnotherName();
     void reopeningTurnedOff();
     void nodeRemovedEndsTheLink();
+    void partLivesOnItsWiringAlone();
 };
 
 void TestPortLife::captionFollowsTheLink_data()
@@ -305,6 +314,97 @@ void TestPortLife::nodeRemovedEndsTheLink()
     QVERIFY(!w.ItemInterfaceClose->isEnabled());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
     QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPortLife::partLivesOnItsWiringAlone()
+{
+    // No window: what the part does to the link, the menu and the controls, and when it runs the
+    // hooks the window gives it, is all the window relies on.
+    PtyBoard board;
+    TComm32 serial;
+    ConfigureBoardPort(serial);
+    BoardLink link(serial);
+    OperationGate operations;
+    QMenu interfaceMenu;
+    QMenu *openMenu = interfaceMenu.addMenu(QStringLiteral("&Open"));
+    QAction *closeItem = interfaceMenu.addAction(QStringLiteral("&Close"));
+    closeItem->setEnabled(false);
+    QWidget controlsOwner;
+    std::array<QWidget *, 19> controls{};
+    for (QWidget *&control : controls) {
+        control = new QWidget(&controlsOwner);
+        control->setEnabled(false);
+    }
+    std::vector<QString> dialogs;
+    ScopedMessageDialogHandler dialogHandler([&](const QString &text, MessageKind, MessageButtons) {
+        dialogs.push_back(text);
+        return mrOk;
+    });
+
+    QStringList hooks;
+    QString caption;
+    evalq74::app::PortLife *self = nullptr;
+    evalq74::app::PortLife part({.Serial = serial,
+                                 .Link = link,
+                                 .Operations = operations,
+                                 .InterfaceMenu = &interfaceMenu,
+                                 .OpenMenu = openMenu,
+                                 .CloseItem = closeItem,
+                                 .LinkControls = controls,
+                                 .CommandLineDevices = {QString::fromStdString(board.SlavePath())},
+                                 .DesignCaption = "Base",
+                                 .SetCaption = [&](const QString &text) { caption = text; },
+                                 .PortItemSlot =
+                                     [&](QAction *item) {
+                                         return std::function<void()>([&self, item] { self->OpenPortItem(item, true); });
+                                     },
+                                 .StartTick = [&] { hooks << "tick on"; },
+                                 .StopTick = [&] { hooks << "tick off"; },
+                                 // The reads come with the controls enabled and before the polling.
+                                 .ReadRegisters =
+                                     [&] {
+                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled ? "read"
+                                                                                                         : "read too soon");
+                                     }});
+    self = &part;
+    part.BuildPortList();
+    serial.OnLost = [&](QObject *) { part.Lost(); };
+    const QString path = QString::fromStdString(board.SlavePath());
+    const QString named = "Base - " + path.mid(5);
+    QAction *item = openMenu->actions().last();
+    QCOMPARE(item->data().toString(), path);
+    QCOMPARE(item->actionGroup(), part.PortItemGroup());
+    QCOMPARE(interfaceMenu.actions().last(), part.ReopenItem());
+
+    item->trigger();
+    QVERIFY(serial.Enabled());
+    QCOMPARE(hooks, (QStringList{"tick on", "read"}));
+    QVERIFY(link.TrackingEnabled);
+    QCOMPARE(caption, named);
+    QCOMPARE(part.CheckedMenuItem(), item);
+    QVERIFY(closeItem->isEnabled() && !item->isEnabled());
+
+    part.Close();
+    QCOMPARE(hooks.last(), QString("tick off"));
+    QVERIFY(!serial.Enabled() && !link.TrackingEnabled);
+    QCOMPARE(caption, QString("Base"));
+    QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
+    QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
+
+    // Its node removed: lost, told once, and opened again by itself since the path is still there.
+    hooks.clear();
+    item->trigger();
+    part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, board.SlavePath()}});
+    QVERIFY(serial.Lost());
+    QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off"}));
+    QCOMPARE(caption, named + " (lost)");
+    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled; }));
+    QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage(path.mid(5).toStdString(), true))});
+    QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read"}));
+    QCOMPARE(caption, named);
+    QCOMPARE(part.CheckedMenuItem(), item);
+    serial.OnLost = nullptr;
+    serial.Close();
 }
 
 QTEST_MAIN(TestPortLife)
