@@ -4,6 +4,7 @@
 #include "app/error_guard.h"
 #include "app/app_resources.h"
 #include "app/form_controls.h"
+#include "app/load_chart.h"
 #include "app/menu_shortcuts.h"
 #include "app/port_life.h"
 #include "config/calculators.h"
@@ -24,7 +25,6 @@
 #include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +221,7 @@ void TFormEvalQ74Main::createControls()
     PBScale = placed(new TPaintBox(client), "PBScale", 447, 8, 54, 225);
     LblFTLine = rotatedLabel(client, "LblFTLine", QStringLiteral("fluxTrim"), 499, 165, 17, 73);
     LblLWLine = rotatedLabel(client, "LblLWLine", QStringLiteral("loadWatch"), 514, 176, 17, 64);
+    chart_ = std::make_unique<evalq74::app::LoadChart>(*PBGraph, *PBScale, *LblFTLine, *LblLWLine);
 
     PageControl = placed(new QTabWidget(client), "PageControl", 8, 245, 521, 257);
     PageControl->tabBar()->setAttribute(Qt::WA_Hover);
@@ -575,8 +576,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
     PBGraph->setAttribute(Qt::WA_OpaquePaintEvent);
 
     // 7.
-    Bitmap = std::make_unique<QImage>(PBGraph->size(), QImage::Format_RGB32);
-    Bitmap->fill(Qt::white);
+    Chart().CreateBitmap();
 
     Timer->start();
 

@@ -6,8 +6,6 @@
 #include "files/load_log.h"
 #include "status/poll_reply_pace.h"
 #include "status/status_display.h"
-#include "status/graph_painter.h"
-#include "status/graph_readout.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -22,7 +20,6 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QFile;
-class QImage;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -41,6 +38,7 @@ class TTickTimer;
 class TVekRotoLabel;
 
 namespace evalq74::app {
+class LoadChart;
 class PortLife;
 }
 
@@ -62,7 +60,7 @@ public:
     static constexpr char DesignCaption[] = "KVXQ74-EVAL - V1.06";
 
     // Top of the window
-    /// Load graph (435 x 225), drawn by PBGraphPaint from Bitmap.
+    /// Load graph (435 x 225), drawn by PBGraphPaint from the chart's Bitmap.
     TPaintBox* PBGraph = nullptr;
     /// Scale numbers beside the graph, drawn by PBScalePaint.
     TPaintBox* PBScale = nullptr;
@@ -380,14 +378,6 @@ public:
     quint8 FluxTrim = 0;
     /// Last loadWatch value.
     quint16 LoadWatch = 0;
-    /// loadWatch history, entry i drawn at x = i.
-    std::array<quint16, 436> LWLine{};
-    /// fluxTrim history, entry i drawn at x = i.
-    std::array<quint8, 436> FTLine{};
-    /// Index of the newest sample: 0 before the first, then 1 to 435.
-    quint32 TimeStep = 0;
-    /// Off-screen image of the graph, PBGraph's size; exists from FormCreate to FormClose.
-    std::unique_ptr<QImage> Bitmap;
     /// CS value last read or written.
     quint32 CurrentScale = 0;
     /// FTIMIN list index last read or written.
@@ -396,12 +386,6 @@ public:
     quint32 FTMin = 0;
     /// FTMAX value last read or written.
     quint32 FTMax = 0;
-    /// Bitmap shows the histories as they are now (cleared by each new sample).
-    bool GraphRendered = false;
-    /// CurrentScale, CurrentMinIndex, FTMin and FTMax as Bitmap shows them.
-    std::array<quint32, 4> RenderedGraphBars{};
-    /// Renders the live chart into Bitmap, a frame redrawing only the rows its lines moved on.
-    LoadGraphFrames GraphFrames;
     /// Sense voltage of the VSENSE range, volts.
     double SenseVoltage = 0.0;
     /// Microsteps per full step.
@@ -425,47 +409,21 @@ public:
     std::unique_ptr<DisplayPacer> StatusPacer;
     /// The DRVSTATUS texts and lamps as last decoded, and which of them the screen does not show yet.
     StatusDisplayValues StatusValues;
-    /// A sample arrived that the chart on the screen does not show yet.
-    bool GraphUnshown = false;
     /// Creates StatusPacer, its frames as long as the window's screen refreshes.
     void CreateStatusPacer();
     /// Shows what the polling decoded since the last frame: changed texts and lamps, and the chart with its new samples.
     void ShowStatusFrame();
 
-    // Graph view: the View menu, the hover readout and the chart's picture
-    /// "View", between File and Interface.
-    QMenu* MenuView = nullptr;
-    /// "Pause", checkable (Ctrl+P, or Space while the chart has the focus).
-    QAction* ItemViewPause = nullptr;
-    /// "Span" submenu of radio items.
-    QMenu* ItemViewSpan = nullptr;
-    /// The span items in the order of GraphSpanChoicesMs ("Every sample" first).
-    std::array<QAction*, GraphSpanChoicesMs.size()> SpanItems{};
+    // Load chart: histories, spans, pause, the View menu, readout, picture and paint
+    /// The load chart on PBGraph and PBScale; exists for the window's whole life.
+    evalq74::app::LoadChart& Chart() { return *chart_; }
+    const evalq74::app::LoadChart& Chart() const { return *chart_; }
     /// "Save graph image..." of the File menu.
     QAction* ItemFileSaveGraph = nullptr;
     /// "Save graph image": a PNG of the chart with its scale and names.
     TFileDialog GraphImageDialog{TFileDialog::Kind::Save, QStringLiteral("Save graph image"),
                                  QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
                                  {.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true}};
-    /// Every time span of the chart, fed by AddGraphSample with the sample's tick.
-    GraphSpans Spans;
-    /// Span on view: index into GraphSpanChoicesMs, 0 for every sample.
-    std::size_t GraphSpanChoice = 0;
-    /// The chart shows FrozenChart instead of the live history; samples and the log go on.
-    bool GraphPaused = false;
-    /// What the chart showed when it was paused.
-    FrozenGraph FrozenChart;
-    /// Adds the View menu and File > Save graph image..., the chart's hover readout and Space.
-    void createGraphViewItems();
-    /// The histories and spans the chart shows: the frozen copy while paused, else the live ones.
-    GraphReadingView ShownGraph() const;
-    /// Renders the chart on view (live or frozen, per sample or span) into Bitmap; returns
-    /// the part of PBGraph whose pixels may have changed.
-    QRegion RenderGraphBitmap();
-    /// The hover readout of chart column x; empty where the chart shows no sample.
-    QString ChartReadout(int x) const;
-    /// The chart with its scale and the two names, as the screen shows them.
-    QImage GraphPicture();
     /// View > Pause toggled.
     void ItemViewPauseClick(QObject* Sender);
     /// A View > Span item chosen.
@@ -595,8 +553,11 @@ private:
     void createPortLife();
     void connectHandlers();
     void setTabOrders();
+    /// Adds File > Save graph image... and the chart's View menu, and wires their items.
+    void createGraphViewItems();
 
     void closeForm();
 
     bool formClosed_ = false;
+    std::unique_ptr<evalq74::app::LoadChart> chart_;
 };

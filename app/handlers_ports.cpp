@@ -3,12 +3,12 @@
 #include "app/form_evalq74_main.h"
 
 #include "app/error_guard.h"
+#include "app/load_chart.h"
 #include "app/port_life.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
 
 #include <QAction>
-#include <QImage>
 #include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
@@ -90,6 +90,6 @@ void TFormEvalQ74Main::Comm32Lost(QObject*)
 void TFormEvalQ74Main::FormClose(QObject*)
 {
     Link.SuspendTracking();
-    Bitmap.reset();
+    Chart().FreeBitmap();
     CloseLoadLog();
 }

@@ -2,28 +2,31 @@
 #include "app/form_evalq74_main.h"
 
 #include "app/form_controls.h"
+#include "app/load_chart.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
 #include "status/display_pacer.h"
-#include "status/graph_painter.h"
 #include "status/poll_tick.h"
 #include "status/polling_cycle.h"
 #include "ui/new_led.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QWindow>
 
 namespace {
 
 TNewLedColor FlagColor(bool lit)
 {
     return lit ? lcCyan : lcDarkCyan;
+}
+
+/// The register settings the chart's bars show, as the register operations keep them.
+evalq74::app::ChartBars ChartBarsOf(const TFormEvalQ74Main& form)
+{
+    return {form.CurrentScale, form.CurrentMinIndex, form.FTMin, form.FTMax};
 }
 
 } // namespace
@@ -114,15 +117,7 @@ void TFormEvalQ74Main::ShowStatusFrame()
             break;
         }
     });
-    if (GraphUnshown) {
-        GraphUnshown = false;
-        // Rendered here, not in the paint, so that only the rows the new samples changed are
-        // repainted and copied to the screen. A window nobody sees renders when it shows again.
-        if (Bitmap && PBGraph->isVisible() && windowHandle() && windowHandle()->isExposed())
-            PBGraph->update(RenderGraphBitmap());
-        else
-            PBGraph->update();
-    }
+    Chart().ShowUnshownSamples(ChartBarsOf(*this));
 }
 
 void TFormEvalQ74Main::TimerTimer(QObject*)
@@ -179,38 +174,19 @@ void TFormEvalQ74Main::BtnDrvStatusResetClick(QObject*)
 
 void TFormEvalQ74Main::AddGraphSample(quint16 loadWatch, quint8 fluxTrim)
 {
-    AppendGraphSample(LWLine, FTLine, TimeStep, loadWatch, fluxTrim);
-    Spans.Add(TickCountMs(), loadWatch, fluxTrim);
     // A paused chart keeps what it shows; the poll replies mark the texts and lamps themselves.
-    if (!GraphPaused) {
-        GraphRendered = false;
-        GraphUnshown = true;
+    if (Chart().AddSample(TickCountMs(), loadWatch, fluxTrim))
         StatusPacer->Mark();
-    }
     if (FileLogging)
         WriteLogSample(loadWatch, fluxTrim);
 }
 
 void TFormEvalQ74Main::PBGraphPaint(QObject*)
 {
-    // After FormClose the bitmap is gone; a late paint leaves the box as it was.
-    if (!Bitmap)
-        return;
-    // A paint with no new sample and the same bars (an expose) shows the chart already rendered.
-    const std::array<quint32, 4> bars{CurrentScale, CurrentMinIndex, FTMin, FTMax};
-    if (!GraphRendered || bars != RenderedGraphBars) {
-        // What this paint does not cover of what changed is shown by the next one.
-        const QRegion uncovered = RenderGraphBitmap() - PBGraph->PaintingRegion();
-        if (!uncovered.isEmpty())
-            PBGraph->update(uncovered);
-    }
-    QPainter painter(PBGraph);
-    painter.drawImage(0, 0, *Bitmap);
+    Chart().PaintGraph(ChartBarsOf(*this));
 }
 
 void TFormEvalQ74Main::PBScalePaint(QObject*)
 {
-    QPainter painter(PBScale);
-    painter.setFont(PBScale->font());
-    PaintGraphScale(painter, PBScale->height());
+    Chart().PaintScale();
 }

@@ -6,6 +6,7 @@
 
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
+#include "app/load_chart.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
 
@@ -212,15 +213,15 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     WindowFixture f;
     Activate(f.form.get());
     Press(Qt::Key_W, Qt::AltModifier);
-    QTRY_VERIFY(f.form->MenuView->isVisible());
+    QTRY_VERIFY(f.form->Chart().ViewMenu()->isVisible());
     Press(Qt::Key_P);
-    QTRY_VERIFY(!f.form->MenuView->isVisible());
-    QVERIFY(f.form->ItemViewPause->isChecked() && f.form->GraphPaused);
+    QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
+    QVERIFY(f.form->Chart().PauseItem()->isChecked() && f.form->Chart().Paused());
 
     f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
     f.form->EditRSense->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(!f.form->ItemViewPause->isChecked() && !f.form->GraphPaused);
+    QVERIFY(!f.form->Chart().PauseItem()->isChecked() && !f.form->Chart().Paused());
     QVERIFY(f.errors.isEmpty());
 }
 
@@ -262,7 +263,7 @@ void TstAppKeyboard::exitShortcutClosesTheWindow()
     Activate(f.form.get());
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.form->isVisible());
-    QVERIFY(!f.form->Bitmap);
+    QVERIFY(!f.form->Chart().Bitmap());
 }
 
 void TstAppKeyboard::escapeStopsTheMotorFromEveryTab_data()

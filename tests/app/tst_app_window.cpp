@@ -5,6 +5,7 @@
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
+#include "app/load_chart.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
@@ -526,8 +527,8 @@ void TstAppWindow::startStates()
     // Value boxes are passed over by the tab key.
     for (TStaticText* box : form->findChildren<TStaticText*>())
         QVERIFY2(!(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
-    QVERIFY(form->Bitmap);
-    QCOMPARE(form->Bitmap->size(), QSize(435, 225));
+    QVERIFY(form->Chart().Bitmap());
+    QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
     QVERIFY(form->PBGraph->testAttribute(Qt::WA_OpaquePaintEvent));
     QCOMPARE(form->CommandLineDevices, QStringList());
 }
@@ -836,7 +837,7 @@ void TstAppWindow::exitClosesWindowAndFreesBitmap()
     QVERIFY(form->isVisible());
     form->ItemFileExit->trigger();
     QVERIFY(!form->isVisible());
-    QVERIFY(!form->Bitmap);
+    QVERIFY(!form->Chart().Bitmap());
 }
 
 QTEST_MAIN(TstAppWindow)

@@ -3,6 +3,7 @@
 #include "tests/status/live_window.h"
 
 #include "app/form_controls.h"
+#include "app/load_chart.h"
 #include "app/port_life.h"
 #include "config/parameter_map.h"
 #include "link/comm32.h"
@@ -264,7 +265,7 @@ void TestPortMenu::windowCloseStopsPolling()
     live.Window.show();
     live.Window.close();
     QCOMPARE(live.Window.Link.TrackingEnabled, false);
-    QCOMPARE(live.Window.Bitmap.get(), nullptr);
+    QCOMPARE(live.Window.Chart().Bitmap(), nullptr);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(100);
     QVERIFY(live.Board.ReceivedCount() <= sent + 1);

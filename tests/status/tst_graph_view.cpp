@@ -3,6 +3,7 @@
 #include "tests/status/live_window.h"
 
 #include "app/file_dialogs.h"
+#include "app/load_chart.h"
 #include "app/form_controls.h"
 #include "status/graph_painter.h"
 #include "status/graph_span_painter.h"
@@ -113,7 +114,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QFETCH(int, span);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    w.SpanItems[std::size_t(span)]->trigger();
+    w.Chart().SpanItems()[std::size_t(span)]->trigger();
     // The column where the newest drawn sample of a history with that time step stands.
     auto newestColumn = [&](std::size_t timeStep) { return span == 0 ? int(timeStep) - 2 : GraphWidth - 1; };
     w.show();
@@ -125,23 +126,23 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     w.ItemFileStartLogging->trigger();
     QVERIFY(w.FileLogging);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
 
     // Ctrl+P on the window pauses; the chart keeps its lines and shows the mark.
     QTest::keyClick(w.windowHandle(), Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(w.ItemViewPause->isChecked());
-    QVERIFY(w.GraphPaused);
+    QVERIFY(w.Chart().PauseItem()->isChecked());
+    QVERIFY(w.Chart().Paused());
     const QImage frozen = Chart(w);
     // The frozen copy's own step: a reply taken while the key was handled moves the live one on.
-    QCOMPARE(RowsOf(frozen, newestColumn(w.FrozenChart.TimeStep), LoadWatchColor), std::vector<int>{113});
+    QCOMPARE(RowsOf(frozen, newestColumn(w.Chart().Frozen().TimeStep), LoadWatchColor), std::vector<int>{113});
     // The mark is drawn over what the frozen data renders to.
     QImage unmarked = frozen;
-    const LoadGraphView frozenView{w.FrozenChart.LoadWatchLine, w.FrozenChart.FluxTrimLine, w.FrozenChart.TimeStep,
+    const LoadGraphView frozenView{w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
                                    w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax};
     if (span == 0)
         RenderLoadGraph(unmarked, frozenView);
     else
-        RenderSpanGraph(unmarked, frozenView, w.FrozenChart.Spans.Span(std::size_t(span)));
+        RenderSpanGraph(unmarked, frozenView, w.Chart().Frozen().Spans.Span(std::size_t(span)));
     QVERIFY(frozen != unmarked);
     // ... in the top-left corner only: elsewhere the chart is the frozen data's.
     const QRect corner(0, 0, 80, 24);
@@ -153,17 +154,17 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     // Polling, texts and the log go on; the chart stays as it was.
     live.Board.SetParameter(206, 800); // row 50
     QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("800"); }));
-    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.TimeStep >= 40; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.Chart().TimeStep() >= 40; }));
     LiveWindow::Run(100);
-    QCOMPARE(int(w.LWLine[w.TimeStep]), 800);
+    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 800);
     QCOMPARE(Chart(w), frozen);
 
     // Space on the chart, once it has the focus from a click, resumes at the present.
     QTest::mouseClick(w.PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-    QVERIFY(!w.ItemViewPause->isChecked());
-    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.TimeStep), LoadWatchColor) == std::vector<int>{50}; }));
+    QVERIFY(!w.Chart().PauseItem()->isChecked());
+    QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.Chart().TimeStep()), LoadWatchColor) == std::vector<int>{50}; }));
 
     w.ItemFileStopLogging->trigger();
     // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
@@ -181,16 +182,16 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     // The items are radio items of one group, "Every sample" chosen at start.
-    QVERIFY(w.SpanItems[0]->isChecked());
-    for (QAction *item : w.SpanItems)
+    QVERIFY(w.Chart().SpanItems()[0]->isChecked());
+    for (QAction *item : w.Chart().SpanItems())
         QVERIFY(item->isCheckable() && item->actionGroup() && item->actionGroup()->isExclusive());
 
     live.Board.SetParameter(180, 20);
     live.Board.SetParameter(206, 512);
-    w.SpanItems[1]->trigger(); // 5 s
-    QVERIFY(w.SpanItems[1]->isChecked() && !w.SpanItems[0]->isChecked());
+    w.Chart().SpanItems()[1]->trigger(); // 5 s
+    QVERIFY(w.Chart().SpanItems()[1]->isChecked() && !w.Chart().SpanItems()[0]->isChecked());
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 30; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
     live.Board.SetParameter(206, 100); // row 204
     QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("100"); }));
     // The newest columns, at the right edge, come to hold the new value alone; the chart left
@@ -210,14 +211,14 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     }
     QVERIFY(found512);
     // The per-sample histories are as ever.
-    QCOMPARE(int(w.LWLine[w.TimeStep]), 100);
+    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 100);
 
     // Back to every sample: the chart of the histories, bit for bit.
-    w.SpanItems[0]->trigger();
+    w.Chart().SpanItems()[0]->trigger();
     live.Window.ItemInterfaceClose->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
-    RenderLoadGraph(expected, {w.LWLine, w.FTLine, w.TimeStep, w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
     QCOMPARE(Chart(w), expected);
 }
 
@@ -243,11 +244,11 @@ void TestGraphView::hoverShowsTheReadout()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.SpanItems[std::size_t(span)]->trigger();
+    w.Chart().SpanItems()[std::size_t(span)]->trigger();
     live.Board.SetParameter(180, 9);
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
     w.ItemInterfaceClose->trigger();
 
     // The help event Qt sends when the mouse rests over the chart.
@@ -273,8 +274,8 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     live.Board.SetParameter(180, 25);
     live.Board.SetParameter(206, 700);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 30; }));
-    w.ItemViewPause->trigger(); // the picture then shows what the screen keeps showing
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
+    w.Chart().PauseItem()->trigger(); // the picture then shows what the screen keeps showing
     LiveWindow::Run(50);
 
     DialogSeam seam;
@@ -345,7 +346,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     };
     auto expected = [&] {
         QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
-        RenderLoadGraph(image, {w.LWLine, w.FTLine, w.TimeStep, w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
         return image;
     };
     auto settled = [&] {
@@ -361,9 +362,9 @@ void TestGraphView::screenShowsEveryFrameWhole()
         LiveWindow::Run(60);
         QVERIFY2(settled(), qPrintable(QString("after loadWatch %1").arg(value)));
     }
-    w.ItemViewPause->trigger();
+    w.Chart().PauseItem()->trigger();
     LiveWindow::Run(50);
-    w.ItemViewPause->trigger();
+    w.Chart().PauseItem()->trigger();
     LiveWindow::Run(60);
     QVERIFY(settled());
     QVERIFY(live.Errors.isEmpty());

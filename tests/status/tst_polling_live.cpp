@@ -3,6 +3,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
+#include "app/load_chart.h"
 #include "status/display_pacer.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
@@ -222,13 +223,13 @@ void TestPollingLive::valuesAndGraphFollowTheBoard()
     live.Board.SetParameter(206, 512); // row 113
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep >= 12; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 12; }));
     QCOMPARE(w.StaticDrvStatusFT->text(), QString("20"));
     QCOMPARE(w.StaticDrvStatusLW->text(), QString("512"));
     QCOMPARE(int(w.FluxTrim), 20);
     QCOMPARE(int(w.LoadWatch), 512);
-    QCOMPARE(int(w.LWLine[w.TimeStep]), 512);
-    QCOMPARE(int(w.FTLine[w.TimeStep]), 20);
+    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 512);
+    QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 20);
     // The DRVSTATUS displays stay as they were while another tab is on view.
     QCOMPARE(w.StaticDrvStatusMStep->text(), QString("0"));
     QCOMPARE(w.LedDrvStatusSTST->LedColor(), lcDarkGray);
@@ -279,14 +280,14 @@ void TestPollingLive::replyWithoutPollChangesNoDisplay()
     w.Link.ReplyReady = false;
     const QString ft = w.StaticDrvStatusFT->text();
     const QString lw = w.StaticDrvStatusLW->text();
-    const quint32 samples = w.TimeStep;
+    const quint32 samples = w.Chart().TimeStep();
     const auto index = w.Link.ActualParameterIndex;
 
     live.Board.Inject({0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
     QCOMPARE(w.StaticDrvStatusFT->text(), ft);
     QCOMPARE(w.StaticDrvStatusLW->text(), lw);
-    QCOMPARE(w.TimeStep, samples);
+    QCOMPARE(w.Chart().TimeStep(), samples);
     QCOMPARE(w.Link.ActualParameterIndex, index);
 }
 
@@ -384,16 +385,16 @@ void TestPollingLive::chartPaintsAtScreenRate()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(206, 100);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.TimeStep > 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() > 20; }));
 
     // Hundreds of samples a second, at most one paint a frame (60 a second by default).
-    const quint32 firstStep = w.TimeStep;
+    const quint32 firstStep = w.Chart().TimeStep();
     paints = 0;
     QElapsedTimer clock;
     clock.start();
     LiveWindow::Run(500);
     const double seconds = double(clock.elapsed()) / 1000.0;
-    const auto samples = w.TimeStep - firstStep;
+    const auto samples = w.Chart().TimeStep() - firstStep;
     QVERIFY2(paints >= 3 && paints <= int(seconds * 61) + 2,
              qPrintable(QString("%1 paints, %2 samples in %3 s").arg(paints).arg(samples).arg(seconds)));
     QVERIFY2(samples > quint32(paints), qPrintable(QString("%1 paints, %2 samples").arg(paints).arg(samples)));
@@ -403,12 +404,12 @@ void TestPollingLive::chartPaintsAtScreenRate()
     w.Link.SuspendTracking();
     live.Board.SetParameter(206, 900);
     w.Link.ResumeTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.LWLine[w.TimeStep - 2] == 900; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().LWLine()[w.Chart().TimeStep() - 2] == 900; }));
     w.Link.SuspendTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.StatusPacer->Pending() && !w.GraphUnshown && w.GraphRendered; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.StatusPacer->Pending() && !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
     // The newest segment ends, excluded, at column TimeStep - 1; the one before ends at 900.
-    const int x = int(w.TimeStep) - 2;
-    QCOMPARE(QColor(w.Bitmap->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
+    const int x = int(w.Chart().TimeStep()) - 2;
+    QCOMPARE(QColor(w.Chart().Bitmap()->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
     QCOMPARE(w.StaticDrvStatusLW->text(), QString("900"));
 }
 
@@ -460,7 +461,7 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     live.Board.ClearReceived();
     w.ItemFileStartLogging->trigger();
     QVERIFY(w.FileLogging);
-    const quint32 firstStep = w.TimeStep;
+    const quint32 firstStep = w.Chart().TimeStep();
     auto loadWatchReads = [&] {
         const std::vector<int> types = live.ReadTypes();
         return std::size_t(std::count(types.begin(), types.end(), 206));
@@ -471,9 +472,9 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
 
     // Every loadWatch reply made a sample, in the graph and in the log.
     const std::size_t reads = loadWatchReads();
-    QCOMPARE(std::size_t(w.TimeStep - firstStep), reads);
-    QCOMPARE(int(w.LWLine[w.TimeStep]), 654);
-    QCOMPARE(int(w.FTLine[w.TimeStep]), 21);
+    QCOMPARE(std::size_t(w.Chart().TimeStep() - firstStep), reads);
+    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 654);
+    QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 21);
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');

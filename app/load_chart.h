@@ -1,0 +1,145 @@
+#pragma once
+
+#include "status/graph_painter.h"
+#include "status/graph_readout.h"
+#include "status/graph_span.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+class QAction;
+class QImage;
+class QMenu;
+class QMenuBar;
+class QObject;
+class QRegion;
+class QString;
+class QWidget;
+class TPaintBox;
+
+namespace evalq74::app {
+
+/// The register settings the chart's bars show, as the register operations last read or wrote
+/// them; the window hands them over for each render.
+struct ChartBars {
+    /// CS of LWCSCONF.
+    quint32 CurrentScale = 0;
+    /// Item index of the FTIMIN list.
+    quint32 CurrentMinIndex = 0;
+    /// FTMIN of FTCONF.
+    quint32 FTMin = 0;
+    /// FTMAX of FTCONF.
+    quint32 FTMax = 0;
+
+    bool operator==(const ChartBars&) const = default;
+};
+
+/// The window's load chart: both histories and their time spans, the off-screen Bitmap and the
+/// frames rendered into it, the pause and the span on view with their View menu, the hover
+/// readout, the picture of chart, scale and names, and the paint of the chart and the scale.
+/// The widgets are the window's; the chart draws on them and reads them. UI thread only.
+class LoadChart
+{
+public:
+    /// A chart drawn on graph and scale; the picture also takes in the two line names. All four
+    /// share one parent and outlive the chart.
+    LoadChart(TPaintBox& graph, TPaintBox& scale, QWidget& fluxTrimName, QWidget& loadWatchName);
+    ~LoadChart();
+    LoadChart(const LoadChart&) = delete;
+    LoadChart& operator=(const LoadChart&) = delete;
+
+    /// loadWatch history, entry i drawn at x = i.
+    const std::array<quint16, GraphHistoryLength>& LWLine() const { return lwLine_; }
+    /// fluxTrim history, entry i drawn at x = i.
+    const std::array<quint8, GraphHistoryLength>& FTLine() const { return ftLine_; }
+    /// Index of the newest sample: 0 before the first, then 1 to 435.
+    quint32 TimeStep() const { return timeStep_; }
+    /// Every time span, fed with each sample's tick.
+    const GraphSpans& Spans() const { return spans_; }
+    /// Off-screen image of the chart, the graph's size; null before CreateBitmap and after FreeBitmap.
+    const QImage* Bitmap() const { return bitmap_.get(); }
+    /// The chart shows Frozen() instead of the live histories; samples go on into these.
+    bool Paused() const { return paused_; }
+    /// What the chart showed when it was paused last.
+    const FrozenGraph& Frozen() const { return frozen_; }
+    /// Span on view: index into GraphSpanChoicesMs, 0 for every sample.
+    std::size_t SpanChoice() const { return spanChoice_; }
+    /// Bitmap shows the chart on view as it is now (cleared by a shown sample, a pause, a span).
+    bool Rendered() const { return rendered_; }
+    /// A sample arrived that the chart on the screen does not show yet.
+    bool HasUnshownSamples() const { return unshown_; }
+
+    /// "View", inserted into bar before before by AddViewMenu; null until then.
+    QMenu* ViewMenu() const { return viewMenu_; }
+    /// View > "Pause", checkable (Ctrl+P, or Space while the chart has the focus).
+    QAction* PauseItem() const { return pauseItem_; }
+    /// The View > Span radio items in the order of GraphSpanChoicesMs ("Every sample" first).
+    const std::array<QAction*, GraphSpanChoicesMs.size()>& SpanItems() const { return spanItems_; }
+
+    /// Adds the View menu with Pause and Span, the chart's hover readout and its Space key.
+    /// Choosing an item does nothing by itself: whoever wires the items calls FollowPauseItem
+    /// and ChooseSpanItem.
+    void AddViewMenu(QMenuBar& bar, QAction* before);
+
+    /// Creates Bitmap, white, with the graph's size.
+    void CreateBitmap();
+    /// Frees Bitmap; later paints leave the graph as it was.
+    void FreeBitmap();
+
+    /// Appends one sample taken at tick nowMs (ms) to the histories and the spans; true when
+    /// the screen has something new to show (false while paused).
+    bool AddSample(quint32 nowMs, quint16 loadWatch, quint8 fluxTrim);
+    /// Brings the screen up to the samples not shown yet, if any: renders them now and repaints
+    /// only the rows they changed, or repaints all at the next paint when nobody sees the chart.
+    void ShowUnshownSamples(const ChartBars& bars);
+    /// Paints the graph inside its paint event, rendering first if samples, pause, span or bars changed.
+    void PaintGraph(const ChartBars& bars);
+    /// Paints the scale's numbers inside the scale's paint event.
+    void PaintScale();
+
+    /// Pauses or resumes as the Pause item's check says; a pause freezes what is on view.
+    void FollowPauseItem();
+    /// Shows the span of item, one of SpanItems; any other sender is ignored.
+    void ChooseSpanItem(const QObject* item);
+
+    /// The hover readout of chart column x at tick nowMs; empty where the chart shows no sample.
+    QString Readout(int x, quint32 nowMs) const;
+    /// The chart with its scale and the two names, as the screen shows them.
+    QImage Picture();
+
+private:
+    /// The histories and spans on view: the frozen copy while paused, else the live ones.
+    GraphReadingView Shown() const;
+    /// Renders the chart on view into Bitmap; returns the part of the graph whose pixels may have changed.
+    QRegion Render(const ChartBars& bars);
+
+    TPaintBox& graph_;
+    TPaintBox& scale_;
+    QWidget& fluxTrimName_;
+    QWidget& loadWatchName_;
+
+    std::array<quint16, GraphHistoryLength> lwLine_{};
+    std::array<quint8, GraphHistoryLength> ftLine_{};
+    quint32 timeStep_ = 0;
+    GraphSpans spans_;
+    std::unique_ptr<QImage> bitmap_;
+    LoadGraphFrames frames_;
+    bool rendered_ = false;
+    ChartBars renderedBars_;
+    bool unshown_ = false;
+
+    bool paused_ = false;
+    FrozenGraph frozen_;
+    std::size_t spanChoice_ = 0;
+
+    QMenu* viewMenu_ = nullptr;
+    QAction* pauseItem_ = nullptr;
+    std::array<QAction*, GraphSpanChoicesMs.size()> spanItems_{};
+    /// Shows the readout under the mouse; owned here so that it goes with the chart.
+    std::unique_ptr<QObject> hoverFilter_;
+};
+
+} // namespace evalq74::app
