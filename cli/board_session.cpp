@@ -1,9 +1,12 @@
 #include "cli/board_session.h"
 
 #include "cli/cli_support.h"
+#include "cli/line_drain.h"
 #include "config/register_ops.h"
 #include "link/board_error.h"
 #include "link/board_port.h"
+
+#include <cerrno>
 
 namespace evalq74::cli {
 
@@ -11,6 +14,24 @@ OfflineWindow::OfflineWindow()
 {
     AddWindowControls(Controls);
     Controls.SetClickReaction(QStringLiteral("CheckDrvCtrlIntpol"), [this] { ApplyIntpolReaction(Controls); });
+}
+
+int OpenFailureStatus(std::uint32_t error)
+{
+    switch (error) {
+    case EBUSY:
+    case EWOULDBLOCK:
+        return ExitPortBusy;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return ExitPortMissing;
+    case EACCES:
+    case EPERM:
+        return ExitPortDenied;
+    default:
+        return ExitPortNotOpened;
+    }
 }
 
 std::string AboutPath(const QString& path, const std::string& text)
@@ -28,11 +49,12 @@ BoardSession::BoardSession(const QString& device) : device_(device), link_(comm_
         for (char& c : text)
             if (c == '\n')
                 c = ' ';
-        throw CliFailure(ExitPortNotOpened, AboutPath(device, text));
+        throw CliFailure(OpenFailureStatus(error), AboutPath(device, text));
     }
+    DrainStaleInput(comm_);
     comm_.OnRxChar = [this](QObject*, std::int32_t count) { link_.ReceiveReply(count); };
-    // Nothing is outstanding on a port just opened, so the first operation need not wait out a
-    // poll that was never sent.
+    // The drain left nothing outstanding, so the first operation need not wait out a poll that
+    // was never sent.
     link_.ReplyReady = true;
 }
 

@@ -31,8 +31,8 @@ struct OfflineWindow {
 class BoardSession
 {
 public:
-    /// Opens device; a failed open throws CliFailure with ExitPortNotOpened and the window's
-    /// message and reason.
+    /// Opens device and drains what the line still holds from before; a failed open throws
+    /// CliFailure with the status OpenFailureStatus gives and the window's message and reason.
     explicit BoardSession(const QString& device);
     /// Closes the port.
     ~BoardSession();
@@ -56,6 +56,10 @@ private:
     BoardLink link_;
     BoardLinkExchange exchange_;
 };
+
+/// The exit status of an open that failed with errno value error: busy, missing, denied or
+/// (any other reason) ExitPortNotOpened.
+int OpenFailureStatus(std::uint32_t error);
 
 /// The message of a failure about a device or file: its path, ": " and text.
 std::string AboutPath(const QString& path, const std::string& text);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace evalq74::cli {
 
@@ -97,17 +98,22 @@ std::int32_t ParseWholeNumber(std::string_view command, const QString& text, std
     return static_cast<std::int32_t>(value);
 }
 
-bool WriteOut(std::string_view text)
+int WriteOut(std::string_view text)
 {
     while (!text.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            throw CliFailure(ExitFileError, "stdout: cannot be written: " + SystemReason(n < 0 ? errno : EIO));
         text.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return ExitSuccess;
+}
+
+std::string SystemReason(int error)
+{
+    return std::strerror(error);
 }
 
 void PrintError(std::string_view message)

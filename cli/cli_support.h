@@ -22,8 +22,28 @@ enum ExitStatus : int {
     ExitUsage = 2,         ///< Bad command line or bad input (a malformed file, a number that is none).
     ExitPortNotOpened = 3, ///< The port cannot be opened.
     ExitVerifyMismatch = 4,///< apply --verify: the board holds other values than were written.
-    ExitFileError = 5,     ///< An output file cannot be written.
+    ExitFileError = 5,     ///< An output (a file, stdout) cannot be written, or its reader stalled.
+    ExitUntrustedReply = 6,///< read: a reply lies outside its field's range; no file was written.
+    ExitPortBusy = 7,      ///< The port is in use by another program.
+    ExitPortMissing = 8,   ///< The device is not there.
+    ExitPortDenied = 9,    ///< Permission to open the port was denied.
+    ExitInterrupted = 130, ///< Ended by SIGINT (Ctrl+C), after writing every line taken.
 };
+
+/// The exit statuses as the tool's --help lists them (man page included).
+inline constexpr char ExitStatusHelp[] =
+    "Exit status:\n"
+    "  0    done (also after SIGTERM or SIGHUP ended a watch)\n"
+    "  1    the board does not respond, or the link to it was lost\n"
+    "  2    a usage error or bad input (nothing was sent)\n"
+    "  3    the port cannot be opened for another reason (not a serial port, ...)\n"
+    "  4    apply --verify found fields that differ\n"
+    "  5    an output cannot be written (a file, stdout), or stdout's reader stalled\n"
+    "  6    read: a reply lies outside its field's range (no file was written)\n"
+    "  7    the port is busy: in use by another program\n"
+    "  8    the port is missing: the device is not there\n"
+    "  9    permission to open the port was denied\n"
+    "  130  ended by SIGINT (Ctrl+C), after writing every line taken\n";
 
 /// An error that ends the tool with status and message (printed to stderr after "evalq74-cli: ").
 class CliFailure : public std::runtime_error
@@ -77,8 +97,15 @@ void RequirePositionals(std::string_view command, const Arguments& arguments, in
 std::int32_t ParseWholeNumber(std::string_view command, const QString& text, std::int64_t minimum,
                               std::int64_t maximum, std::string_view what);
 
-/// Writes text to stdout as it stands; false when it could not all be written.
-bool WriteOut(std::string_view text);
+/// Writes text to stdout as it stands and returns ExitSuccess; a write that fails throws
+/// CliFailure with ExitFileError naming stdout and the system's reason.
+int WriteOut(std::string_view text);
+
+/// Whether path stands for standard output or input ("-").
+inline bool IsStandardStream(const QString& path) { return path == QStringLiteral("-"); }
+
+/// The system's reason for errno value error, as one phrase.
+std::string SystemReason(int error);
 
 /// Writes "evalq74-cli: " and message to stderr, with a line end.
 void PrintError(std::string_view message);

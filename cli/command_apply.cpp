@@ -3,6 +3,8 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/config_input.h"
+#include "cli/field_keys.h"
+#include "cli/json_output.h"
 
 #include "config/register_ops.h"
 #include "files/config_controls.h"
@@ -11,21 +13,27 @@ namespace evalq74::cli {
 
 namespace {
 
-constexpr char Help[] = "Usage: evalq74-cli apply FILE.Q74 DEVICE [--verify]\n"
-                        "Loads the configuration file as the window's File > Load does and writes the\n"
-                        "five registers to the board in the same datagrams and order (the [Special]\n"
-                        "keys reach no board). The file must hold every register key, each a number in\n"
-                        "its field's range; otherwise nothing is sent.\n"
+constexpr char Help[] = "Usage: evalq74-cli apply FILE.Q74 DEVICE [--verify [--json]]\n"
+                        "Loads the configuration file (\"-\": stdin) as the window's File > Load does and\n"
+                        "writes the five registers to the board in the same datagrams and order (the\n"
+                        "[Special] keys reach no board). The file must hold every register key, each a\n"
+                        "number in its field's range; otherwise nothing is sent.\n"
                         "\n"
-                        "  --verify   read the registers back; each field that differs is listed as\n"
-                        "             \"REGISTER FIELD: written W, read R\" and the exit status is 4\n";
+                        "  --verify   read the registers back; each field that differs is listed with\n"
+                        "             the file's names as \"[SECTION] Key: written W, read R\" and the\n"
+                        "             exit status is 4\n"
+                        "  --json     list the differences as one JSON array instead, each an object\n"
+                        "             {\"section\", \"key\", \"written\", \"read\"} ([] for none)\n";
 
 int Run(const QStringList& args)
 {
-    const Arguments arguments = ParseArguments("apply", args, {{"--verify", false}});
+    const Arguments arguments = ParseArguments("apply", args, {{"--verify", false}, {"--json", false}});
     if (arguments.help)
-        return WriteOut(Help) ? ExitSuccess : ExitFileError;
+        return WriteOut(Help);
     RequirePositionals("apply", arguments, 2, "FILE.Q74 and DEVICE");
+    const bool json = arguments.Has("--json");
+    if (json && !arguments.Has("--verify"))
+        throw UsageError("apply", "--json lists the differences of --verify");
 
     OfflineWindow window;
     LoadIntoWindow(window, ReadCheckedConfigFile("apply", arguments.positionals[0]));
@@ -46,17 +54,23 @@ int Run(const QStringList& args)
     });
     const files::RegisterFieldValues held = files::ReadRegisterFields(readBack.Controls);
     std::string differences;
+    std::string jsonDifferences;
     int count = 0;
     for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
         if (written[i] == held[i])
             continue;
         ++count;
-        differences += std::string(RegisterInfoOf(ParameterMap[i].reg).name) + ' ' + std::string(ParameterMap[i].mnemonic)
-            + ": written " + std::to_string(written[i]) + ", read " + std::to_string(held[i]) + '\n';
+        differences += FileFieldName(i) + ": written " + std::to_string(written[i]) + ", read " + std::to_string(held[i]) + '\n';
+        const auto [section, key] = FileSectionAndKey(i);
+        jsonDifferences += (jsonDifferences.empty() ? "" : ",")
+            + JsonObject().String("section", section).String("key", key).Integer("written", written[i]).Integer("read", held[i]).Text();
     }
+    if (json)
+        WriteOut("[" + jsonDifferences + "]\n");
     if (count == 0)
         return ExitSuccess;
-    WriteOut(differences);
+    if (!json)
+        WriteOut(differences);
     throw CliFailure(ExitVerifyMismatch,
                      AboutPath(board.Device(), std::to_string(count) + (count == 1 ? " field reads" : " fields read")
                                                    + " back other than written"));

@@ -16,18 +16,18 @@ namespace evalq74::cli {
 namespace {
 
 constexpr char Help[] = "Usage: evalq74-cli export FILE.Q74 [-o FILE.c]\n"
-                        "Loads the configuration file as File > Load does and writes the five registers'\n"
-                        "20-bit SPI datagrams as the C source of File > Export, to stdout or into FILE.c.\n"
-                        "No board is needed. The file must hold every register key, each a number in its\n"
-                        "field's range.\n"
+                        "Loads the configuration file (\"-\": stdin) as File > Load does and writes the\n"
+                        "five registers' 20-bit SPI datagrams as the C source of File > Export, to stdout\n"
+                        "or into FILE.c. No board is needed. The file must hold every register key, each\n"
+                        "a number in its field's range.\n"
                         "\n"
-                        "  -o, --output FILE   write the C source FILE\n";
+                        "  -o, --output FILE   write the C source FILE (\"-\": stdout)\n";
 
 int Run(const QStringList& args)
 {
     const Arguments arguments = ParseArguments("export", args, {{"-o", true, "--output"}});
     if (arguments.help)
-        return WriteOut(Help) ? ExitSuccess : ExitFileError;
+        return WriteOut(Help);
     RequirePositionals("export", arguments, 1, "FILE.Q74");
 
     OfflineWindow window;
@@ -40,8 +40,8 @@ int Run(const QStringList& args)
     const std::string text = files::ExportFileText(files::PackRegisters(values),
                                                    std::string_view(created.constData(), static_cast<std::size_t>(created.size())));
     const std::optional<QString> output = arguments.Value("-o");
-    if (!output)
-        return WriteOut(text) ? ExitSuccess : ExitFileError;
+    if (!output || IsStandardStream(*output))
+        return WriteOut(text);
     if (!files::WriteExportFile(*output, text))
         throw CliFailure(ExitFileError, AboutPath(*output, "File write error!"));
     return ExitSuccess;

@@ -76,7 +76,7 @@ int Run(const QStringList& args)
 {
     const Arguments arguments = ParseArguments(Name, args, {{"--acc", true}, {"--vel", true}, {"--rel", false}});
     if (arguments.help)
-        return WriteOut(Help) ? ExitSuccess : ExitFileError;
+        return WriteOut(Help);
     if (arguments.positionals.size() < 2)
         throw UsageError(Name, "missing DEVICE and an operation (enable, disable, rotate, move, stop)");
     const std::string opName = arguments.positionals[1].toStdString();

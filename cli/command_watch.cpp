@@ -2,9 +2,10 @@
 #include "cli/board_session.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/output_stream.h"
 #include "cli/stop_signals.h"
+#include "cli/watch_lines.h"
 
-#include "files/load_log.h"
 #include "link/board_error.h"
 #include "platform/tick_counter.h"
 #include "status/poll_tick.h"
@@ -13,11 +14,10 @@
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <cmath>
-#include <cstdio>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -27,28 +27,54 @@ namespace {
 
 constexpr char Name[] = "watch";
 
-constexpr char Help[] = "Usage: evalq74-cli watch DEVICE [--seconds N] [--status] [--format csv|log]\n"
+constexpr char Help[] = "Usage: evalq74-cli watch DEVICE [--seconds N] [--status] [--format csv|log|json]\n"
                         "Polls the board's live values as the window does and writes one line per pass\n"
-                        "of the polling cycle to stdout, until Ctrl+C (or SIGTERM) or N seconds have\n"
-                        "passed; every line taken is written before the tool ends.\n"
+                        "of the polling cycle to stdout, until Ctrl+C, SIGTERM or SIGHUP, or until N\n"
+                        "seconds have passed; every line taken is written before the tool ends (Ctrl+C:\n"
+                        "status 130). A request the board leaves unanswered for 1.2 s ends the watch\n"
+                        "with status 1; a reader that pauses costs no exchange (up to 16 MiB of lines\n"
+                        "wait for it; past that the watch ends with status 5). Numbers use \".\".\n"
                         "\n"
                         "  --seconds N    stop after N seconds (a decimal number above 0)\n"
                         "  --status       poll the DRVSTATUS values too, as with that tab on view\n"
-                        "  --format csv   (default) a header \"seconds since ISO-TIME,loadWatch,fluxTrim\"\n"
-                        "                 then per pass the seconds since the start, loadWatch and\n"
-                        "                 fluxTrim; --status adds MSTEP,PHU,PHV (1: the window's lamp\n"
-                        "                 is red),STST,OL,S2G,OTPW,OT,LW,LW_TST (1: lit)\n"
+                        "  --format csv   (default) a comment \"# started ISO-TIME\" (UTC), the header\n"
+                        "                 \"seconds,loadWatch,fluxTrim\", then per pass the seconds\n"
+                        "                 since the start, loadWatch and fluxTrim; --status adds\n"
+                        "                 MSTEP,PHU,PHV (1: the window's lamp is red),STST,OL,S2G,\n"
+                        "                 OTPW,OT,LW,LW_TST (1: lit)\n"
                         "  --format log   the window's load log exactly: \"loadWatch; fluxTrim\", then\n"
-                        "                 \"LOADWATCH;FLUXTRIM\" per pass, CR LF line ends\n";
+                        "                 \"LOADWATCH;FLUXTRIM\" per pass, CR LF line ends; line by line\n"
+                        "                 to a pipe or terminal, in 8 KB blocks to a file\n"
+                        "  --format json, --json\n"
+                        "                 one JSON object a line: {\"started\": ISO-TIME}, then per pass\n"
+                        "                 the CSV's columns as members (the status lamps true or false)\n";
 
 // A board that gives no reply for this long counts as not responding, as a user operation's wait does.
 constexpr std::uint32_t SilenceLimitMs = BoardLink::ReplyTimeoutMs;
+
+// Whether the board owes a reply for longer than the limit, by the port's own times of the
+// first unanswered request and of the last read: asked after the tick took what arrived, so a
+// loop that was late to look blames no board.
+bool BoardSilent(const BoardLink& link)
+{
+    return link.Comm().UnansweredForMs(TickCountMs()) > SilenceLimitMs;
+}
+
+// The failure of stdout: a reader that took too little for too long, or the system's reason.
+CliFailure OutputFailure(const OutputStream& out)
+{
+    if (out.Stalled())
+        return CliFailure(ExitFileError, "stdout: the output is stalled: its reader took too little while "
+                                             + std::to_string(OutputStream::DefaultLimit >> 20)
+                                             + " MiB of lines waited; the watch ends with status 5");
+    return CliFailure(ExitFileError, "stdout: cannot be written: " + SystemReason(out.Error()));
+}
 
 struct Options {
     QString device;
     std::optional<int> milliseconds;
     bool status = false;
-    bool log = false;
+    WatchFormat format = WatchFormat::Csv;
 };
 
 Options ParseOptions(const Arguments& arguments)
@@ -57,11 +83,17 @@ Options ParseOptions(const Arguments& arguments)
     Options options;
     options.device = arguments.positionals[0];
     options.status = arguments.Has("--status");
-    const QString format = arguments.Value("--format").value_or(QStringLiteral("csv"));
-    if (format != QStringLiteral("csv") && format != QStringLiteral("log"))
-        throw UsageError(Name, "--format must be csv or log, not '" + format.toStdString() + "'");
-    options.log = format == QStringLiteral("log");
-    if (options.log && options.status)
+    const bool json = arguments.Has("--json");
+    const QString format = arguments.Value("--format").value_or(json ? QStringLiteral("json") : QStringLiteral("csv"));
+    if (format == QStringLiteral("log"))
+        options.format = WatchFormat::Log;
+    else if (format == QStringLiteral("json"))
+        options.format = WatchFormat::Json;
+    else if (format != QStringLiteral("csv"))
+        throw UsageError(Name, "--format must be csv, log or json, not '" + format.toStdString() + "'");
+    if (json && options.format != WatchFormat::Json)
+        throw UsageError(Name, "--json cannot be used with --format " + format.toStdString());
+    if (options.format == WatchFormat::Log && options.status)
         throw UsageError(Name, "--status cannot be used with --format log: the load log has no status columns");
     if (const auto seconds = arguments.Value("--seconds")) {
         bool ok = false;
@@ -74,144 +106,63 @@ Options ParseOptions(const Arguments& arguments)
     return options;
 }
 
-// The lines of a watch: one per pass, written as soon as the pass is complete.
-class PassWriter
-{
-public:
-    PassWriter(bool status, bool log, QFile& out) : status_(status), log_(log), out_(out) {}
-
-    bool Start(const QDateTime& started)
-    {
-        if (log_)
-            return logWriter_.Start(&out_);
-        std::string header = "seconds since " + started.toString(Qt::ISODateWithMs).toStdString() + ",loadWatch,fluxTrim";
-        if (status_)
-            header += ",MSTEP,PHU,PHV,STST,OL,S2G,OTPW,OT,LW,LW_TST";
-        return Line(header + "\n");
-    }
-
-    // Takes one poll reply's effect; seconds is the time of its reply since the start.
-    void Take(const PollReplyEffect& effect, double seconds)
-    {
-        switch (effect.Handled) {
-        case ParamFluxTrim:
-            fluxTrim_ = effect.Value;
-            break;
-        case ParamLoadWatch:
-            loadWatch_ = effect.Value;
-            seconds_ = seconds;
-            if (!status_)
-                Pass();
-            break;
-        case ParamMicroStep:
-            microStep_ = effect;
-            break;
-        case ParamStatusFlags:
-            flags_ = effect;
-            break;
-        case ParamLwTestPin:
-            if (status_)
-                Pass(effect.LwTestPin);
-            break;
-        default:
-            break;
-        }
-    }
-
-    /// Hands over what is buffered; false when any line could not be written.
-    bool Finish() { return (log_ ? logWriter_.Finish() : true) && !failed_; }
-
-private:
-    void Pass(bool lwTestPin = false)
-    {
-        if (log_) {
-            logWriter_.WriteSample(loadWatch_, fluxTrim_);
-            return;
-        }
-        char text[160];
-        int n = std::snprintf(text, sizeof text, "%.3f,%u,%u", seconds_, unsigned{loadWatch_}, unsigned{fluxTrim_});
-        if (status_) {
-            const auto& f = flags_.Flags;
-            n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ",%u,%d,%d,%d,%d,%d,%d,%d,%d,%d",
-                               unsigned{microStep_.Value}, microStep_.PhaseURed, microStep_.PhaseVRed,
-                               f[FlagStandStill], f[FlagOpenLoad], f[FlagShortToGround], f[FlagOverTempPreWarning],
-                               f[FlagOverTemp], f[FlagLoadWatch], lwTestPin);
-        }
-        text[n++] = '\n';
-        // The watch goes on, as the load log does; the end reports the loss.
-        if (!Line(std::string(text, static_cast<std::size_t>(n))))
-            failed_ = true;
-    }
-
-    bool Line(const std::string& line) { return out_.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size()); }
-
-    bool status_;
-    bool log_;
-    QFile& out_;
-    files::LoadLogWriter logWriter_;
-    std::uint16_t fluxTrim_ = 0;
-    std::uint16_t loadWatch_ = 0;
-    double seconds_ = 0.0;
-    PollReplyEffect microStep_;
-    PollReplyEffect flags_;
-    bool failed_ = false;
-};
-
 int Run(const QStringList& args)
 {
     const Arguments arguments =
-        ParseArguments(Name, args, {{"--seconds", true}, {"--status", false}, {"--format", true}});
+        ParseArguments(Name, args, {{"--seconds", true}, {"--status", false}, {"--format", true}, {"--json", false}});
     if (arguments.help)
-        return WriteOut(Help) ? ExitSuccess : ExitFileError;
+        return WriteOut(Help);
     const Options options = ParseOptions(arguments);
 
     QEventLoop loop;
     bool silent = false;
     bool lost = false;
     bool stopped = false;
+    bool interrupted = false;
     // Installed before the port opens, so an early Ctrl+C still ends the watch cleanly.
-    const StopSignals stopSignals([&] {
+    const StopSignals stopSignals([&](int signal) {
         stopped = true;
+        interrupted = interrupted || signal == SIGINT;
         loop.quit();
     });
 
     BoardSession board(options.device);
     BoardLink& link = board.Link();
 
-    // Unbuffered: the log writer buffers its block itself, and a CSV line goes out whole at once.
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw CliFailure(ExitFileError, "stdout cannot be written");
-    PassWriter writer(options.status, options.log, out);
+    // A reader that pauses holds lines in memory, never the polling; a file gets the log in
+    // the window's 8 KB blocks, a pipe or terminal every line as it comes.
+    OutputStream out(STDOUT_FILENO);
+    if (options.format != WatchFormat::Log)
+        out.SetLineByLine(true);
+    WatchLines writer(options.format, options.status, out);
 
     const std::uint32_t start = TickCountMs();
-    std::uint32_t lastReply = start;
     std::uint32_t timeStamp = start;
     link.OnPollReply = [&] {
         const std::uint32_t now = TickCountMs();
-        lastReply = now;
         const PollReplyEffect effect = DecodePollReply(link.ActualParameterIndex, link.RxData, options.status);
         writer.Take(effect, ElapsedMs(start, now) / 1000.0);
         link.ActualParameterIndex = effect.Next;
+        if (!writer.Intact())
+            loop.quit();
     };
-    if (!writer.Start(QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())))
-        throw CliFailure(ExitFileError, "stdout cannot be written");
+    if (!writer.Start(QDateTime::currentDateTimeUtc()))
+        throw OutputFailure(out);
 
     TTickTimer tick;
     tick.setInterval(1);
     QObject::connect(&tick, &TTickTimer::timeout, &tick, [&] {
         const std::uint32_t now = TickCountMs();
-        if (ElapsedMs(lastReply, now) > SilenceLimitMs) {
-            silent = true;
-            loop.quit();
-            return;
-        }
         // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
         // far are still written below.
         try {
             RunPollTick(link, timeStamp, now);
         } catch (const LinkLostError&) {
             lost = true;
+            loop.quit();
+        }
+        if (BoardSilent(link)) {
+            silent = true;
             loop.quit();
         }
     });
@@ -229,18 +180,22 @@ int Run(const QStringList& args)
         loop.exec();
 
     tick.stop();
-    // The reply to the last request still counts: it is taken here and written.
-    link.SuspendTracking();
+    // The reply to the last request still counts: it is taken here and written; a board found
+    // silent is not waited for again.
+    if (silent)
+        link.TrackingEnabled = false;
+    else
+        link.SuspendTracking();
     link.OnPollReply = nullptr;
-    const bool written = writer.Finish();
-    out.close();
+    // Every line taken reaches the reader now, however long it pauses.
+    const bool written = writer.Intact() && out.Finish();
     if (lost)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, LinkLostError().what()));
     if (silent)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, BoardNoResponseMessage));
     if (!written)
-        throw CliFailure(ExitFileError, "stdout: lines could not be written");
-    return ExitSuccess;
+        throw OutputFailure(out);
+    return interrupted ? ExitInterrupted : ExitSuccess;
 }
 
 } // namespace

@@ -6,15 +6,26 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 namespace evalq74::cli {
 
 files::ConfigValues ReadCheckedConfigFile(std::string_view command, const QString& path)
 {
     platform::IniDocument document;
-    if (const auto error = platform::ReadIniFile(QFile::encodeName(path).toStdString(), document))
+    if (IsStandardStream(path)) {
+        QFile in;
+        if (!in.open(STDIN_FILENO, QIODevice::ReadOnly))
+            throw UsageError(command, "stdin: cannot read the configuration file: " + in.errorString().toStdString());
+        const QByteArray text = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            throw UsageError(command, "stdin: cannot read the configuration file: " + in.errorString().toStdString());
+        document = platform::IniDocument(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    } else if (const auto error = platform::ReadIniFile(QFile::encodeName(path).toStdString(), document)) {
         throw UsageError(command, AboutPath(path, "cannot read the configuration file: " + error.message()));
+    }
     if (const auto problem = files::ConfigFileProblem(document))
-        throw UsageError(command, AboutPath(path, "not a usable configuration file: " + *problem));
+        throw UsageError(command, AboutPath(IsStandardStream(path) ? QStringLiteral("stdin") : path, "not a usable configuration file: " + *problem));
     return files::LoadConfig(document);
 }
 

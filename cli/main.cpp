@@ -27,13 +27,35 @@ std::string ToolHelp()
         name.resize(8, ' ');
         text += "  " + name + std::string(command->summary) + "\n";
     }
+    text += "  help    describe COMMAND: help [COMMAND]\n";
     text += "\n"
-            "`evalq74-cli COMMAND --help` describes each command.\n"
-            "\n"
-            "Exit status: 0 done; 1 the board does not respond; 2 a usage error or bad input\n"
-            "(nothing was sent); 3 the port cannot be opened; 4 apply --verify found fields\n"
-            "that differ; 5 an output file cannot be written.\n";
+            "`evalq74-cli help COMMAND` or `evalq74-cli COMMAND --help` describes each command;\n"
+            "--version after any command prints the version. A FILE argument of \"-\" is\n"
+            "standard input, \"-o -\" standard output. Numbers are written with \".\" and no\n"
+            "grouping in every locale.\n"
+            "\n";
+    text += ExitStatusHelp;
     return text;
+}
+
+const Command* FindCommand(const QString& name)
+{
+    for (const Command* command : Commands)
+        if (name == QLatin1String(command->name.data(), static_cast<qsizetype>(command->name.size())))
+            return command;
+    return nullptr;
+}
+
+// --version anywhere before "--", so that it answers after a command as --help does.
+bool AsksForVersion(const QStringList& args)
+{
+    for (const QString& arg : args) {
+        if (arg == QStringLiteral("--"))
+            return false;
+        if (arg == QStringLiteral("--version"))
+            return true;
+    }
+    return false;
 }
 
 int Dispatch(const QStringList& args)
@@ -42,12 +64,20 @@ int Dispatch(const QStringList& args)
         throw UsageError("", "missing COMMAND");
     const QString& first = args.front();
     if (first == QStringLiteral("--help") || first == QStringLiteral("-h"))
-        return WriteOut(ToolHelp()) ? ExitSuccess : ExitFileError;
-    if (first == QStringLiteral("--version"))
-        return WriteOut("evalq74-cli " EVALQ74_VERSION "\n") ? ExitSuccess : ExitFileError;
-    for (const Command* command : Commands)
-        if (first == QLatin1String(command->name.data(), static_cast<qsizetype>(command->name.size())))
-            return command->run(args.mid(1));
+        return WriteOut(ToolHelp());
+    if (AsksForVersion(args))
+        return WriteOut("evalq74-cli " EVALQ74_VERSION "\n");
+    if (first == QStringLiteral("help")) {
+        if (args.size() == 1)
+            return WriteOut(ToolHelp());
+        if (args.size() > 2)
+            throw UsageError("", "help takes at most one COMMAND");
+        if (const Command* command = FindCommand(args[1]))
+            return WriteOut(command->help);
+        throw UsageError("", "unknown command " + args[1].toStdString());
+    }
+    if (const Command* command = FindCommand(first))
+        return command->run(args.mid(1));
     throw UsageError("", "unknown command " + first.toStdString());
 }
 

@@ -21,9 +21,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +53,26 @@ CliResult RunCli(const QStringList& args, int timeoutMs = 30000)
     QProcess process;
     process.start(QStringLiteral(EVALQ74_CLI), args);
     if (!process.waitForStarted() || !process.waitForFinished(timeoutMs))
+        qFatal("evalq74-cli %s did not finish", qPrintable(args.join(' ')));
+    return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs the tool with stdout into outPath (a device such as /dev/full) or stdin from inPath
+// where given, and env added to its environment.
+CliResult RunCliWith(const QStringList& args, const QString& outPath, const QString& inPath = {},
+                     const QStringList& env = {})
+{
+    QProcess process;
+    if (!outPath.isEmpty())
+        process.setStandardOutputFile(outPath);
+    if (!inPath.isEmpty())
+        process.setStandardInputFile(inPath);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : env)
+        environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(EVALQ74_CLI), args);
+    if (!process.waitForStarted() || !process.waitForFinished(60000))
         qFatal("evalq74-cli %s did not finish", qPrintable(args.join(' ')));
     return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
@@ -173,6 +203,15 @@ private slots:
     void exitStatuses();
     void helpForEveryCommand_data();
     void helpForEveryCommand();
+    void numbersAreTheSameInEveryLocale();
+    void aStalledReaderIsNoSilentBoard();
+    void aLateReplyOfAKilledWatchIsNotTaken();
+    void readRefusesAReplyOutsideItsRange();
+    void stdoutThatCannotBeWritten_data();
+    void stdoutThatCannotBeWritten();
+    void conventionsGiveTheSameOutput_data();
+    void conventionsGiveTheSameOutput();
+    void jsonOutputParses();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -270,10 +309,10 @@ void TestCli::verifyListsFieldsTheBoardChanged_data()
 
     QTest::newRow("every field taken") << std::optional<std::uint8_t>() << 0 << QByteArray() << QByteArray();
     QTest::newRow("HYST kept at 20") << std::optional<std::uint8_t>(188) << 4
-                                     << QByteArray("CHOPCONF HYST: written 5, read 20\n")
+                                     << QByteArray("[CHOPCONF] Hyst: written 5, read 20\n")
                                      << QByteArray(": 1 field reads back other than written\n");
     QTest::newRow("LWT kept at 20") << std::optional<std::uint8_t>(174) << 4
-                                    << QByteArray("LWCSCONF LWT: written -64, read 20\n")
+                                    << QByteArray("[LWSCONF] LWThreshold: written -64, read 20\n")
                                     << QByteArray(": 1 field reads back other than written\n");
 }
 
@@ -341,9 +380,9 @@ void TestCli::watchWritesOneLinePerPassAnswered_data()
 
     // The board's status values are pinned: loadWatch 65535 (unsigned), fluxTrim 17, MSTEP
     // 0x0300 (PHU red, PHV green), flags 0x81 (STST and the loadWatch flag), LW_TST high.
-    QTest::newRow("csv") << QStringList{} << 206 << QByteArray(",loadWatch,fluxTrim\n") << QByteArray(",65535,17\n");
+    QTest::newRow("csv") << QStringList{} << 206 << QByteArray("seconds,loadWatch,fluxTrim\n") << QByteArray(",65535,17\n");
     QTest::newRow("csv with status") << QStringList{"--status"} << 207
-                                     << QByteArray(",loadWatch,fluxTrim,MSTEP,PHU,PHV,STST,OL,S2G,OTPW,OT,LW,LW_TST\n")
+                                     << QByteArray("seconds,loadWatch,fluxTrim,MSTEP,PHU,PHV,STST,OL,S2G,OTPW,OT,LW,LW_TST\n")
                                      << QByteArray(",65535,17,768,1,0,1,0,0,0,0,1,1\n");
     QTest::newRow("load log") << QStringList{"--format", "log"} << 206 << QByteArray("loadWatch; fluxTrim\r\n")
                               << QByteArray("65535;17\r\n");
@@ -379,11 +418,12 @@ void TestCli::watchWritesOneLinePerPassAnswered()
     }
     QList<QByteArray> lines = watch.out.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
-    QCOMPARE(static_cast<std::size_t>(lines.size()), passes + 1);
-    static const QRegularExpression iso(R"(^seconds since \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)");
-    const QByteArray first = lines.takeFirst() + '\n';
-    QVERIFY2(iso.match(QString::fromLatin1(first.left(first.indexOf(',')))).hasMatch(), first.constData());
-    QVERIFY(first.endsWith(header));
+    QCOMPARE(static_cast<std::size_t>(lines.size()), passes + 2);
+    // The start as ISO 8601 UTC in a comment, then a header that is the same on every run.
+    static const QRegularExpression iso(R"(^# started \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
+    const QByteArray comment = lines.takeFirst();
+    QVERIFY2(iso.match(QString::fromLatin1(comment)).hasMatch(), comment.constData());
+    QCOMPARE(lines.takeFirst() + '\n', header);
     double previous = 0.0;
     for (const QByteArray& text : lines) {
         const qsizetype comma = text.indexOf(',');
@@ -398,13 +438,17 @@ void TestCli::watchWritesOneLinePerPassAnswered()
 void TestCli::watchEndsCleanlyOnStopSignals_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("Ctrl+C") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::addColumn<int>("exitCode");
+    // A script tells Ctrl+C from the end of --seconds; a hang-up ends it as SIGTERM does.
+    QTest::newRow("Ctrl+C") << SIGINT << 130;
+    QTest::newRow("SIGTERM") << SIGTERM << 0;
+    QTest::newRow("SIGHUP") << SIGHUP << 0;
 }
 
 void TestCli::watchEndsCleanlyOnStopSignals()
 {
     QFETCH(int, signal);
+    QFETCH(int, exitCode);
     PtyBoard board;
     board.SetParameter(206, 512);
     board.SetParameter(180, 17);
@@ -418,7 +462,7 @@ void TestCli::watchEndsCleanlyOnStopSignals()
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitCode(), exitCode);
     const std::size_t passes = CountReads(board.ReceivedCommands(), 206);
     QCOMPARE(process.readAllStandardOutput(),
              QByteArray("loadWatch; fluxTrim\r\n") + QByteArray("512;17\r\n").repeated(static_cast<qsizetype>(passes)));
@@ -523,7 +567,8 @@ void TestCli::heldPortFailsAsTheWindowDoes()
     QVERIFY(holder.Enabled());
 
     const CliResult read = RunCli({"read", Dev(w.Board)});
-    QCOMPARE(read.exitCode, 3);
+    // A busy port has a status of its own, so a rig can wait and try again.
+    QCOMPARE(read.exitCode, 7);
     QVERIFY(!w.Open());
     QCOMPARE(w.Dialogs.size(), std::size_t{1});
     QString text = w.Dialogs.front().Text;
@@ -579,7 +624,7 @@ void TestCli::exitStatuses_data()
     QTest::newRow("export of a malformed file") << QStringList{"export", "FILE"} << noHyst << false << 2
                                                 << "[CHOPCONF] Hyst is missing";
     QTest::newRow("watch format") << QStringList{"watch", "DEV", "--format", "xml"} << QByteArray() << false << 2
-                                  << "--format must be csv or log";
+                                  << "--format must be csv, log or json";
     QTest::newRow("watch log with status") << QStringList{"watch", "DEV", "--format", "log", "--status"} << QByteArray()
                                            << false << 2 << "--status cannot be used with --format log";
     QTest::newRow("watch seconds") << QStringList{"watch", "DEV", "--seconds", "0"} << QByteArray() << false << 2
@@ -592,7 +637,7 @@ void TestCli::exitStatuses_data()
                                          << "evalq74-cli: DEV: The board does not respond!\n";
     QTest::newRow("watch, silent board") << QStringList{"watch", "DEV", "--seconds", "20"} << QByteArray() << true << 1
                                          << "evalq74-cli: DEV: The board does not respond!\n";
-    QTest::newRow("no such device") << QStringList{"read", "/dev/kvxq74-none"} << QByteArray() << false << 3
+    QTest::newRow("no such device") << QStringList{"read", "/dev/kvxq74-none"} << QByteArray() << false << 8
                                     << "evalq74-cli: /dev/kvxq74-none: Could not open port! The device is not there; "
                                        "is the board plugged in?\n";
     QTest::newRow("not a serial port") << QStringList{"motor", "/dev/null", "enable"} << QByteArray() << false << 3
@@ -649,6 +694,248 @@ void TestCli::helpForEveryCommand()
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.out.startsWith(usage), help.out.constData());
     QCOMPARE(help.err, QByteArray());
+}
+
+void TestCli::numbersAreTheSameInEveryLocale()
+{
+    // A locale that writes "0,5": made here, as a test machine has none but C.
+    QTemporaryDir locales;
+    QProcess make;
+    make.start(QStringLiteral("localedef"), {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() > 1)
+        QSKIP("localedef cannot make de_DE.UTF-8 here (is the locales package installed?)");
+    const QStringList german{"LOCPATH=" + locales.path(), "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LOCPATH", locales.path());
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral("locale"), {"decimal_point"});
+    QVERIFY(probe.waitForFinished(10000));
+    QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray(","));
+
+    PtyBoard board;
+    board.SetParameter(206, 1000);
+    const CliResult watch = RunCliWith({"watch", Dev(board), "--status", "--seconds", "0.3"}, {}, {}, german);
+    QCOMPARE(watch.exitCode, 0);
+    QList<QByteArray> lines = watch.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QVERIFY2(lines.size() > 3, watch.out.constData());
+    lines.removeFirst();
+    static const QRegularExpression row(R"(^\d+\.\d{3},1000,\d+(,\d+){10}$)");
+    for (const QByteArray& line : lines.mid(1))
+        QVERIFY2(row.match(QString::fromLatin1(line)).hasMatch(), line.constData());
+    QCOMPARE(lines.first().count(','), lines.last().count(','));
+
+    // The configuration file's decimal and the JSON of a read are the C locale's.
+    const CliResult read = RunCliWith({"read", Dev(board)}, {}, {}, german);
+    QCOMPARE(read.out, RunCliWith({"read", Dev(board)}, {}, {}, {"LC_ALL=C"}).out);
+    QVERIFY2(read.out.contains("Rsense=0.165"), read.out.constData());
+    const CliResult json = RunCliWith({"read", Dev(board), "--json"}, {}, {}, german);
+    QCOMPARE(QJsonDocument::fromJson(json.out)["Special"]["Rsense"].toDouble(), 0.165);
+}
+
+void TestCli::aStalledReaderIsNoSilentBoard()
+{
+    PtyBoard board;
+    int pipeEnds[2];
+    QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    // One page: a few hundred lines fill it, long before the stall ends.
+    QVERIFY(::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096) > 0);
+    QProcess process;
+    const int writeEnd = pipeEnds[1];
+    process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    process.start(QStringLiteral(EVALQ74_CLI), {"watch", Dev(board), "--seconds", "4"});
+    QVERIFY(process.waitForStarted());
+    ::close(pipeEnds[1]);
+
+    // Longer than the silence limit, and the watch goes on polling all the while.
+    QTest::qSleep(1000);
+    const std::size_t before = CountReads(board.ReceivedCommands(), 206);
+    QTest::qSleep(2000);
+    const std::size_t during = CountReads(board.ReceivedCommands(), 206) - before;
+    QVERIFY2(during > 700, qPrintable(QString::number(during)));
+
+    QByteArray out;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
+    ::close(pipeEnds[0]);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(static_cast<std::size_t>(out.count('\n')), CountReads(board.ReceivedCommands(), 206) + 2);
+}
+
+void TestCli::aLateReplyOfAKilledWatchIsNotTaken()
+{
+    BoardFaults faults;
+    faults.ReplyDelayMs = 200;
+    PtyBoard board(faults);
+    board.SetParameter(140, 6);
+    board.SetParameter(188, 37);
+    board.SetParameter(174, -5);
+    const CliResult clean = RunCli({"read", Dev(board)});
+    QCOMPARE(clean.exitCode, 0);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QProcess watch;
+        watch.start(QStringLiteral(EVALQ74_CLI), {"watch", Dev(board)});
+        QVERIFY(watch.waitForStarted());
+        const std::size_t sent = board.ReceivedCount();
+        QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() > sent + 1; }, 10000));
+        // Killed with its last request unanswered: the reply comes after the next tool opened the port.
+        watch.kill();
+        QVERIFY(watch.waitForFinished(5000));
+        const CliResult read = RunCli({"read", Dev(board)});
+        QCOMPARE(read.err, QByteArray());
+        QCOMPARE(read.exitCode, 0);
+        QCOMPARE(read.out, clean.out);
+    }
+}
+
+void TestCli::readRefusesAReplyOutsideItsRange()
+{
+    PtyBoard board;
+    // MRES 12 has no item in the window's list: no board holds it, so the reply is not trusted.
+    board.SetParameter(140, 12);
+    const QString file = dir->filePath("read.Q74");
+    const CliResult read = RunCli({"read", Dev(board), "-o", file});
+    QCOMPARE(read.exitCode, 6);
+    QCOMPARE(QString::fromLocal8Bit(read.err), "evalq74-cli: " + Dev(board)
+                 + ": a reply cannot be trusted: [DRVCTRL] MStepRes is -1, outside 0..8; nothing was written\n");
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(RunCli({"read", Dev(board)}).out, QByteArray());
+}
+
+void TestCli::stdoutThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("read") << QStringList{"read", "DEV"};
+    QTest::newRow("read -o -") << QStringList{"read", "DEV", "-o", "-"};
+    QTest::newRow("export") << QStringList{"export", "FILE"};
+    QTest::newRow("ports") << QStringList{"ports"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("command help") << QStringList{"help", "watch"};
+    QTest::newRow("watch") << QStringList{"watch", "DEV", "--seconds", "0.2"};
+    QTest::newRow("watch log") << QStringList{"watch", "DEV", "--seconds", "0.2", "--format", "log"};
+}
+
+void TestCli::stdoutThatCannotBeWritten()
+{
+    QFETCH(QStringList, args);
+    PtyBoard board;
+    const QString path = dir->filePath("bench.Q74");
+    WriteAll(path, CanonicalFile());
+    args.replaceInStrings(QRegularExpression("^DEV$"), Dev(board));
+    args.replaceInStrings(QRegularExpression("^FILE$"), path);
+    const CliResult result = RunCliWith(args, QStringLiteral("/dev/full"));
+    QCOMPARE(result.exitCode, 5);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QStringLiteral("evalq74-cli: stdout: cannot be written: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+}
+
+void TestCli::conventionsGiveTheSameOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("fileOnStdin");
+    QTest::addColumn<QStringList>("sameAs");
+    QTest::newRow("read -o -") << QStringList{"read", "DEV", "-o", "-"} << false << QStringList{"read", "DEV"};
+    QTest::newRow("export - reads stdin") << QStringList{"export", "-"} << true << QStringList{"export", "FILE"};
+    QTest::newRow("export -o -") << QStringList{"export", "FILE", "-o", "-"} << false << QStringList{"export", "FILE"};
+    QTest::newRow("apply - reads stdin") << QStringList{"apply", "-", "DEV", "--verify", "--json"} << true
+                                         << QStringList{"apply", "FILE", "DEV", "--verify", "--json"};
+    QTest::newRow("help COMMAND") << QStringList{"help", "read"} << false << QStringList{"read", "--help"};
+    QTest::newRow("help") << QStringList{"help"} << false << QStringList{"--help"};
+    QTest::newRow("--version after a command") << QStringList{"read", "--version"} << false << QStringList{"--version"};
+    QTest::newRow("--version after arguments") << QStringList{"watch", "DEV", "--status", "--version"} << false
+                                               << QStringList{"--version"};
+}
+
+void TestCli::conventionsGiveTheSameOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, fileOnStdin);
+    QFETCH(QStringList, sameAs);
+    PtyBoard board;
+    const QString path = dir->filePath("bench.Q74");
+    WriteAll(path, CanonicalFile());
+    for (QStringList* list : {&args, &sameAs}) {
+        list->replaceInStrings(QRegularExpression("^DEV$"), Dev(board));
+        list->replaceInStrings(QRegularExpression("^FILE$"), path);
+    }
+    // The export's line 2 holds the moment it was made.
+    auto withoutDate = [](QByteArray text) {
+        return text.replace(QRegularExpression("//Creation date: [^\r]*").match(QString::fromLatin1(text)).captured().toLatin1(), "");
+    };
+    const CliResult result = RunCliWith(args, {}, fileOnStdin ? path : QString());
+    const CliResult reference = RunCli(sameAs);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(reference.exitCode, 0);
+    QVERIFY(!result.out.isEmpty());
+    QCOMPARE(withoutDate(result.out), withoutDate(reference.out));
+    QVERIFY(!QFile::exists(dir->filePath("-")));
+}
+
+void TestCli::jsonOutputParses()
+{
+    BoardFaults faults;
+    faults.StuckParameter = 174;
+    PtyBoard board(faults);
+    board.SetParameter(174, 20);
+    board.SetParameter(206, 321);
+
+    // ports: one object per port, the device named last.
+    const CliResult ports = RunCli({"ports", "--json", Dev(board)});
+    QCOMPARE(ports.exitCode, 0);
+    QJsonParseError error{};
+    const QJsonArray portList = QJsonDocument::fromJson(ports.out, &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(!portList.isEmpty());
+    const QJsonObject last = portList.last().toObject();
+    QCOMPARE(last["path"].toString(), Dev(board));
+    QCOMPARE(last["caption"].toString(), Dev(board));
+    QCOMPARE(last["board"], QJsonValue(false));
+    QVERIFY(last["usbVendorId"].isNull());
+
+    // read: every key of the file under its section, with the file's value.
+    const CliResult read = RunCli({"read", Dev(board), "--json"});
+    QCOMPARE(read.exitCode, 0);
+    const QJsonObject sections = QJsonDocument::fromJson(read.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const evalq74::platform::IniDocument file(RunCli({"read", Dev(board)}).out.toStdString());
+    for (const auto& key : evalq74::files::ConfigKeys) {
+        const QJsonValue value = sections[QString::fromLatin1(key.section)][QString::fromLatin1(key.key)];
+        const QString text = QString::fromStdString(*file.Value(key.section, key.key));
+        QVERIFY2(value.isString() ? value.toString() == text : value.toDouble() == text.toDouble(), key.key.data());
+    }
+    QCOMPARE(sections["LWSCONF"]["LWThreshold"].toInt(), 20);
+
+    // watch: one object a line, the start first.
+    const CliResult watch = RunCli({"watch", Dev(board), "--json", "--status", "--seconds", "0.3"});
+    QCOMPARE(watch.exitCode, 0);
+    QList<QByteArray> lines = watch.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QVERIFY(lines.size() > 2);
+    QVERIFY(QDateTime::fromString(QJsonDocument::fromJson(lines.takeFirst())["started"].toString(), Qt::ISODateWithMs).isValid());
+    for (const QByteArray& line : lines) {
+        const QJsonObject pass = QJsonDocument::fromJson(line, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
+        QCOMPARE(pass["loadWatch"].toInt(), 321);
+        QVERIFY(pass["seconds"].isDouble() && pass["STST"].isBool() && pass["MSTEP"].isDouble());
+    }
+
+    // apply --verify: the differences under the file's names.
+    const QString path = dir->filePath("bench.Q74");
+    WriteAll(path, CanonicalFile());
+    const CliResult verify = RunCli({"apply", path, Dev(board), "--verify", "--json"});
+    QCOMPARE(verify.exitCode, 4);
+    const QJsonArray differences = QJsonDocument::fromJson(verify.out, &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(differences.size(), 1);
+    QCOMPARE(differences[0].toObject(), (QJsonObject{{"section", "LWSCONF"}, {"key", "LWThreshold"}, {"written", -64}, {"read", 20}}));
 }
 
 QTEST_MAIN(TestCli)
