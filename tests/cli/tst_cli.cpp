@@ -14,6 +14,7 @@
 #include "sim/pty_board.h"
 #include "ui/int_spin_edit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -876,7 +877,8 @@ void TestCli::conventionsGiveTheSameOutput()
     QCOMPARE(reference.exitCode, 0);
     QVERIFY(!result.out.isEmpty());
     QCOMPARE(withoutDate(result.out), withoutDate(reference.out));
-    QVERIFY(!QFile::exists(dir->filePath("-")));
+    // "-o -" is no file of that name in the tool's folder, which is the test's.
+    QVERIFY(!QFile::exists(QDir::current().filePath("-")));
 }
 
 void TestCli::jsonOutputParses()
