@@ -7,10 +7,11 @@
 #include "app/load_chart.h"
 #include "app/menu_shortcuts.h"
 #include "app/port_life.h"
+#include "app/window_controls.h"
 #include "config/calculators.h"
 #include "link/board_port.h"
 #include "status/tick_timer.h"
-#include "config/parameter_map.h"
+#include "config/control_table.h"
 #include "link/comm32.h"
 #include "status/display_pacer.h"
 #include "ui/float_spin_edit.h"
@@ -42,15 +43,9 @@ using evalq74::Guarded;
 
 namespace {
 
-// The fixed lists show the items the parameter map decodes, so both come from one table.
-template <std::size_t N>
-QStringList Items(const std::array<std::string_view, N>& items)
-{
-    QStringList list;
-    for (const std::string_view item : items)
-        list << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
-    return list;
-}
+using evalq74::config::ControlKind;
+using evalq74::config::ControlSpecOf;
+using evalq74::config::ControlText;
 
 constexpr int kClientWidth = 538;
 constexpr int kClientHeight = 508;
@@ -71,7 +66,8 @@ QFont tahoma8()
     font.setWeight(QFont::Normal);
     // Tahoma 8 pt at 96 dpi sets this label of the DRVCTRL tab in 136 pixels.
     constexpr int tahomaWidth = 136;
-    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("MRES - micro step resolution"));
+    const int width = QFontMetrics(font).horizontalAdvance(
+        ControlText(ControlSpecOf("LblDrvCtrlMRes", ControlKind::Caption).text));
     if (width > tahomaWidth)
         font.setStretch(std::max(75, tahomaWidth * 100 / width));
     return font;
@@ -100,22 +96,55 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
 {
     auto* widget = new QCheckBox(caption, parent);
+    widget->setChecked(ControlSpecOf(name, ControlKind::CheckBox).start != 0);
     const QSize hint = widget->sizeHint();
     return placed(widget, name, x, y, std::max(width, hint.width()), std::max(height, hint.height()));
 }
 
-QComboBox* list(QWidget* parent, const char* name, const QStringList& items, int x, int y, int width, int height)
+QComboBox* listBox(QWidget* parent, const char* name, const evalq74::config::ControlSpec& spec, int x, int y, int width, int height)
 {
     auto* widget = new QComboBox(parent);
-    widget->addItems(items);
-    widget->setCurrentIndex(0);
+    widget->addItems(evalq74::config::ControlItems(spec));
+    widget->setCurrentIndex(spec.start);
     widget->view()->setMinimumWidth(widget->view()->sizeHintForColumn(0) + 8);
     return placed(widget, name, x, y, width, height);
 }
 
-TSpinEdit* spinEdit(QWidget* parent, const char* name, int minValue, int maxValue, int x, int y, int width, int height)
+QComboBox* list(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
-    return placed(new TSpinEdit(minValue, maxValue, parent), name, x, y, width, height);
+    return listBox(parent, name, ControlSpecOf(name, ControlKind::List), x, y, width, height);
+}
+
+QComboBox* editableList(QWidget* parent, const char* name, int x, int y, int width, int height)
+{
+    const auto& spec = ControlSpecOf(name, ControlKind::EditableList);
+    auto* widget = listBox(parent, name, spec, x, y, width, height);
+    widget->setEditable(true);
+    widget->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: "6" would show "600", and the box must show the number it holds.
+    widget->setCompleter(nullptr);
+    SelectListText(*widget, ControlText(spec.text));
+    return widget;
+}
+
+TSpinEdit* spinEdit(QWidget* parent, const char* name, int x, int y, int width, int height)
+{
+    const auto& spec = ControlSpecOf(name, ControlKind::Integer);
+    auto* widget = placed(new TSpinEdit(spec.minimum, spec.maximum, parent), name, x, y, width, height);
+    widget->SetValue(spec.start);
+    return widget;
+}
+
+TFloatSpinEdit* decimalBox(QWidget* parent, const char* name, int x, int y, int width, int height)
+{
+    const auto& settings = ControlSpecOf(name, ControlKind::Decimal).decimal;
+    auto* widget = placed(new TFloatSpinEdit(parent), name, x, y, width, height);
+    widget->SetMinValue(settings.minimum);
+    widget->SetMaxValue(settings.maximum);
+    widget->SetIncrement(settings.increment);
+    widget->SetMaxLength(settings.maxLength);
+    widget->SetValue(settings.start);
+    return widget;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int width = 75, int height = 25)
@@ -129,6 +158,12 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 TStaticText* valueBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
 {
     return placed(new TStaticText(caption, parent), name, x, y, width, height);
+}
+
+// A value box that the logic writes, with its start caption from the control table.
+TStaticText* valueBox(QWidget* parent, const char* name, int x, int y, int width, int height)
+{
+    return valueBox(parent, name, ControlText(ControlSpecOf(name, ControlKind::Caption).text), x, y, width, height);
 }
 
 TNewLed* lamp(QWidget* parent, const char* name, int x, int y)
@@ -248,8 +283,8 @@ void TFormEvalQ74Main::createControls()
     QWidget* tab = TabDrvCtrl1;
     CheckDrvCtrlIntpol = checkBox(tab, "CheckDrvCtrlIntpol", QStringLiteral("INTPOL - enable step interpolation"), 84, 16, 197, 17);
     CheckDrvCtrlDEdge = checkBox(tab, "CheckDrvCtrlDEdge", QStringLiteral("DEDGE - enable double edge step pulses"), 84, 39, 221, 17);
-    CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", Items(ListItems::MRes), 12, 62, 85, 21);
-    LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", QStringLiteral("MRES - micro step resolution"), 103, 65);
+    CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", 12, 62, 85, 21);
+    LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", ControlText(ControlSpecOf("LblDrvCtrlMRes", ControlKind::Caption).text), 103, 65);
     ImgAmpSaver = placed(new TImage(tab), "ImgAmpSaver", 208, 112, 49, 65);
     ImgAmpSaver->setPixmap(QPixmap(QStringLiteral(":/evalq74/images/amp_saver.png")));
     BtnDrvCtrlGet = button(tab, "BtnDrvCtrlGet", QStringLiteral("&Get"), 12, 200);
@@ -257,16 +292,16 @@ void TFormEvalQ74Main::createControls()
 
     // CHOPCONF
     tab = TabChopConf;
-    CbChopConfTbl = list(tab, "CbChopConfTbl", Items(ListItems::Tbl), 12, 16, 85, 21);
+    CbChopConfTbl = list(tab, "CbChopConfTbl", 12, 16, 85, 21);
     LblChopConfTbl = label(tab, "LblChopConfTbl", QStringLiteral("TBL - blank time selection"), 103, 19);
-    CbChopConfCSync = list(tab, "CbChopConfCSync", Items(ListItems::CSync), 12, 43, 85, 21);
+    CbChopConfCSync = list(tab, "CbChopConfCSync", 12, 43, 85, 21);
     LblChopConfCSync = label(tab, "LblChopConfCSync", QStringLiteral("CSYNC - chopper synchronization"), 103, 46);
-    CbChopConfCDir = list(tab, "CbChopConfCDir", Items(ListItems::CDir), 12, 70, 85, 21);
+    CbChopConfCDir = list(tab, "CbChopConfCDir", 12, 70, 85, 21);
     LblChopConfCDir = label(tab, "LblChopConfCDir", QStringLiteral("CDIR - chopper direction"), 103, 73);
     CheckChopConfNoSlowDecay = checkBox(tab, "CheckChopConfNoSlowDecay", QStringLiteral("NOSD - skip slow decay phase"), 84, 100, 165, 17);
-    EditChopConfHyst = spinEdit(tab, "EditChopConfHyst", 0, 63, 12, 125, 85, 22);
+    EditChopConfHyst = spinEdit(tab, "EditChopConfHyst", 12, 125, 85, 22);
     LblChopConfHyst = label(tab, "LblChopConfHyst", QStringLiteral("HYST - DAC hysteresis value"), 103, 128);
-    EditChopConfTOff = spinEdit(tab, "EditChopConfTOff", 0, 15, 12, 153, 85, 22);
+    EditChopConfTOff = spinEdit(tab, "EditChopConfTOff", 12, 153, 85, 22);
     LblChopConfTOff = label(tab, "LblChopConfTOff", QStringLiteral("TOFF - driver off time (0 = driver disable)"), 103, 156);
     CheckChopConfRndTf = checkBox(tab, "CheckChopConfRndTf", QStringLiteral("RNDTF - random off time"), 336, 155, 145, 17);
     BtnChopConfGet = button(tab, "BtnChopConfGet", QStringLiteral("&Get"), 12, 200);
@@ -274,15 +309,15 @@ void TFormEvalQ74Main::createControls()
 
     // FTCONF
     tab = TabFtConf;
-    CbFtConfFTIMin = list(tab, "CbFtConfFTIMin", Items(ListItems::FTIMin), 12, 16, 85, 21);
+    CbFtConfFTIMin = list(tab, "CbFtConfFTIMin", 12, 16, 85, 21);
     LblFtConfFTIMin = label(tab, "LblFtConfFTIMin", QStringLiteral("FTIMIN - trim current control minimum current"), 103, 19);
-    CbFtConfFTDN = list(tab, "CbFtConfFTDN", Items(ListItems::FTDN), 12, 43, 85, 21);
+    CbFtConfFTDN = list(tab, "CbFtConfFTDN", 12, 43, 85, 21);
     LbFtConfFTDN = label(tab, "LbFtConfFTDN", QStringLiteral("FTDN - current down step speed"), 103, 46);
-    EditFtConfFTMax = spinEdit(tab, "EditFtConfFTMax", 0, 15, 12, 70, 85, 22);
+    EditFtConfFTMax = spinEdit(tab, "EditFtConfFTMax", 12, 70, 85, 22);
     LblFtConfFTMax = label(tab, "LblFtConfFTMax", QStringLiteral("FTMAX - loadWatch hysteresis"), 103, 73);
-    CbFtConfFTUP = list(tab, "CbFtConfFTUP", Items(ListItems::FTUP), 12, 98, 85, 21);
+    CbFtConfFTUP = list(tab, "CbFtConfFTUP", 12, 98, 85, 21);
     LblFtConfFTUP = label(tab, "LblFtConfFTUP", QStringLiteral("FTUP - current up step width"), 103, 101);
-    EditFtConfFTMin = spinEdit(tab, "EditFtConfFTMin", 0, 15, 12, 125, 85, 22);
+    EditFtConfFTMin = spinEdit(tab, "EditFtConfFTMin", 12, 125, 85, 22);
     LblFtConfFTMin = label(tab, "LblFtConfFTMin", QStringLiteral("FTMIN - loadWatch hysteresis"), 103, 128);
     BtnFtConfGet = button(tab, "BtnFtConfGet", QStringLiteral("&Get"), 12, 200);
     BtnFtConfSet = button(tab, "BtnFtConfSet", QStringLiteral("&Set"), 426, 200);
@@ -291,36 +326,31 @@ void TFormEvalQ74Main::createControls()
     tab = TabLwsConf;
     CheckLWSConfSFilt = checkBox(tab, "CheckLWSConfSFilt", QStringLiteral("SFILT - enable loadWatch filter"), 84, 16, 169, 17);
     CheckLWSConfSSpd = checkBox(tab, "CheckLWSConfSSpd", QStringLiteral("SSPD - loadWatch speed"), 84, 39, 133, 17);
-    EditLWSConfLWT = spinEdit(tab, "EditLWSConfLWT", -64, 63, 12, 62, 85, 22);
+    EditLWSConfLWT = spinEdit(tab, "EditLWSConfLWT", 12, 62, 85, 22);
     LblLWSConfLWT = label(tab, "LblLWSConfLWT", QStringLiteral("LWT - loadWatch threshold value"), 103, 65);
-    EditLWSConfCurrentScale = spinEdit(tab, "EditLWSConfCurrentScale", 0, 31, 12, 89, 85, 22);
+    EditLWSConfCurrentScale = spinEdit(tab, "EditLWSConfCurrentScale", 12, 89, 85, 22);
     LblLWSConfCurrentScale = label(tab, "LblLWSConfCurrentScale", QStringLiteral("CS - current scale"), 103, 92);
     GrpCurrent = group(tab, "GrpCurrent", QStringLiteral(" Current calculation "), 308, 74, 185, 96);
     LblRSense = label(GrpCurrent, "LblRSense", QStringLiteral("RSense (ohms):"), 12, 19);
-    EditRSense = placed(new TFloatSpinEdit(GrpCurrent), "EditRSense", 99, 16, 62, 22);
-    EditRSense->SetMinValue(0);
-    EditRSense->SetMaxValue(1000);
-    EditRSense->SetIncrement(0.01);
-    EditRSense->SetMaxLength(6);
-    EditRSense->SetValue(0.165);
+    EditRSense = decimalBox(GrpCurrent, "EditRSense", 99, 16, 62, 22);
     LblCurrentRMS = label(GrpCurrent, "LblCurrentRMS", QStringLiteral("RMS current (A):"), 12, 44);
-    StaticCurrentRMS = valueBox(GrpCurrent, "StaticCurrentRMS", QStringLiteral("0.0"), 99, 44, 62, 17);
+    StaticCurrentRMS = valueBox(GrpCurrent, "StaticCurrentRMS", 99, 44, 62, 17);
     LblCurrentPeak = label(GrpCurrent, "LblCurrentPeak", QStringLiteral("Peak current (A):"), 12, 67);
-    StaticCurrentPeak = valueBox(GrpCurrent, "StaticCurrentPeak", QStringLiteral("0.0"), 99, 67, 62, 17);
+    StaticCurrentPeak = valueBox(GrpCurrent, "StaticCurrentPeak", 99, 67, 62, 17);
     BtnLWSConfGet = button(tab, "BtnLWSConfGet", QStringLiteral("&Get"), 12, 200);
     BtnLWSConfSet = button(tab, "BtnLWSConfSet", QStringLiteral("&Set"), 426, 200);
 
     // DRVCONF
     tab = TabDrvConf;
-    CbDrvConfSLPH = list(tab, "CbDrvConfSLPH", Items(ListItems::SLPH), 12, 16, 85, 21);
+    CbDrvConfSLPH = list(tab, "CbDrvConfSLPH", 12, 16, 85, 21);
     LblDrvConfSLPL = label(tab, "LblDrvConfSLPL", QStringLiteral("SLPH - slope control high side"), 103, 19);
-    CbDrvConfSLPL = list(tab, "CbDrvConfSLPL", Items(ListItems::SLPL), 12, 43, 85, 21);
+    CbDrvConfSLPL = list(tab, "CbDrvConfSLPL", 12, 43, 85, 21);
     Label16 = label(tab, "Label16", QStringLiteral("SLPL - slope control low side"), 103, 46);
     CheckDrvConfDisS2G = checkBox(tab, "CheckDrvConfDisS2G", QStringLiteral("DISS2G - disable short to GND protection"), 84, 68, 221, 17);
-    CbDrvConfTS2G = list(tab, "CbDrvConfTS2G", Items(ListItems::TS2G), 12, 90, 85, 21);
+    CbDrvConfTS2G = list(tab, "CbDrvConfTS2G", 12, 90, 85, 21);
     LblDrvConfTS2G = label(tab, "LblDrvConfTS2G", QStringLiteral("TS2G - short to GND protection timer"), 103, 93);
     CheckDrvConfSDOff = checkBox(tab, "CheckDrvConfSDOff", QStringLiteral("SDOFF - step/direction input off"), 84, 117, 181, 17);
-    CbDrvConfVSense = list(tab, "CbDrvConfVSense", Items(ListItems::VSense), 12, 139, 85, 21);
+    CbDrvConfVSense = list(tab, "CbDrvConfVSense", 12, 139, 85, 21);
     LblDrvConfVSense = label(tab, "LblDrvConfVSense", QStringLiteral("VSENSE - sense resistor voltage based current scaling"), 103, 142);
     BtnDrvConfGet = button(tab, "BtnDrvConfGet", QStringLiteral("&Get"), 12, 200);
     BtnDrvConfSet = button(tab, "BtnDrvConfSet", QStringLiteral("&Set"), 426, 200);
@@ -361,11 +391,11 @@ void TFormEvalQ74Main::createControls()
 
     QWidget* grp = GrpStepDir;
     LblStepDirAcceleration = label(grp, "LblStepDirAcceleration", QStringLiteral("&Acceleration (pps/s):"), 12, 19);
-    EditStepDirAcceleration = spinEdit(grp, "EditStepDirAcceleration", 0, 131000, 126, 16, 75, 22);
+    EditStepDirAcceleration = spinEdit(grp, "EditStepDirAcceleration", 126, 16, 75, 22);
     LblStepDirVelocity = label(grp, "LblStepDirVelocity", QStringLiteral("&Velocity (pps):"), 12, 47);
-    EditStepDirVelocity = spinEdit(grp, "EditStepDirVelocity", -131000, 131000, 126, 44, 75, 22);
+    EditStepDirVelocity = spinEdit(grp, "EditStepDirVelocity", 126, 44, 75, 22);
     LblStepDirPosition = label(grp, "LblStepDirPosition", QStringLiteral("&Position (microsteps):"), 12, 75);
-    EditStepDirPosition = spinEdit(grp, "EditStepDirPosition", -2147483647 - 1, 2147483647, 126, 72, 75, 22);
+    EditStepDirPosition = spinEdit(grp, "EditStepDirPosition", 126, 72, 75, 22);
     LblStepDirAcceleration->setBuddy(EditStepDirAcceleration);
     LblStepDirVelocity->setBuddy(EditStepDirVelocity);
     LblStepDirPosition->setBuddy(EditStepDirPosition);
@@ -379,21 +409,16 @@ void TFormEvalQ74Main::createControls()
     BtnStepDirDisable = button(grp, "BtnStepDirDisable", QStringLiteral("&Disable"), 94, 16);
     LblClockFreq = label(grp, "LblClockFreq", QStringLiteral("Clock freq.:"), 36, 59);
     LblClockFreq->setEnabled(false);
-    CbClockFreq = list(grp, "CbClockFreq", Items(ListItems::ClockFreq), 98, 56, 73, 21);
+    CbClockFreq = list(grp, "CbClockFreq", 98, 56, 73, 21);
     CbClockFreq->setEnabled(false);
 
     grp = GrpSpeed;
     LblMotorFullSteps = label(grp, "LblMotorFullSteps", QStringLiteral("Full steps:"), 12, 19);
-    CbMotorFullSteps = list(grp, "CbMotorFullSteps", {QStringLiteral("300"), QStringLiteral("600")}, 63, 16, 49, 21);
-    CbMotorFullSteps->setEditable(true);
-    CbMotorFullSteps->setInsertPolicy(QComboBox::NoInsert);
-    // No inline completion: "6" would show "600", and the box must show the number it holds.
-    CbMotorFullSteps->setCompleter(nullptr);
-    CbMotorFullSteps->setCurrentIndex(0);
+    CbMotorFullSteps = editableList(grp, "CbMotorFullSteps", 63, 16, 49, 21);
     LblMotorRPM = label(grp, "LblMotorRPM", QStringLiteral("rpm:"), 12, 44);
-    StaticMotorRPM = valueBox(grp, "StaticMotorRPM", QStringLiteral("0"), 63, 43, 59, 17);
+    StaticMotorRPM = valueBox(grp, "StaticMotorRPM", 63, 43, 59, 17);
     LblMotorRPS = label(grp, "LblMotorRPS", QStringLiteral("rps:"), 12, 67);
-    StaticMotorRPS = valueBox(grp, "StaticMotorRPS", QStringLiteral("0"), 63, 66, 59, 17);
+    StaticMotorRPS = valueBox(grp, "StaticMotorRPS", 63, 66, 59, 17);
 }
 
 void TFormEvalQ74Main::createMenus()
@@ -564,7 +589,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
     setLocale(QLocale::c());
 
     // 3. The design value was formatted before step 2.
-    EditRSense->SetValue(0.165);
+    EditRSense->SetValue(ControlSpecOf("EditRSense", ControlKind::Decimal).decimal.start);
 
     // 4.
     PageControl->setCurrentWidget(TabDrvCtrl1);

@@ -42,6 +42,15 @@ QString WindowControls::ListText(const QString &name) const { return find<QCombo
 
 int WindowControls::ListCount(const QString &name) const { return find<QComboBox>(name)->count(); }
 
+void SelectListText(QComboBox &list, const QString &text)
+{
+    const int index = list.findText(text);
+    list.setCurrentIndex(index);
+    // An index of -1 empties an editable list's edit text, which then shows the text as given.
+    if (index < 0)
+        list.setEditText(text);
+}
+
 void WindowControls::SetListText(const QString &name, const QString &text) { find<QComboBox>(name)->setEditText(text); }
 
 bool WindowControls::IsChecked(const QString &name) const { return find<QCheckBox>(name)->isChecked(); }

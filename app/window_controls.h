@@ -3,8 +3,13 @@
 #include "config/control_access.h"
 #include "config/driver_fields.h"
 
+class QComboBox;
 class QWidget;
 class TFormEvalQ74Main;
+
+/// Shows text in an editable list: the item of that text is selected; other text stands as
+/// the edit text with no item selected. Runs no handler.
+void SelectListText(QComboBox &list, const QString &text);
 
 /// The window's controls found by component name (every widget's objectName is its name), for
 /// the widget-free logic. UI thread only.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/control_table.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -22,11 +24,10 @@ struct ParameterField {
     int order;                             ///< 1-based place in its register's Get and Set.
     std::uint8_t parameter;                ///< Board parameter number.
     std::string_view mnemonic;             ///< Field mnemonic, e.g. "TBL".
-    std::string_view control;              ///< Component name of the window control.
+    std::string_view control;              ///< Component name of the window control (see ControlTable).
     FieldEncoding encoding;                ///< Encoding of the value.
-    int minimum;                           ///< Lowest control value (list: 0, check box: 0).
+    int minimum;                           ///< Lowest control value, the control's (list: 0, check box: 0).
     int maximum;                           ///< Highest control value (list: last index, check box: 1).
-    std::span<const std::string_view> items; ///< List items in index order (UTF-8); empty otherwise.
 };
 
 /// A register tab: its name, tab sheet and buttons.
@@ -38,53 +39,28 @@ struct RegisterInfo {
     std::string_view setButton; ///< Component name of its Set button.
 };
 
-/// The items of the window's fixed lists, in index order (UTF-8).
-namespace ListItems {
-/// Items of the MRes list.
-inline constexpr std::array<std::string_view, 9> MRes{"Fullstep", "2", "4", "8", "16", "32", "64", "128", "256"};
-/// Items of the Tbl list.
-inline constexpr std::array<std::string_view, 4> Tbl{"16 clocks", "24 clocks", "36 clocks", "54 clocks"};
-/// Items of the CSync list.
-inline constexpr std::array<std::string_view, 2> CSync{"free", "synchronized"};
-/// Items of the CDir list.
-inline constexpr std::array<std::string_view, 2> CDir{"WVU", "UVW"};
-/// Items of the FTIMin list.
-inline constexpr std::array<std::string_view, 2> FTIMin{"1/2 CS", "1/4 CS"};
-/// Items of the FTDN list.
-inline constexpr std::array<std::string_view, 4> FTDN{"32", "8", "2", "1"};
-/// Items of the FTUP list.
-inline constexpr std::array<std::string_view, 4> FTUP{"1", "2", "4", "8"};
-/// Items of the SLPH list.
-inline constexpr std::array<std::string_view, 4> SLPH{"0 - min", "1 - min + tc", "2 - med + tc", "3 - max"};
-/// Items of the SLPL list.
-inline constexpr std::array<std::string_view, 4> SLPL{"0 - min", "1 - min", "2 - med", "3 - max"};
-/// Items of the TS2G list.
-inline constexpr std::array<std::string_view, 4> TS2G{"2\u00b5s", "1\u00b5s", "0.75\u00b5s", "0.5\u00b5s"};
-/// Items of the VSense list.
-inline constexpr std::array<std::string_view, 2> VSense{"1/18 VDD", "1/36 VDD"};
-/// Items of the ClockFreq list.
-inline constexpr std::array<std::string_view, 7> ClockFreq{"16 MHz", "8 MHz", "4 MHz", "2 MHz",
-                                                           "1 MHz", "500 kHz", "250 kHz"};
-} // namespace ListItems
-
 /// Row builders of the parameter map.
 namespace ParameterMapDetail {
+using evalq74::config::ControlKind;
+using evalq74::config::ControlSpecOf;
 /// A check box row.
 constexpr ParameterField check(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c)
 {
-    return {r, order, p, m, c, FieldEncoding::CheckBox, 0, 1, {}};
+    const auto &spec = ControlSpecOf(c, ControlKind::CheckBox);
+    return {r, order, p, m, c, FieldEncoding::CheckBox, spec.minimum, spec.maximum};
 }
 /// A list row; its maximum is the last item's index.
-constexpr ParameterField list(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c,
-                              std::span<const std::string_view> it)
+constexpr ParameterField list(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c)
 {
-    return {r, order, p, m, c, FieldEncoding::List, 0, static_cast<int>(it.size()) - 1, it};
+    const auto &spec = ControlSpecOf(c, ControlKind::List);
+    return {r, order, p, m, c, FieldEncoding::List, spec.minimum, spec.maximum};
 }
-/// A bounded integer row.
+/// A bounded integer row, with the control's range.
 constexpr ParameterField bounded(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c,
-                                 int lo, int hi, FieldEncoding e = FieldEncoding::BoundedInteger)
+                                 FieldEncoding e = FieldEncoding::BoundedInteger)
 {
-    return {r, order, p, m, c, e, lo, hi, {}};
+    const auto &spec = ControlSpecOf(c, ControlKind::Integer);
+    return {r, order, p, m, c, e, spec.minimum, spec.maximum};
 }
 } // namespace ParameterMapDetail
 
@@ -92,32 +68,32 @@ constexpr ParameterField bounded(RegisterId r, int order, std::uint8_t p, std::s
 inline constexpr std::array<ParameterField, 25> ParameterMap{{
     ParameterMapDetail::check(RegisterId::DrvCtrl, 1, 160, "INTPOL", "CheckDrvCtrlIntpol"),
     ParameterMapDetail::check(RegisterId::DrvCtrl, 2, 161, "DEDGE", "CheckDrvCtrlDEdge"),
-    ParameterMapDetail::list(RegisterId::DrvCtrl, 3, 140, "MRES", "CbDrvCtrlMRes", ListItems::MRes),
+    ParameterMapDetail::list(RegisterId::DrvCtrl, 3, 140, "MRES", "CbDrvCtrlMRes"),
 
-    ParameterMapDetail::list(RegisterId::ChopConf, 1, 162, "TBL", "CbChopConfTbl", ListItems::Tbl),
-    ParameterMapDetail::bounded(RegisterId::ChopConf, 2, 167, "TOFF", "EditChopConfTOff", 0, 15),
+    ParameterMapDetail::list(RegisterId::ChopConf, 1, 162, "TBL", "CbChopConfTbl"),
+    ParameterMapDetail::bounded(RegisterId::ChopConf, 2, 167, "TOFF", "EditChopConfTOff"),
     ParameterMapDetail::check(RegisterId::ChopConf, 3, 184, "RNDTF", "CheckChopConfRndTf"),
-    ParameterMapDetail::list(RegisterId::ChopConf, 4, 185, "CSYNC", "CbChopConfCSync", ListItems::CSync),
-    ParameterMapDetail::list(RegisterId::ChopConf, 5, 186, "CDIR", "CbChopConfCDir", ListItems::CDir),
+    ParameterMapDetail::list(RegisterId::ChopConf, 4, 185, "CSYNC", "CbChopConfCSync"),
+    ParameterMapDetail::list(RegisterId::ChopConf, 5, 186, "CDIR", "CbChopConfCDir"),
     ParameterMapDetail::check(RegisterId::ChopConf, 6, 187, "NOSD", "CheckChopConfNoSlowDecay"),
-    ParameterMapDetail::bounded(RegisterId::ChopConf, 7, 188, "HYST", "EditChopConfHyst", 0, 63),
+    ParameterMapDetail::bounded(RegisterId::ChopConf, 7, 188, "HYST", "EditChopConfHyst"),
 
-    ParameterMapDetail::list(RegisterId::FtConf, 1, 168, "FTIMIN", "CbFtConfFTIMin", ListItems::FTIMin),
-    ParameterMapDetail::list(RegisterId::FtConf, 2, 169, "FTDN", "CbFtConfFTDN", ListItems::FTDN),
-    ParameterMapDetail::bounded(RegisterId::FtConf, 3, 170, "FTMAX", "EditFtConfFTMax", 0, 15),
-    ParameterMapDetail::list(RegisterId::FtConf, 4, 171, "FTUP", "CbFtConfFTUP", ListItems::FTUP),
-    ParameterMapDetail::bounded(RegisterId::FtConf, 5, 172, "FTMIN", "EditFtConfFTMin", 0, 15),
+    ParameterMapDetail::list(RegisterId::FtConf, 1, 168, "FTIMIN", "CbFtConfFTIMin"),
+    ParameterMapDetail::list(RegisterId::FtConf, 2, 169, "FTDN", "CbFtConfFTDN"),
+    ParameterMapDetail::bounded(RegisterId::FtConf, 3, 170, "FTMAX", "EditFtConfFTMax"),
+    ParameterMapDetail::list(RegisterId::FtConf, 4, 171, "FTUP", "CbFtConfFTUP"),
+    ParameterMapDetail::bounded(RegisterId::FtConf, 5, 172, "FTMIN", "EditFtConfFTMin"),
 
     ParameterMapDetail::check(RegisterId::LwsConf, 1, 173, "SFILT", "CheckLWSConfSFilt"),
-    ParameterMapDetail::bounded(RegisterId::LwsConf, 2, 174, "LWT", "EditLWSConfLWT", -64, 63, FieldEncoding::SignedInteger32),
+    ParameterMapDetail::bounded(RegisterId::LwsConf, 2, 174, "LWT", "EditLWSConfLWT", FieldEncoding::SignedInteger32),
     ParameterMapDetail::check(RegisterId::LwsConf, 3, 189, "SSPD", "CheckLWSConfSSpd"),
-    ParameterMapDetail::bounded(RegisterId::LwsConf, 4, 6, "CS", "EditLWSConfCurrentScale", 0, 31),
+    ParameterMapDetail::bounded(RegisterId::LwsConf, 4, 6, "CS", "EditLWSConfCurrentScale"),
 
-    ParameterMapDetail::list(RegisterId::DrvConf, 1, 175, "SLPH", "CbDrvConfSLPH", ListItems::SLPH),
-    ParameterMapDetail::list(RegisterId::DrvConf, 2, 176, "SLPL", "CbDrvConfSLPL", ListItems::SLPL),
+    ParameterMapDetail::list(RegisterId::DrvConf, 1, 175, "SLPH", "CbDrvConfSLPH"),
+    ParameterMapDetail::list(RegisterId::DrvConf, 2, 176, "SLPL", "CbDrvConfSLPL"),
     ParameterMapDetail::check(RegisterId::DrvConf, 3, 177, "DISS2G", "CheckDrvConfDisS2G"),
-    ParameterMapDetail::list(RegisterId::DrvConf, 4, 178, "TS2G", "CbDrvConfTS2G", ListItems::TS2G),
-    ParameterMapDetail::list(RegisterId::DrvConf, 5, 179, "VSENSE", "CbDrvConfVSense", ListItems::VSense),
+    ParameterMapDetail::list(RegisterId::DrvConf, 4, 178, "TS2G", "CbDrvConfTS2G"),
+    ParameterMapDetail::list(RegisterId::DrvConf, 5, 179, "VSENSE", "CbDrvConfVSense"),
     ParameterMapDetail::check(RegisterId::DrvConf, 6, 183, "SDOFF", "CheckDrvConfSDOff"),
 }};
 

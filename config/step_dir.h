@@ -2,6 +2,7 @@
 
 #include "config/board_exchange.h"
 #include "config/control_access.h"
+#include "config/control_table.h"
 #include "config/driver_fields.h"
 
 #include <QString>
@@ -12,9 +13,11 @@
 enum class StepDirOperation { Rotate, Stop, MoveAbs, MoveRel, Enable, Disable, ClockSelect };
 
 /// Highest acceleration the acceleration box takes, pulses per second squared (lowest: 0).
-inline constexpr int StepDirMaxAcceleration = 131000;
+inline constexpr int StepDirMaxAcceleration
+    = evalq74::config::ControlSpecOf("EditStepDirAcceleration", evalq74::config::ControlKind::Integer).maximum;
 /// Highest speed the velocity box takes either way, pulses per second (-this to this).
-inline constexpr int StepDirMaxVelocity = 131000;
+inline constexpr int StepDirMaxVelocity
+    = evalq74::config::ControlSpecOf("EditStepDirVelocity", evalq74::config::ControlKind::Integer).maximum;
 
 /// Stop's acceleration when the acceleration box holds 0: the board's fastest ramp.
 inline constexpr std::int32_t StopFallbackAcceleration = 65535;

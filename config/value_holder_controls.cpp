@@ -1,22 +1,11 @@
 #include "config/value_holder_controls.h"
 
-#include "config/parameter_map.h"
-#include "config/register_ops.h"
-#include "config/step_dir.h"
+#include "config/control_table.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 namespace {
-
-QStringList toStringList(std::span<const std::string_view> items)
-{
-    QStringList list;
-    for (auto item : items)
-        list << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
-    return list;
-}
 
 std::optional<int> parseWhole(const QString &text)
 {
@@ -226,32 +215,32 @@ void ValueHolderControls::SetEnabled(const QString &name, bool enabled)
 
 void AddWindowControls(ValueHolderControls &controls)
 {
-    for (const auto &field : ParameterMap) {
-        const auto name = ControlName(field.control);
-        switch (field.encoding) {
-        case FieldEncoding::CheckBox:
+    using evalq74::config::ControlKind;
+    using evalq74::config::ControlText;
+    for (const auto &spec : evalq74::config::ControlTable) {
+        const QString name = ControlText(spec.name);
+        switch (spec.kind) {
+        case ControlKind::List:
+            controls.AddList(name, evalq74::config::ControlItems(spec));
+            controls.SetListIndex(name, spec.start);
+            break;
+        case ControlKind::EditableList:
+            controls.AddEditableList(name, evalq74::config::ControlItems(spec), ControlText(spec.text));
+            break;
+        case ControlKind::CheckBox:
             controls.AddCheckBox(name);
+            controls.SetChecked(name, spec.start != 0);
             break;
-        case FieldEncoding::List:
-            controls.AddList(name, toStringList(field.items));
+        case ControlKind::Integer:
+            controls.AddInteger(name, spec.minimum, spec.maximum);
+            controls.SetIntegerValue(name, spec.start);
             break;
-        case FieldEncoding::BoundedInteger:
-        case FieldEncoding::SignedInteger32:
-            controls.AddInteger(name, field.minimum, field.maximum);
+        case ControlKind::Decimal:
+            controls.AddDecimal(name, spec.decimal.minimum, spec.decimal.maximum, spec.decimal.start);
+            break;
+        case ControlKind::Caption:
+            controls.AddCaption(name, ControlText(spec.text));
             break;
         }
     }
-    controls.AddCaption(QStringLiteral("LblDrvCtrlMRes"), QStringLiteral("MRES - micro step resolution"));
-    controls.AddDecimal(QStringLiteral("EditRSense"), 0.0, 1000.0, 0.165);
-    controls.AddCaption(QStringLiteral("StaticCurrentRMS"), QStringLiteral("0.0"));
-    controls.AddCaption(QStringLiteral("StaticCurrentPeak"), QStringLiteral("0.0"));
-    controls.AddEditableList(QStringLiteral("CbMotorFullSteps"), {QStringLiteral("300"), QStringLiteral("600")},
-                             QStringLiteral("300"));
-    controls.AddCaption(QStringLiteral("StaticMotorRPM"), QStringLiteral("0"));
-    controls.AddCaption(QStringLiteral("StaticMotorRPS"), QStringLiteral("0"));
-    controls.AddInteger(QStringLiteral("EditStepDirAcceleration"), 0, StepDirMaxAcceleration);
-    controls.AddInteger(QStringLiteral("EditStepDirVelocity"), -StepDirMaxVelocity, StepDirMaxVelocity);
-    controls.AddInteger(QStringLiteral("EditStepDirPosition"), std::numeric_limits<std::int32_t>::min(),
-                        std::numeric_limits<std::int32_t>::max());
-    controls.AddList(QStringLiteral("CbClockFreq"), toStringList(ListItems::ClockFreq));
 }

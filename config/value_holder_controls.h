@@ -91,6 +91,5 @@ private:
     std::map<QString, Holder> holders_;
 };
 
-/// Value holders for every control the register map, the calculators and the Step/Dir panel
-/// use, with the window's items, ranges and start values.
+/// Value holders for every control of the control table, with its items, range and start value.
 void AddWindowControls(ValueHolderControls &controls);

@@ -1,0 +1,18 @@
+#include "config/control_table.h"
+
+namespace evalq74::config {
+
+QString ControlText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList ControlItems(const ControlSpec &spec)
+{
+    QStringList list;
+    for (const std::string_view item : spec.items)
+        list << ControlText(item);
+    return list;
+}
+
+} // namespace evalq74::config
