@@ -51,7 +51,13 @@ void SelectListText(QComboBox &list, const QString &text)
         list.setEditText(text);
 }
 
-void WindowControls::SetListText(const QString &name, const QString &text) { find<QComboBox>(name)->setEditText(text); }
+void WindowControls::SetListText(const QString &name, const QString &text)
+{
+    auto *list = find<QComboBox>(name);
+    if (!list->isEditable())
+        throw std::invalid_argument("the window's list " + name.toStdString() + " takes no typed text");
+    SelectListText(*list, text);
+}
 
 bool WindowControls::IsChecked(const QString &name) const { return find<QCheckBox>(name)->isChecked(); }
 

@@ -27,7 +27,7 @@ public:
     QString ListText(const QString &name) const override;
     /// QComboBox::count.
     int ListCount(const QString &name) const override;
-    /// QComboBox::setEditText.
+    /// SelectListText on an editable list.
     void SetListText(const QString &name, const QString &text) override;
     /// QCheckBox::isChecked.
     bool IsChecked(const QString &name) const override;

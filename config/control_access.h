@@ -21,7 +21,8 @@ public:
     virtual QString ListText(const QString &name) const = 0;
     /// Number of items of a list.
     virtual int ListCount(const QString &name) const = 0;
-    /// Replaces an editable list's edit text (an item's text selects that item). Runs no handler.
+    /// Replaces an editable list's edit text: an item's text selects that item, other text
+    /// leaves no item selected. Runs no handler.
     virtual void SetListText(const QString &name, const QString &text) = 0;
 
     /// Whether a check box is ticked.
@@ -39,7 +40,8 @@ public:
     /// Shows a value in an integer box, clamped to its range.
     virtual void SetIntegerValue(const QString &name, qint64 value) = 0;
 
-    /// Value of a decimal spin box (its minimum when the text is not a number).
+    /// Value of a decimal spin box: its text read with "." and no thousands separators; its
+    /// minimum when the text is no finite number.
     virtual double DecimalValue(const QString &name) const = 0;
     /// Shows a value in a decimal spin box, clamped to its range; a change of its text runs the
     /// box's change reaction.

@@ -2,7 +2,10 @@
 
 #include "config/control_table.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -12,6 +15,17 @@ std::optional<int> parseWhole(const QString &text)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok, 10);
     return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+// As the decimal box reads its text: "." and no thousands separators; "inf" and "nan" are no
+// number, since no limit or step can work with them.
+std::optional<double> parseDecimal(const QString &text)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(text, &ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
 } // namespace
@@ -180,16 +194,19 @@ void ValueHolderControls::SetIntegerValue(const QString &name, qint64 value)
 double ValueHolderControls::DecimalValue(const QString &name) const
 {
     const auto &h = holder(name, {Kind::Decimal});
-    bool ok = false;
-    const double v = h.text.trimmed().toDouble(&ok);
-    return ok ? v : h.decimalMinimum;
+    return parseDecimal(h.text).value_or(h.decimalMinimum);
 }
 
 void ValueHolderControls::SetDecimalValue(const QString &name, double value)
 {
     auto &h = holder(name, {Kind::Decimal});
+    // As the decimal box: no number, or one that stays infinite, shows the minimum.
+    if (std::isnan(value))
+        value = h.decimalMinimum;
     if (h.decimalMinimum != h.decimalMaximum)
         value = std::clamp(value, h.decimalMinimum, h.decimalMaximum);
+    if (!std::isfinite(value))
+        value = h.decimalMinimum;
     h.text = QString::number(value, 'g', 17);
 }
 

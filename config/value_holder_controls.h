@@ -56,7 +56,7 @@ public:
     int TypedValue(const QString &name) const override;
     /// Shows value clamped to the range.
     void SetIntegerValue(const QString &name, qint64 value) override;
-    /// Number of the text, else the minimum.
+    /// Finite number of the text ("." and no thousands separators), else the minimum.
     double DecimalValue(const QString &name) const override;
     /// Holds value clamped to the range (exactly, as the shortest text that reads back as it).
     void SetDecimalValue(const QString &name, double value) override;
