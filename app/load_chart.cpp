@@ -179,7 +179,7 @@ void LoadChart::PaintScale()
 {
     QPainter painter(&scale_);
     painter.setFont(scale_.font());
-    PaintGraphScale(painter, scale_.height());
+    PaintGraphScale(painter, scale_.height(), scale_.palette().color(scale_.backgroundRole()));
 }
 
 void LoadChart::FollowPauseItem()

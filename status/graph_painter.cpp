@@ -1,5 +1,7 @@
 #include "status/graph_painter.h"
 
+#include "ui/readable_colour.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -246,8 +248,10 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     return changed;
 }
 
-void PaintGraphScale(QPainter &painter, int height)
+void PaintGraphScale(QPainter &painter, int height, const QColor &background)
 {
+    const QColor fluxTrimColor = evalq74::ReadableOn(FluxTrimColor, background);
+    const QColor loadWatchColor = evalq74::ReadableOn(LoadWatchColor, background);
     const QFontMetrics metrics(painter.font());
     int y = height - metrics.height();
     int fluxTrim = 0;
@@ -255,9 +259,9 @@ void PaintGraphScale(QPainter &painter, int height)
     painter.setBackgroundMode(Qt::TransparentMode);
     while (y > 0) {
         // Text is placed by its top-left corner, as the scale's rows are laid out.
-        painter.setPen(FluxTrimColor);
+        painter.setPen(fluxTrimColor);
         painter.drawText(0, y + metrics.ascent(), QString::number(fluxTrim));
-        painter.setPen(LoadWatchColor);
+        painter.setPen(loadWatchColor);
         painter.drawText(20, y + metrics.ascent(), QString::number(loadWatch));
         fluxTrim += 3;
         loadWatch += 100;

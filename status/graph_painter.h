@@ -88,4 +88,5 @@ private:
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color);
 
 /// Draws the scale's numbers with the painter's font on a surface of the given height: fluxTrim 0, 3, ... in red at x 0, loadWatch 0, 100, ... in blue at x 20.
-void PaintGraphScale(QPainter &painter, int height);
+/// The numbers stand on background, the window's own; on a dark one they take lighter tints of their colours.
+void PaintGraphScale(QPainter &painter, int height, const QColor &background);

@@ -1,6 +1,9 @@
 #include "ui/new_led.h"
 
+#include "ui/readable_colour.h"
+
 #include <QPainter>
+#include <QPen>
 #include <QFile>
 #include <QPixmap>
 
@@ -14,6 +17,9 @@ const char* const ledResourceNames[NewLedColorCount] = {
 };
 
 constexpr int ledSize = 16;
+
+// The gray of the lamps' rims, lit or unlit.
+constexpr QColor lampRim{128, 128, 128};
 
 } // namespace
 
@@ -79,4 +85,13 @@ void TNewLed::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     FLedIcon.paint(&painter, rect());
+    // On a dark theme an unlit lamp would fade into the background: a light ring keeps its
+    // outline in sight. A light theme shows the images as they are.
+    const QWidget* behind = parentWidget() ? parentWidget() : this;
+    const QColor ring = evalq74::ReadableOn(lampRim, behind->palette().color(behind->backgroundRole()));
+    if (ring != lampRim) {
+        painter.setPen(QPen(ring, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
+    }
 }

@@ -1,5 +1,7 @@
 #include "ui/vek_roto_label.h"
 
+#include "ui/readable_colour.h"
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -147,7 +149,10 @@ void TVekRotoLabel::paintEvent(QPaintEvent*)
     };
 
     const QPalette& pal = palette();
-    QColor captionColor = savedFontColor;
+    // A transparent label shows its parent's background; a dark theme's takes a lighter tint.
+    const QWidget* behind = FTransparent && parentWidget() ? parentWidget() : this;
+    const QColor background = FTransparent ? behind->palette().color(behind->backgroundRole()) : Color();
+    QColor captionColor = evalq74::ReadableOn(savedFontColor, background);
     if (!isEnabled()) {
         drawAt(start + QPoint(1, 1), pal.color(QPalette::Active, QPalette::Light));
         captionColor = pal.color(QPalette::Active, QPalette::Dark);

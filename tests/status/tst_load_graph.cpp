@@ -602,7 +602,7 @@ void TestLoadGraph::scale()
     font.setStyleStrategy(QFont::NoAntialias);
     QPainter painter(&image);
     painter.setFont(font);
-    PaintGraphScale(painter, image.height());
+    PaintGraphScale(painter, image.height(), Qt::white);
     painter.end();
 
     const int textHeight = QFontMetrics(font).height();
