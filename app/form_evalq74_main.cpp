@@ -8,6 +8,7 @@
 #include "app/menu_shortcuts.h"
 #include "app/port_life.h"
 #include "app/window_controls.h"
+#include "app/window_placement.h"
 #include "config/calculators.h"
 #include "link/board_port.h"
 #include "status/tick_timer.h"
@@ -33,6 +34,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -579,8 +581,13 @@ void TFormEvalQ74Main::FormCreate(QObject*)
     centralWidget()->setFixedSize(kClientWidth, kClientHeight);
     setFixedSize(sizeHint());
     if (const QScreen* desktop = screen()) {
-        const QRect area = desktop->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        // The frame is known once the window exists, on some platforms only after its first
+        // show: a title bar's height stands in for it until then.
+        create();
+        QSize frame = frameGeometry().size();
+        if (frame == size())
+            frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        move(evalq74::PlacedWindowCorner(desktop->availableGeometry(), frame));
     }
 
     // 2. "." as decimal separator and "," for thousands, process-wide, whatever the locale;

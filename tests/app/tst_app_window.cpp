@@ -140,10 +140,10 @@ void TstAppWindow::windowCaptionSizeAndPlace()
     QCOMPARE(form->objectName(), QStringLiteral("FormEvalQ74Main"));
     QCOMPARE(form->windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06"));
     QCOMPARE(form->centralWidget()->size(), QSize(538, 508));
-    // Centred on the desktop (the frame a window manager adds is not counted).
+    // Centred on the desktop, the frame the platform adds counted.
     const QRect area = form->screen()->availableGeometry();
-    QVERIFY(qAbs(form->geometry().center().x() - area.center().x()) <= 1);
-    QVERIFY(qAbs(form->geometry().center().y() - area.center().y()) <= 1);
+    QVERIFY(qAbs(form->frameGeometry().center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(form->frameGeometry().center().y() - area.center().y()) <= 1);
     QVERIFY(!form->windowIcon().isNull());
     for (const int size : {16, 32, 48, 128})
         QVERIFY2(form->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
