@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
+#include "app/menu_shortcuts.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace evalq74 {
@@ -26,7 +30,20 @@ constexpr std::array<ToolkitOption, 20> kToolkitOptions{{
     {"nograb", false},     {"dograb", false},            {"sync", false},         {"qmljsdebugger", true},
 }};
 
-QString HelpText(QCommandLineParser& parser)
+// The window's keys as a table of the help. The manual page's copy opens with help2man's mark
+// of a section of its own ("*Keys*"), the reader's with a heading.
+QString KeysText(bool forManual)
+{
+    int width = 0;
+    for (const WindowKey& key : WindowKeys)
+        width = std::max(width, static_cast<int>(std::strlen(key.Keys)));
+    QString text = forManual ? QStringLiteral("\n*Keys*\n") : QStringLiteral("\nKeys:\n");
+    for (const WindowKey& key : WindowKeys)
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(key.Keys), -width).arg(QString::fromLatin1(key.Text));
+    return text;
+}
+
+QString HelpText(QCommandLineParser& parser, bool forManual)
 {
     // The parser names the program after argv[0] (or not at all without an application
     // object); the help names it as it is installed.
@@ -36,7 +53,8 @@ QString HelpText(QCommandLineParser& parser)
         text.replace(7, options - 7, QLatin1String(kProgram));
     return text + QStringLiteral(
                "\nWithout DEVICE arguments, Interface > Open lists the computer's serial ports only.\n"
-               "Qt's own options (-platform NAME, -style NAME, ...) are passed to Qt.\n");
+               "Qt's own options (-platform NAME, -style NAME, ...) are passed to Qt.\n")
+           + KeysText(forManual);
 }
 
 // Names an unknown option as it was written ("--bogus", "-x"); the parser drops the dashes.
@@ -69,8 +87,12 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the program's version and exit."));
+    // The help as help2man reads it for the manual page; not listed.
+    QCommandLineOption manualHelp(QStringLiteral("help-manual"));
+    manualHelp.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(manualHelp);
     parser.addPositionalArgument(QStringLiteral("DEVICE"),
                                  QStringLiteral("A serial device path (a pseudo-terminal, a symbolic link such as "
                                                 "/dev/kvxq74-eval), listed as one more Interface > Open item. "
@@ -93,12 +115,12 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments)) {
         result.Action = CommandLineAction::Fail;
         result.ExitCode = CommandLineUsageError;
-        result.Output = QStringLiteral("%1: %2\n\n%3").arg(QLatin1String(kProgram), ErrorText(parser, arguments), HelpText(parser));
+        result.Output = QStringLiteral("%1: %2\n\n%3").arg(QLatin1String(kProgram), ErrorText(parser, arguments), HelpText(parser, false));
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(manualHelp)) {
         result.Action = CommandLineAction::ShowHelp;
-        result.Output = HelpText(parser);
+        result.Output = HelpText(parser, !parser.isSet(help));
         return result;
     }
     if (parser.isSet(version)) {

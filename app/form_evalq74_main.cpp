@@ -444,19 +444,15 @@ void TFormEvalQ74Main::createMenus()
         return action;
     };
     ItemFileLoad = item(MenuFile, "ItemFileLoad", QStringLiteral("&Load..."));
-    ItemFileLoad->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     ItemFileSave = item(MenuFile, "ItemFileSave", QStringLiteral("&Save..."));
-    ItemFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = separator(MenuFile, "N1");
     ItemFileExport = item(MenuFile, "ItemFileExport", QStringLiteral("&Export..."));
-    ItemFileExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     N2 = separator(MenuFile, "N2");
     ItemFileStartLogging = item(MenuFile, "ItemFileStartLogging", QStringLiteral("S&tart file logging..."));
     ItemFileStopLogging = item(MenuFile, "ItemFileStopLogging", QStringLiteral("St&op file logging"));
     ItemFileStopLogging->setEnabled(false);
     N3 = separator(MenuFile, "N3");
     ItemFileExit = item(MenuFile, "ItemFileExit", QStringLiteral("E&xit"));
-    ItemFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     MenuInterface = MainMenu->addMenu(QStringLiteral("&Interface"));
     MenuInterface->setObjectName(QStringLiteral("MenuInterface"));
@@ -467,6 +463,7 @@ void TFormEvalQ74Main::createMenus()
     ItemInterfaceClose->setEnabled(false);
 
     createGraphViewItems();
+    evalq74::ApplyMenuShortcuts(MainMenu);
 }
 
 void TFormEvalQ74Main::createComponents()

@@ -99,7 +99,6 @@ void LoadChart::AddViewMenu(QMenuBar& bar, QAction* before)
     bar.insertMenu(before, viewMenu_);
     pauseItem_ = named(viewMenu_->addAction(QStringLiteral("&Pause")), "ItemViewPause");
     pauseItem_->setCheckable(true);
-    pauseItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     QMenu* spanMenu = viewMenu_->addMenu(QStringLiteral("&Span"));
     spanMenu->setObjectName(QStringLiteral("ItemViewSpan"));
     spanMenu->menuAction()->setObjectName(QStringLiteral("ItemViewSpanItem"));

@@ -27,6 +27,17 @@ bool IsItemShortcut(const QMenu* menu, const QKeySequence& key)
 
 } // namespace
 
+void evalq74::ApplyMenuShortcuts(QMenuBar* menuBar)
+{
+    for (const WindowKey& key : WindowKeys) {
+        if (key.Item.empty())
+            continue;
+        const QString name = QString::fromLatin1(key.Item.data(), static_cast<qsizetype>(key.Item.size()));
+        if (auto* item = menuBar->findChild<QAction*>(name))
+            item->setShortcut(QKeySequence(QString::fromLatin1(key.Keys), QKeySequence::PortableText));
+    }
+}
+
 TMenuShortcutKeeper::TMenuShortcutKeeper(QWidget* window, QMenuBar* menuBar)
     : QObject(window)
     , menuBar_(menuBar)

@@ -35,6 +35,10 @@ foreach(path IN LISTS expected_files)
         list(APPEND failures "missing ${path}")
     endif()
 endforeach()
+# The lintian override belongs to the Debian package alone.
+if(EXISTS ${STAGE_DIR}/${DATA_DIR}/lintian)
+    list(APPEND failures "${DATA_DIR}/lintian installed outside the package")
+endif()
 
 # The programs are installed whenever they are part of the build, each with its manual page:
 # gzip -9n (no name, no time stamp), made from its --help, the options and sections in place.
@@ -69,7 +73,7 @@ foreach(program IN LISTS PROGRAMS)
     # What each page adds to its --help.
     if(program STREQUAL "evalq74")
         # The options, the keys, the files it writes and where the udev rule lives.
-        list(APPEND parts ".SH OPTIONS" [[\-\-version]] ".SH KEYS" ".SH FILES" "NAME.Q74" "NAME.c" "NAME.log" "70-kvxq74-eval.rules"
+        list(APPEND parts ".SH OPTIONS" [[\-\-version]] ".SH KEYS" ".SH FILES" "NAME.Q74" "NAME.c" "NAME.png" "NAME.log" "70-kvxq74-eval.rules"
                           ".SH \"EXIT STATUS\"" ".SH \"SEE ALSO\"")
     elseif(program STREQUAL "kvxq74-board-sim")
         list(APPEND parts ".SH OPTIONS" [[\-\-version]] [[\-\-load]] ".SH \"EXIT STATUS\"" ".SH \"SEE ALSO\"")
