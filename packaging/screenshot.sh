@@ -38,9 +38,10 @@ sleep 1
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-0.5}"; }
 type_into() { xdotool mousemove --window "$window" "$1" "$2" click 1 key ctrl+a type "$3"; sleep 0.3; }
 
-# Interface > Open > the simulated board, the last item of the submenu.
-click 63 8
-for key in Down Right Up Return; do xdotool key "$key"; sleep 0.3; done
+# Interface > Open > the simulated board, the last item of the submenu, by the keyboard: the
+# menu bar's items move as menus are added. A click on the chart gives the window the focus.
+click 200 100
+for key in alt+i Right Up Return; do xdotool key "$key"; sleep 0.3; done
 sleep 2
 # Step/Dir tab: acceleration, velocity, Rotate.
 click 408 276 1
