@@ -25,7 +25,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,11 +50,6 @@ using evalq74::config::ControlText;
 
 constexpr int kClientWidth = 538;
 constexpr int kClientHeight = 508;
-
-const QString kFilterConfiguration = QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74|All files (*.*)|*.*");
-
-constexpr TFileDialog::Options kSaveOptions{.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true};
-constexpr TFileDialog::Options kOpenOptions{.OverwritePrompt = false, .PathMustExist = true, .FileMustExist = true, .Resizable = true};
 
 /// "Tahoma" 8 points. Where it is missing, the desktop's sans font stands in at the same size,
 /// narrowed to Tahoma's width when it runs wider, so that texts keep to the design's places.
@@ -211,10 +205,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     , CommandLineDevices(std::move(commandLineDevices))
     , Comm32(new TComm32(this))
     , Link(*Comm32)
-    , SaveDialog(TFileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"), kFilterConfiguration, QStringLiteral("Q74"), kSaveOptions)
-    , OpenDialog(TFileDialog::Kind::Open, QStringLiteral("Load KVXQ74 configuration file"), kFilterConfiguration, QStringLiteral("Q74"), kOpenOptions)
-    , ExportDialog(TFileDialog::Kind::Save, QStringLiteral("Export KVXQ74 configuration"), QStringLiteral("C files (*.c)|*.c|All files (*.*)|*.*"), QStringLiteral("c"), kSaveOptions)
-    , LogDialog(TFileDialog::Kind::Save, QStringLiteral("Create new log file"), QStringLiteral("Log files (*.log)|*.log|All files (*.*)|*.*"), QStringLiteral(".log"), kSaveOptions)
+    , Files(*this)
 {
     setObjectName(QStringLiteral("FormEvalQ74Main"));
     setWindowTitle(QString::fromLatin1(DesignCaption));
@@ -536,6 +527,10 @@ void TFormEvalQ74Main::connectHandlers()
     menuItem(ItemFileStopLogging, &TFormEvalQ74Main::ItemFileStopLoggingClick);
     menuItem(ItemFileExit, &TFormEvalQ74Main::ItemFileExitClick);
     menuItem(ItemInterfaceClose, &TFormEvalQ74Main::ItemCloseClick);
+    connect(&Files, &evalq74::app::FileCommands::LoggingChanged, this, [this](bool on) {
+        ItemFileStartLogging->setEnabled(!on);
+        ItemFileStopLogging->setEnabled(on);
+    });
 
     // A check box set from code runs its handler as a click would, whenever the state changes.
     connect(CheckDrvCtrlIntpol, &QCheckBox::toggled, this, Guarded([this](bool) { CheckDrvCtrlIntpolClick(CheckDrvCtrlIntpol); }));

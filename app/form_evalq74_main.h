@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/file_commands.h"
 #include "app/file_dialogs.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
-#include "files/load_log.h"
 #include "status/poll_reply_pace.h"
 #include "status/status_display.h"
 
@@ -19,7 +19,6 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QFile;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -355,14 +354,8 @@ public:
     OperationGate Operations;
     /// 1 ms tick driving the polling; rests while no port is open.
     TTickTimer* Timer = nullptr;
-    /// "Save KVXQ74 configuration".
-    TFileDialog SaveDialog;
-    /// "Load KVXQ74 configuration file".
-    TFileDialog OpenDialog;
-    /// "Export KVXQ74 configuration".
-    TFileDialog ExportDialog;
-    /// "Create new log file".
-    TFileDialog LogDialog;
+    /// File > Load, Save, Export and the load log, with their dialogs and the log's state.
+    evalq74::app::FileCommands Files;
 
     // State fields (zero or false at creation; UI thread only)
     /// Tick count right after the last poll request, ms.
@@ -394,10 +387,6 @@ public:
     bool DoubleEdge = false;
     /// Velocity last commanded, pulses per second.
     qint32 ActualVelocity = 0;
-    /// The load log while logging is on.
-    std::unique_ptr<QFile> LogFile;
-    /// A log line is written for each sample.
-    bool FileLogging = false;
 
     // Registers
     // (members of the register map, calculators and Step/Dir panel go here)
@@ -439,10 +428,6 @@ public:
     std::unique_ptr<evalq74::app::PortLife> Ports;
     /// The serial component lost its device.
     void Comm32Lost(QObject* Sender);
-
-    // Files
-    /// Buffers the load log's lines for LogFile while logging is on.
-    evalq74::files::LoadLogWriter LogWriter;
 
     /// A command from Sender (a button, a menu item, the clock list, a port item) as a slot: handler runs
     /// under the error guard as one operation of Operations. Asked for while another runs, it waits for
@@ -527,10 +512,6 @@ public:
     void ItemFileStartLoggingClick(QObject* Sender);
     /// File > Stop file logging.
     void ItemFileStopLoggingClick(QObject* Sender);
-    /// Stops logging and closes the log if it runs; errors are ignored.
-    void CloseLoadLog();
-    /// Writes one sample line to the load log; errors are dropped.
-    void WriteLogSample(quint32 loadWatch, quint32 fluxTrim);
     /// The feature logo was clicked: opens the feature page.
     void ImgAmpSaverClick(QObject* Sender);
     /// File > Exit: closes the window like its close box.

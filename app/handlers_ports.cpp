@@ -91,5 +91,5 @@ void TFormEvalQ74Main::FormClose(QObject*)
 {
     Link.SuspendTracking();
     Chart().FreeBitmap();
-    CloseLoadLog();
+    Files.CloseLoadLog();
 }

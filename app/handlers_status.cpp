@@ -177,8 +177,7 @@ void TFormEvalQ74Main::AddGraphSample(quint16 loadWatch, quint8 fluxTrim)
     // A paused chart keeps what it shows; the poll replies mark the texts and lamps themselves.
     if (Chart().AddSample(TickCountMs(), loadWatch, fluxTrim))
         StatusPacer->Mark();
-    if (FileLogging)
-        WriteLogSample(loadWatch, fluxTrim);
+    Files.WriteLogSample(loadWatch, fluxTrim);
 }
 
 void TFormEvalQ74Main::PBGraphPaint(QObject*)

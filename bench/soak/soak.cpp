@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     window->Link.OnPollReply = [&] {
         if (window->Link.ActualParameterIndex == ParamLoadWatch) {
             ++samples;
-            if (window->FileLogging)
+            if (window->Files.FileLogging())
                 ++samplesWhileLogging;
         }
         showPollReply();
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     }
 
     window->ItemFileStartLogging->trigger();
-    if (!window->FileLogging) {
+    if (!window->Files.FileLogging()) {
         std::fprintf(stderr, "bench_soak: logging did not start on %s\n", qPrintable(logPath));
         return 2;
     }

@@ -740,10 +740,10 @@ void TstAppWindow::fileDialogs()
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, defaultExt);
-    const TFileDialog* d = dialog == u"SaveDialog" ? &form->SaveDialog
-        : dialog == u"OpenDialog"                  ? &form->OpenDialog
-        : dialog == u"ExportDialog"                ? &form->ExportDialog
-                                                   : &form->LogDialog;
+    const TFileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
+        : dialog == u"OpenDialog"                  ? &form->Files.OpenDialog
+        : dialog == u"ExportDialog"                ? &form->Files.ExportDialog
+                                                   : &form->Files.LogDialog;
     QCOMPARE(d->DialogKind == TFileDialog::Kind::Open, open);
     QCOMPARE(d->Title, title);
     QCOMPARE(d->Filter, filter);

@@ -191,7 +191,7 @@ void TestFaultsDevice::unplugWhilePolling()
     w.Link.SuspendTracking();
     live.Board.ClearReceived();
     w.ItemFileStartLogging->trigger();
-    QVERIFY(w.FileLogging);
+    QVERIFY(w.Files.FileLogging());
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
 
@@ -220,7 +220,7 @@ void TestFaultsDevice::unplugWhilePolling()
 
     // Every sample of both boards is in the log, in order, and none came from the dead line;
     // only the first board's last loadWatch reply may have been lost with the line.
-    QVERIFY(w.FileLogging);
+    QVERIFY(w.Files.FileLogging());
     w.ItemFileStopLogging->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -494,7 +494,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
     w.ItemFileStartLogging->trigger();
-    QVERIFY(w.FileLogging);
+    QVERIFY(w.Files.FileLogging());
     LiveWindow::Run(500);
     w.ItemFileStopLogging->trigger();
     QFile file(log);

@@ -226,7 +226,7 @@ void TestFilesBoard::logServedSamples()
     const QString path = dir->filePath("served.log");
     f.answer = path;
     f.form->ItemFileStartLogging->trigger();
-    QVERIFY(f.form->FileLogging);
+    QVERIFY(f.form->Files.FileLogging());
     QVERIFY(f.open());
     f.servePolls(26);
     if (QTest::currentTestFailed())
@@ -261,7 +261,7 @@ void TestFilesBoard::logFlushedAtWindowClose()
         return;
 
     f.form->close();
-    QVERIFY(!f.form->FileLogging);
+    QVERIFY(!f.form->Files.FileLogging());
     const QByteArray text = ReadAll(path);
     QVERIFY(text.startsWith("loadWatch; fluxTrim\r\n777;3\r\n"));
     QVERIFY(text.endsWith("777;3\r\n"));
@@ -270,7 +270,7 @@ void TestFilesBoard::logFlushedAtWindowClose()
 
     // Closed for good: a later sample reaches no file.
     const qsizetype size = text.size();
-    f.form->WriteLogSample(1, 1);
+    f.form->Files.WriteLogSample(1, 1);
     QCOMPARE(ReadAll(path).size(), size);
 }
 

@@ -377,24 +377,24 @@ void TestFilesWindow::logLinesAndMenu()
     f.answer = path;
     f.form->ItemFileStartLogging->trigger();
     QCOMPARE(f.asked, QStringList{"Create new log file"});
-    QVERIFY(f.form->FileLogging);
+    QVERIFY(f.form->Files.FileLogging());
     QVERIFY(!f.form->ItemFileStartLogging->isEnabled());
     QVERIFY(f.form->ItemFileStopLogging->isEnabled());
     // The header is on disk at once: a log without samples holds only it.
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n"));
 
-    f.form->WriteLogSample(512, 17);
-    f.form->WriteLogSample(65535, 255);
-    f.form->WriteLogSample(0, 0);
+    f.form->Files.WriteLogSample(512, 17);
+    f.form->Files.WriteLogSample(65535, 255);
+    f.form->Files.WriteLogSample(0, 0);
     f.form->ItemFileStopLogging->trigger();
 
-    QVERIFY(!f.form->FileLogging);
+    QVERIFY(!f.form->Files.FileLogging());
     QVERIFY(f.form->ItemFileStartLogging->isEnabled());
     QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n512;17\r\n65535;255\r\n0;0\r\n"));
 
     // Samples after Stop are not logged.
-    f.form->WriteLogSample(1, 2);
+    f.form->Files.WriteLogSample(1, 2);
     QCOMPARE(ReadAll(path + ".log").size(), 45);
     QVERIFY(f.messages.isEmpty());
 }
@@ -420,13 +420,13 @@ void TestFilesWindow::logCancelledOrUnwritable()
     f.form->ItemFileStartLogging->trigger();
 
     QCOMPARE(f.asked.size(), 1);
-    QVERIFY(!f.form->FileLogging);
+    QVERIFY(!f.form->Files.FileLogging());
     QVERIFY(f.form->ItemFileStartLogging->isEnabled());
     QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
     // Log errors are silent.
     QVERIFY(f.messages.isEmpty());
     QVERIFY(f.errors.isEmpty());
-    f.form->WriteLogSample(512, 17);
+    f.form->Files.WriteLogSample(512, 17);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"plain"});
 }
 
@@ -436,14 +436,14 @@ void TestFilesWindow::logRestartReplacesFile()
     const QString path = dir->filePath("again.log");
     f.answer = path;
     f.form->ItemFileStartLogging->trigger();
-    f.form->WriteLogSample(100, 1);
+    f.form->Files.WriteLogSample(100, 1);
     f.form->ItemFileStopLogging->trigger();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n100;1\r\n"));
 
     f.form->ItemFileStartLogging->trigger();
-    const TFileDialog& dialog = f.form->LogDialog;
+    const TFileDialog& dialog = f.form->Files.LogDialog;
     QVERIFY(dialog.DialogOptions.OverwritePrompt);
-    f.form->WriteLogSample(200, 2);
+    f.form->Files.WriteLogSample(200, 2);
     f.form->ItemFileStopLogging->trigger();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n200;2\r\n"));
 }
@@ -457,13 +457,13 @@ void TestFilesWindow::logClosedWithWindow()
     QByteArray expected = "loadWatch; fluxTrim\r\n";
     // More than one block, so some lines wait in the buffer when the window closes.
     for (quint32 i = 0; i < 3000; ++i) {
-        f.form->WriteLogSample(i * 7 % 65536, i % 256);
+        f.form->Files.WriteLogSample(i * 7 % 65536, i % 256);
         expected += QByteArray::number(i * 7 % 65536) + ';' + QByteArray::number(i % 256) + "\r\n";
     }
     QVERIFY(ReadAll(path).size() < expected.size());
 
     f.form->close();
-    QVERIFY(!f.form->FileLogging);
+    QVERIFY(!f.form->Files.FileLogging());
     QCOMPARE(ReadAll(path), expected);
     // The close leaves the menu items as they were.
     QVERIFY(f.form->ItemFileStopLogging->isEnabled());

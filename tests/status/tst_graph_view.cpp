@@ -124,7 +124,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     live.Board.SetParameter(180, 20);  // row 77
     live.Board.SetParameter(206, 512); // row 113
     w.ItemFileStartLogging->trigger();
-    QVERIFY(w.FileLogging);
+    QVERIFY(w.Files.FileLogging());
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
 

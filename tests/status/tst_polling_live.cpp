@@ -427,7 +427,7 @@ void TestPollingLive::everySampleLogged()
     QVERIFY(live.Open());
     live.Board.ClearReceived();
     w.ItemFileStartLogging->trigger();
-    QVERIFY(w.FileLogging);
+    QVERIFY(w.Files.FileLogging());
     LiveWindow::Run(400);
     // Closing waits for the outstanding reply, so every loadWatch read was answered and handled.
     w.ItemInterfaceClose->trigger();
@@ -460,7 +460,7 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     QVERIFY(live.Open());
     live.Board.ClearReceived();
     w.ItemFileStartLogging->trigger();
-    QVERIFY(w.FileLogging);
+    QVERIFY(w.Files.FileLogging());
     const quint32 firstStep = w.Chart().TimeStep();
     auto loadWatchReads = [&] {
         const std::vector<int> types = live.ReadTypes();

@@ -1,0 +1,149 @@
+#include "app/file_commands.h"
+
+#include "config/control_access.h"
+#include "config/driver_fields.h"
+#include "files/config_controls.h"
+#include "files/config_file.h"
+#include "files/export_file.h"
+#include "files/register_words.h"
+#include "platform/ini_profile.h"
+#include "ui/msg_box.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+namespace evalq74::app {
+
+namespace {
+
+using namespace evalq74::files;
+
+const QString FilterConfiguration = QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74|All files (*.*)|*.*");
+constexpr TFileDialog::Options SaveOptions{.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true};
+constexpr TFileDialog::Options OpenOptions{.OverwritePrompt = false, .PathMustExist = true, .FileMustExist = true, .Resizable = true};
+
+void ShowError(const QString& text)
+{
+    ShowMessageDialog(text, MessageKind::Error, MessageButtons{MessageButton::OK}, 0);
+}
+
+QString Reason(const std::error_code& error)
+{
+    return QString::fromLocal8Bit(error.message());
+}
+
+} // namespace
+
+FileCommands::FileCommands(QWidget& window)
+    : SaveDialog(TFileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"), FilterConfiguration, QStringLiteral("Q74"), SaveOptions)
+    , OpenDialog(TFileDialog::Kind::Open, QStringLiteral("Load KVXQ74 configuration file"), FilterConfiguration, QStringLiteral("Q74"), OpenOptions)
+    , ExportDialog(TFileDialog::Kind::Save, QStringLiteral("Export KVXQ74 configuration"), QStringLiteral("C files (*.c)|*.c|All files (*.*)|*.*"), QStringLiteral("c"), SaveOptions)
+    , LogDialog(TFileDialog::Kind::Save, QStringLiteral("Create new log file"), QStringLiteral("Log files (*.log)|*.log|All files (*.*)|*.*"), QStringLiteral(".log"), SaveOptions)
+    , window_(window)
+{
+}
+
+FileCommands::~FileCommands()
+{
+    CloseLoadLog();
+}
+
+void FileCommands::Save(const ControlAccess& controls)
+{
+    if (!SaveDialog.Execute(&window_))
+        return;
+    const QString path = SaveDialog.FileName;
+    const std::string file = QFile::encodeName(path).toStdString();
+
+    platform::IniDocument document;
+    if (const auto error = platform::ReadIniFile(file, document);
+        error && error != std::errc::no_such_file_or_directory) {
+        // Writing without the file's own lines would lose them.
+        ShowError(QStringLiteral("The configuration file %1 could not be read to update it: %2.").arg(path, Reason(error)));
+        return;
+    }
+    StoreConfig(document, ReadConfigControls(controls));
+    if (const auto error = platform::WriteIniFile(file, document))
+        ShowError(QStringLiteral("The configuration file %1 could not be written: %2.").arg(path, Reason(error)));
+}
+
+bool FileCommands::Load(ControlAccess& controls, const DriverFields& fields)
+{
+    if (!OpenDialog.Execute(&window_))
+        return false;
+    // A file that cannot be read holds no keys: every control gets its default.
+    platform::IniDocument document;
+    (void)platform::ReadIniFile(QFile::encodeName(OpenDialog.FileName).toStdString(), document);
+    ApplyConfigControls(controls, LoadConfig(document), fields);
+    return true;
+}
+
+void FileCommands::Export(const ControlAccess& controls)
+{
+    const RegisterFieldValues values = ReadRegisterFields(controls);
+    // Checked before a name is asked for: a field without a value would only be guessed at.
+    if (const auto message = UnfitFieldMessage(values)) {
+        ShowError(QString::fromStdString(*message));
+        return;
+    }
+    if (!ExportDialog.Execute(&window_))
+        return;
+
+    const QByteArray created = ExportCreationDate(QDateTime::currentDateTime(), QLocale::system()).toLocal8Bit();
+    const std::string text = ExportFileText(PackRegisters(values), std::string_view(created.constData(), created.size()));
+    if (!WriteExportFile(ExportDialog.FileName, text))
+        ShowError(QStringLiteral("File write error!"));
+}
+
+void FileCommands::StartLogging()
+{
+    fileLogging_ = false;
+    if (logFile_) {
+        // Only reachable when Start is used while a log runs: that log ends whole first.
+        CloseLoadLog();
+        emit LoggingChanged(false);
+    }
+    if (!LogDialog.Execute(&window_))
+        return;
+
+    // Unbuffered: the log writer is the buffer, so the file sees whole blocks and nothing is copied twice.
+    auto file = std::make_unique<QFile>(LogDialog.FileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return;
+    if (!logWriter_.Start(file.get()))
+        return;
+    logFile_ = std::move(file);
+    fileLogging_ = true;
+    emit LoggingChanged(true);
+}
+
+void FileCommands::StopLogging()
+{
+    fileLogging_ = false;
+    emit LoggingChanged(false);
+    CloseLoadLog();
+}
+
+void FileCommands::CloseLoadLog()
+{
+    fileLogging_ = false;
+    if (!logFile_)
+        return;
+    // The log reports no errors; what could not be written is lost.
+    (void)logWriter_.Finish();
+    logFile_->close();
+    logFile_.reset();
+}
+
+void FileCommands::WriteLogSample(quint32 loadWatch, quint32 fluxTrim)
+{
+    if (fileLogging_)
+        logWriter_.WriteSample(loadWatch, fluxTrim);
+}
+
+} // namespace evalq74::app
