@@ -6,6 +6,8 @@
 #include "files/config_file.h"
 #include "files/export_file.h"
 #include "files/register_words.h"
+#include "platform/file_name.h"
+#include "platform/file_write.h"
 #include "platform/ini_profile.h"
 #include "ui/msg_box.h"
 
@@ -16,6 +18,8 @@
 
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace evalq74::app {
 
@@ -35,6 +39,11 @@ void ShowError(const QString& text)
 QString Reason(const std::error_code& error)
 {
     return QString::fromLocal8Bit(error.message());
+}
+
+std::string Bytes(const QString& path)
+{
+    return platform::FileNameBytes(path.toStdU16String());
 }
 
 } // namespace
@@ -58,7 +67,7 @@ void FileCommands::Save(const ControlAccess& controls)
     if (!SaveDialog.Execute(&window_))
         return;
     const QString path = SaveDialog.FileName;
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = Bytes(path);
 
     platform::IniDocument document;
     if (const auto error = platform::ReadIniFile(file, document);
@@ -69,16 +78,20 @@ void FileCommands::Save(const ControlAccess& controls)
     }
     StoreConfig(document, ReadConfigControls(controls));
     if (const auto error = platform::WriteIniFile(file, document))
-        ShowError(QStringLiteral("The configuration file %1 could not be written: %2.").arg(path, Reason(error)));
+        ShowError(FileWriteErrorText(path, error));
 }
 
 bool FileCommands::Load(ControlAccess& controls, const DriverFields& fields)
 {
     if (!OpenDialog.Execute(&window_))
         return false;
-    // A file that cannot be read holds no keys: every control gets its default.
+    // A file that could not be read is no file without keys: taking it for one would reset every
+    // control and send the defaults to the board.
     platform::IniDocument document;
-    (void)platform::ReadIniFile(QFile::encodeName(OpenDialog.FileName).toStdString(), document);
+    if (const auto error = platform::ReadIniFile(Bytes(OpenDialog.FileName), document)) {
+        ShowError(QStringLiteral("The configuration file %1 could not be read: %2.").arg(OpenDialog.FileName, Reason(error)));
+        return false;
+    }
     ApplyConfigControls(controls, LoadConfig(document), fields);
     return true;
 }
@@ -96,8 +109,8 @@ void FileCommands::Export(const ControlAccess& controls)
 
     const QByteArray created = ExportCreationDate(QDateTime::currentDateTime(), QLocale::system()).toLocal8Bit();
     const std::string text = ExportFileText(PackRegisters(values), std::string_view(created.constData(), created.size()));
-    if (!WriteExportFile(ExportDialog.FileName, text))
-        ShowError(QStringLiteral("File write error!"));
+    if (const auto error = WriteExportFile(ExportDialog.FileName, text))
+        ShowError(FileWriteErrorText(ExportDialog.FileName, error));
 }
 
 void FileCommands::StartLogging()
@@ -111,10 +124,21 @@ void FileCommands::StartLogging()
     if (!LogDialog.Execute(&window_))
         return;
 
+    std::error_code error;
+    const int fd = platform::CreateStreamFile(Bytes(LogDialog.FileName), error);
+    if (fd < 0) {
+        // A log that cannot be created stays off without a word; a pipe or device given for
+        // one is told, as it is no file to log into.
+        if (error == platform::FileError::NotRegularFile)
+            ShowError(FileWriteErrorText(LogDialog.FileName, error));
+        return;
+    }
     // Unbuffered: the log writer is the buffer, so the file sees whole blocks and nothing is copied twice.
     auto file = std::make_unique<QFile>(LogDialog.FileName);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return;
+    }
     if (!logWriter_.Start(file.get()))
         return;
     logFile_ = std::move(file);
@@ -142,8 +166,13 @@ void FileCommands::CloseLoadLog()
 
 void FileCommands::WriteLogSample(quint32 loadWatch, quint32 fluxTrim)
 {
-    if (fileLogging_)
-        logWriter_.WriteSample(loadWatch, fluxTrim);
+    if (!fileLogging_ || logWriter_.WriteSample(loadWatch, fluxTrim))
+        return;
+    // A log that lost lines is no record any more: it ends as Stop ends it, and the user is told
+    // once the poll reply that brought the sample has been handled.
+    const QString message = FileWriteErrorText(LogDialog.FileName, logFile_->errorString());
+    StopLogging();
+    QMetaObject::invokeMethod(this, [message] { ShowError(message); }, Qt::QueuedConnection);
 }
 
 } // namespace evalq74::app

@@ -1,10 +1,15 @@
 // The load chart's menu items: View > Pause and Span, File > Save graph image.
 #include "app/form_evalq74_main.h"
 
+#include "files/export_file.h"
+#include "platform/file_name.h"
+#include "platform/file_write.h"
+
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "ui/msg_box.h"
 
+#include <QBuffer>
 #include <QAction>
 #include <QImage>
 #include <QMenu>
@@ -43,6 +48,15 @@ void TFormEvalQ74Main::ItemFileSaveGraphClick(QObject*)
 {
     if (!GraphImageDialog.Execute(this))
         return;
-    if (!Chart().Picture().save(GraphImageDialog.FileName, "PNG"))
-        ShowMessageDialog(QStringLiteral("File write error!"), MessageKind::Error, MessageButtons{MessageButton::OK}, 0);
+    // Encoded first, so the file is written whole by the one safe writer or left as it was.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    if (Chart().Picture().save(&buffer, "PNG"))
+        error = evalq74::platform::WriteFileWhole(evalq74::platform::FileNameBytes(GraphImageDialog.FileName.toStdU16String()),
+                                                  std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (error)
+        ShowMessageDialog(evalq74::files::FileWriteErrorText(GraphImageDialog.FileName, error), MessageKind::Error,
+                          MessageButtons{MessageButton::OK}, 0);
 }

@@ -2,6 +2,8 @@
 #include "app/app_resources.h"
 #include "app/command_line.h"
 #include "app/form_evalq74_main.h"
+#include "platform/file_name.h"
+#include "platform/file_write.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -11,10 +13,13 @@
 
 int main(int argc, char* argv[])
 {
-    // Read before the toolkit starts: --help and --version need no display.
+    // A log or output whose reader has gone is a write error to report, not the program's end.
+    evalq74::platform::IgnoreBrokenPipe();
+    // Read before the toolkit starts: --help and --version need no display. Names in any
+    // encoding keep their bytes.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QString::fromStdU16String(evalq74::platform::FileNameText(argv[i]));
     const evalq74::CommandLine commandLine = evalq74::ParseCommandLine(arguments);
     if (commandLine.Action != evalq74::CommandLineAction::Run) {
         std::FILE* stream = commandLine.Action == evalq74::CommandLineAction::Fail ? stderr : stdout;

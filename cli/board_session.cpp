@@ -5,6 +5,7 @@
 #include "config/register_ops.h"
 #include "link/board_error.h"
 #include "link/board_port.h"
+#include "platform/file_name.h"
 
 #include <cerrno>
 
@@ -36,7 +37,8 @@ int OpenFailureStatus(std::uint32_t error)
 
 std::string AboutPath(const QString& path, const std::string& text)
 {
-    return path.toLocal8Bit().toStdString() + ": " + text;
+    // The name's own bytes, also where they are no UTF-8.
+    return platform::FileNameBytes(path.toStdU16String()) + ": " + text;
 }
 
 BoardSession::BoardSession(const QString& device) : device_(device), link_(comm_), exchange_(link_)

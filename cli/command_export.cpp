@@ -42,8 +42,8 @@ int Run(const QStringList& args)
     const std::optional<QString> output = arguments.Value("-o");
     if (!output || IsStandardStream(*output))
         return WriteOut(text);
-    if (!files::WriteExportFile(*output, text))
-        throw CliFailure(ExitFileError, AboutPath(*output, "File write error!"));
+    if (const auto error = files::WriteExportFile(*output, text))
+        throw CliFailure(ExitFileError, AboutPath(*output, "File write error! " + error.message()));
     return ExitSuccess;
 }
 

@@ -8,9 +8,9 @@
 #include "config/register_ops.h"
 #include "files/config_controls.h"
 #include "files/config_file.h"
+#include "platform/file_name.h"
 #include "platform/ini_profile.h"
 
-#include <QFile>
 
 namespace evalq74::cli {
 
@@ -94,7 +94,7 @@ int Run(const QStringList& args)
         files::StoreConfig(document, values);
         return WriteOut(document.Text());
     }
-    const std::string path = QFile::encodeName(*output).toStdString();
+    const std::string path = platform::FileNameBytes(output->toStdU16String());
     platform::IniDocument document;
     if (const auto error = platform::ReadIniFile(path, document); error && error != std::errc::no_such_file_or_directory)
         throw CliFailure(ExitFileError, AboutPath(*output, "cannot be read to update it: " + error.message()));

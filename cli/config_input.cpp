@@ -2,6 +2,7 @@
 
 #include "cli/cli_support.h"
 #include "files/config_controls.h"
+#include "platform/file_name.h"
 #include "platform/ini_profile.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ files::ConfigValues ReadCheckedConfigFile(std::string_view command, const QStrin
         if (in.error() != QFileDevice::NoError)
             throw UsageError(command, "stdin: cannot read the configuration file: " + in.errorString().toStdString());
         document = platform::IniDocument(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    } else if (const auto error = platform::ReadIniFile(QFile::encodeName(path).toStdString(), document)) {
+    } else if (const auto error = platform::ReadIniFile(platform::FileNameBytes(path.toStdU16String()), document)) {
         throw UsageError(command, AboutPath(path, "cannot read the configuration file: " + error.message()));
     }
     if (const auto problem = files::ConfigFileProblem(document))

@@ -1,6 +1,8 @@
 // evalq74-cli: the window's board operations from a shell, one command a call.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "platform/file_name.h"
+#include "platform/file_write.h"
 
 #include <QCoreApplication>
 
@@ -85,11 +87,13 @@ int Dispatch(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
+    // An output whose reader has gone is a write error to report, not the program's end.
+    evalq74::platform::IgnoreBrokenPipe();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("evalq74-cli"));
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << QString::fromStdU16String(evalq74::platform::FileNameText(argv[i]));
     try {
         return Dispatch(args);
     } catch (const CliFailure& failure) {

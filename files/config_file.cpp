@@ -124,11 +124,13 @@ std::optional<double> ParseDecimal(std::string_view text)
         text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus)
         text.remove_prefix(1);
 
-    // Only plain decimal notation: from_chars alone would also take "inf", "nan" and hex.
-    std::size_t i = (!text.empty() && text.front() == '-') ? 1 : 0;
+    // Only plain decimal notation: from_chars alone would also take "inf", "nan" and hex; one
+    // sign at most, so "+-5" is no number.
+    std::size_t i = (!plus && !text.empty() && text.front() == '-') ? 1 : 0;
     std::size_t mantissaDigits = 0;
     while (i < text.size() && IsDigit(text[i]))
         ++i, ++mantissaDigits;

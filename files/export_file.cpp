@@ -1,6 +1,7 @@
 #include "files/export_file.h"
 
-#include <QFile>
+#include "platform/file_name.h"
+#include "platform/file_write.h"
 
 namespace evalq74::files {
 
@@ -29,16 +30,19 @@ QString ExportCreationDate(const QDateTime& when, const QLocale& locale)
         + locale.toString(when.time(), WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
-bool WriteExportFile(const QString& path, std::string_view text)
+std::error_code WriteExportFile(const QString& path, std::string_view text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const auto size = static_cast<qint64>(text.size());
-    bool ok = file.write(text.data(), size) == size;
-    ok = file.flush() && ok;
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    return platform::WriteFileWhole(platform::FileNameBytes(path.toStdU16String()), text);
+}
+
+QString FileWriteErrorText(const QString& path, const std::error_code& error)
+{
+    return FileWriteErrorText(path, QString::fromLocal8Bit(error.message()));
+}
+
+QString FileWriteErrorText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("File write error!\n%1: %2").arg(path, reason);
 }
 
 } // namespace evalq74::files

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string_view>
+#include <system_error>
 
 namespace evalq74::files {
 
@@ -12,8 +13,14 @@ namespace evalq74::files {
 /// time zone left out, as a clock's long time shows none). UI thread or any.
 QString ExportCreationDate(const QDateTime& when, const QLocale& locale);
 
-/// Creates path (emptying an existing file) and writes text; false on any failure to create,
-/// write or close, with whatever was written before the failure left in the file.
-bool WriteExportFile(const QString& path, std::string_view text);
+/// Replaces path with text whole or not at all (platform::WriteFileWhole): a failure leaves an
+/// existing file as it was. Returns the first failure.
+std::error_code WriteExportFile(const QString& path, std::string_view text);
+
+/// What the user is told when a file could not be written: "File write error!" and a second
+/// line naming the file and the reason.
+QString FileWriteErrorText(const QString& path, const std::error_code& error);
+/// FileWriteErrorText with the reason as text.
+QString FileWriteErrorText(const QString& path, const QString& reason);
 
 } // namespace evalq74::files

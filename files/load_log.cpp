@@ -34,13 +34,15 @@ bool LoadLogWriter::Start(QIODevice* device)
     return true;
 }
 
-void LoadLogWriter::WriteSample(std::uint32_t loadWatch, std::uint32_t fluxTrim)
+bool LoadLogWriter::WriteSample(std::uint32_t loadWatch, std::uint32_t fluxTrim)
 {
     if (device_ == nullptr)
-        return;
+        return true;
+    bool ok = true;
     if (buffer_.size() - used_ < MaxLogLineLength)
-        Drain();
+        ok = Drain();
     used_ += FormatLogLine(loadWatch, fluxTrim, std::span<char, MaxLogLineLength>(buffer_.data() + used_, MaxLogLineLength));
+    return ok;
 }
 
 bool LoadLogWriter::Drain()

@@ -20,7 +20,7 @@ std::size_t FormatLogLine(std::uint32_t loadWatch, std::uint32_t fluxTrim, std::
 
 /// Buffers the sample lines of the load log in a fixed block and hands them to the device
 /// when the block fills and at Finish, so a line costs no allocation and no system call.
-/// Errors of the device are dropped, as the log reports none. UI thread only.
+/// A failed hand-over is reported by WriteSample and Finish. UI thread only.
 class LoadLogWriter
 {
 public:
@@ -30,8 +30,9 @@ public:
     /// Starts a log on device (open for writing; best unbuffered, this is the buffer): writes the
     /// header line at once. False, and no log, when the header could not be written.
     bool Start(QIODevice* device);
-    /// Appends one sample line; a failed hand-over drops the block's lines and goes on.
-    void WriteSample(std::uint32_t loadWatch, std::uint32_t fluxTrim);
+    /// Appends one sample line; false when handing the full block over failed, whose lines are
+    /// then dropped (the writer goes on with the next block).
+    bool WriteSample(std::uint32_t loadWatch, std::uint32_t fluxTrim);
     /// Hands over what is buffered and lets go of the device; false when that failed.
     bool Finish();
     /// Whether a log is running.

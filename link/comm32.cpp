@@ -1,10 +1,10 @@
 #include "link/comm32.h"
 
 #include "link/c32thread.h"
+#include "platform/file_name.h"
 #include "platform/serial_device.h"
 #include "platform/tick_counter.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <cerrno>
@@ -89,7 +89,7 @@ void TCustomComm32::Open()
     errno = 0;
     std::uint32_t providerSubType = 0;
     LastError error;
-    const std::error_code opened = FHandle->Open(QFile::encodeName(FDeviceName).toStdString());
+    const std::error_code opened = FHandle->Open(evalq74::platform::FileNameBytes(FDeviceName.toStdU16String()));
     if (opened) {
         error.Note(opened);
     } else {

@@ -1,10 +1,11 @@
 #include "platform/ini_profile.h"
 
-#include <atomic>
+#include "platform/file_write.h"
+
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,10 +16,6 @@ namespace evalq74::platform {
 namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-// A file picked with "All files" may be anything; past this size it is no INI file of ours,
-// and reading it whole would only cost memory.
-constexpr off_t MaxIniFileSize = 16 * 1024 * 1024;
 
 bool IsBlank(char c)
 {
@@ -90,38 +87,6 @@ std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
-std::error_code WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const auto n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastError();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-std::error_code WriteInPlace(const std::string& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return LastError();
-    auto error = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && !error)
-        error = LastError();
-    return error;
-}
-
-// The file a path names, through symbolic links, so a replacement lands where the link points.
-std::string ResolvedTarget(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
-}
-
 } // namespace
 
 std::int32_t ParseProfileInteger(std::string_view text, std::int32_t fallback)
@@ -163,39 +128,70 @@ std::int32_t ParseProfileInteger(std::string_view text, std::int32_t fallback)
 
 IniDocument::IniDocument(std::string_view text)
 {
+    Parse(std::string(text));
+}
+
+void IniDocument::Parse(std::string text)
+{
+    text_ = std::move(text);
+    bom_.clear();
+    marks_.clear();
     // A UTF-8 byte order mark from an editor would hide the first section's name.
-    if (text.starts_with("\xEF\xBB\xBF")) {
+    if (text_.starts_with("\xEF\xBB\xBF")) {
         bom_ = "\xEF\xBB\xBF";
-        text.remove_prefix(3);
+        text_.erase(0, 3);
     }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t stop = start;
-        while (stop < text.size() && text[stop] != '\r' && text[stop] != '\n')
-            ++stop;
-        Line line{std::string(text.substr(start, stop - start)), {}};
-        if (stop < text.size()) {
-            const std::size_t endLength = (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
-            line.end = std::string(text.substr(stop, endLength));
-            stop += endLength;
-        }
-        lines_.push_back(std::move(line));
-        start = stop;
+    for (std::size_t start = 0; start < text_.size(); start = NextLineStart(start)) {
+        const std::string_view line = LineAt(start);
+        if (IsSectionLine(line) || line.find('=') != std::string_view::npos)
+            marks_.push_back(start);
     }
+}
+
+std::string_view IniDocument::LineAt(std::size_t start) const
+{
+    const std::string_view text(text_);
+    const std::size_t stop = text.find_first_of("\r\n", start);
+    return text.substr(start, (stop == std::string_view::npos ? text.size() : stop) - start);
+}
+
+std::size_t IniDocument::NextLineStart(std::size_t start) const
+{
+    std::size_t stop = start + LineAt(start).size();
+    if (stop < text_.size())
+        stop += (text_[stop] == '\r' && stop + 1 < text_.size() && text_[stop + 1] == '\n') ? 2 : 1;
+    return stop;
+}
+
+std::size_t IniDocument::PreviousLineStart(std::size_t position) const
+{
+    std::size_t p = position;
+    // Steps back over the line end of the line before; a last line without one has none.
+    if (p > 0 && text_[p - 1] == '\n') {
+        --p;
+        if (p > 0 && text_[p - 1] == '\r')
+            --p;
+    } else if (p > 0 && text_[p - 1] == '\r') {
+        --p;
+    }
+    const std::size_t end = std::string_view(text_).substr(0, p).find_last_of("\r\n");
+    return end == std::string_view::npos ? 0 : end + 1;
 }
 
 std::size_t IniDocument::FindSection(std::string_view section) const
 {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (IsSectionLine(lines_[i].text) && SameName(SectionName(lines_[i].text), section))
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        const std::string_view line = LineAt(marks_[i]);
+        if (IsSectionLine(line) && SameName(SectionName(line), section))
             return i;
+    }
     return npos;
 }
 
 std::size_t IniDocument::SectionEnd(std::size_t header) const
 {
     std::size_t i = header + 1;
-    while (i < lines_.size() && !IsSectionLine(lines_[i].text))
+    while (i < marks_.size() && !IsSectionLine(LineAt(marks_[i])))
         ++i;
     return i;
 }
@@ -204,7 +200,7 @@ std::size_t IniDocument::FindKey(std::size_t header, std::string_view key) const
 {
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        const auto name = KeyName(lines_[i].text);
+        const auto name = KeyName(LineAt(marks_[i]));
         if (name && SameName(*name, key))
             return i;
     }
@@ -219,7 +215,7 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
     const std::size_t at = FindKey(header, key);
     if (at == npos)
         return std::nullopt;
-    const std::string_view text = lines_[at].text;
+    const std::string_view text = LineAt(marks_[at]);
     auto value = Trim(text.substr(text.find('=') + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -238,11 +234,28 @@ std::int32_t IniDocument::ReadInteger(std::string_view section, std::string_view
     return value ? ParseProfileInteger(*value, fallback) : fallback;
 }
 
-void IniDocument::InsertLine(std::size_t index, std::string text)
+void IniDocument::Splice(std::size_t position, std::size_t length, std::string_view bytes)
 {
-    if (index > 0 && lines_[index - 1].end.empty())
-        lines_[index - 1].end = "\r\n";
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{std::move(text), "\r\n"});
+    text_.replace(position, length, bytes);
+    for (auto& mark : marks_)
+        if (mark > position)
+            mark = mark + bytes.size() - length;
+}
+
+void IniDocument::InsertLine(std::size_t position, std::string_view line)
+{
+    std::string bytes;
+    if (position == text_.size() && !text_.empty() && text_.back() != '\n' && text_.back() != '\r')
+        bytes = "\r\n";
+    const std::size_t lineStart = position + bytes.size();
+    bytes.append(line);
+    bytes.append("\r\n");
+    text_.insert(position, bytes);
+    for (auto& mark : marks_)
+        if (mark >= position)
+            mark += bytes.size();
+    if (IsSectionLine(line) || line.find('=') != std::string_view::npos)
+        marks_.insert(std::lower_bound(marks_.begin(), marks_.end(), lineStart), lineStart);
 }
 
 void IniDocument::Write(std::string_view section, std::string_view key, std::string_view rawValue)
@@ -252,37 +265,40 @@ void IniDocument::Write(std::string_view section, std::string_view key, std::str
     for (const char c : rawValue)
         if (c != '\r' && c != '\n')
             value += c;
+    const std::string keyLine = std::string(key) + "=" + value;
 
     const std::size_t header = FindSection(section);
     if (header == npos) {
         // A blank line before a new section keeps the file readable.
-        if (!lines_.empty() && !Trim(lines_.back().text).empty())
-            InsertLine(lines_.size(), {});
-        InsertLine(lines_.size(), "[" + std::string(section) + "]");
-        InsertLine(lines_.size(), std::string(key) + "=" + value);
+        if (!text_.empty() && !Trim(LineAt(PreviousLineStart(text_.size()))).empty())
+            InsertLine(text_.size(), {});
+        InsertLine(text_.size(), "[" + std::string(section) + "]");
+        InsertLine(text_.size(), keyLine);
         return;
     }
     const std::size_t at = FindKey(header, key);
     if (at != npos) {
-        const std::string name(*KeyName(lines_[at].text));
-        lines_[at].text = name + "=" + value;
+        const std::size_t start = marks_[at];
+        const std::string_view line = LineAt(start);
+        Splice(start, line.size(), std::string(*KeyName(line)) + "=" + value);
         return;
     }
     // After the section's last non-blank line, so blank lines before the next section stay there.
-    std::size_t insertAt = SectionEnd(header);
-    while (insertAt > header + 1 && Trim(lines_[insertAt - 1].text).empty())
-        --insertAt;
-    InsertLine(insertAt, std::string(key) + "=" + value);
+    const std::size_t end = SectionEnd(header);
+    const std::size_t bodyStart = NextLineStart(marks_[header]);
+    std::size_t insertAt = end < marks_.size() ? marks_[end] : text_.size();
+    while (insertAt > bodyStart) {
+        const std::size_t previous = PreviousLineStart(insertAt);
+        if (!Trim(LineAt(previous)).empty())
+            break;
+        insertAt = previous;
+    }
+    InsertLine(insertAt, keyLine);
 }
 
 std::string IniDocument::Text() const
 {
-    std::string out = bom_;
-    for (const auto& line : lines_) {
-        out += line.text;
-        out += line.end;
-    }
-    return out;
+    return bom_ + text_;
 }
 
 std::error_code ReadIniFile(const std::string& path, IniDocument& document)
@@ -301,10 +317,11 @@ std::error_code ReadIniFile(const std::string& path, IniDocument& document)
         error = std::make_error_code(std::errc::is_a_directory);
     } else if (!S_ISREG(info.st_mode)) {
         // A device or pipe could block or never end; configuration files are regular files.
-        error = std::make_error_code(std::errc::invalid_argument);
-    } else if (info.st_size > MaxIniFileSize) {
+        error = FileError::NotRegularFile;
+    } else if (static_cast<std::size_t>(info.st_size) > MaxIniFileSize) {
         error = std::make_error_code(std::errc::file_too_large);
     } else {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[8192];
         for (;;) {
             const auto n = ::read(fd, buffer, sizeof buffer);
@@ -317,7 +334,7 @@ std::error_code ReadIniFile(const std::string& path, IniDocument& document)
             if (n == 0)
                 break;
             bytes.append(buffer, static_cast<std::size_t>(n));
-            if (bytes.size() > static_cast<std::size_t>(MaxIniFileSize)) {
+            if (bytes.size() > MaxIniFileSize) {
                 error = std::make_error_code(std::errc::file_too_large);
                 break;
             }
@@ -325,57 +342,16 @@ std::error_code ReadIniFile(const std::string& path, IniDocument& document)
     }
     ::close(fd);
     if (!error)
-        document = IniDocument(bytes);
+        document.Parse(std::move(bytes));
     return error;
 }
 
 std::error_code WriteIniFile(const std::string& path, const IniDocument& document)
 {
     const std::string bytes = document.Text();
-    const std::string target = ResolvedTarget(path);
-
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode))
-        return std::make_error_code(std::errc::is_a_directory);
-    if (exists && !S_ISREG(info.st_mode))
-        return std::make_error_code(std::errc::invalid_argument);
-    // Replacing the file must not get round its being read-only.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        return LastError();
-
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        // A folder that takes no new file may still hold a writable file of this name.
-        if (exists && (errno == EACCES || errno == EPERM))
-            return WriteInPlace(target, bytes);
-        return LastError();
-    }
-
-    std::error_code error = WriteAll(fd, bytes);
-    if (!error && exists) {
-        if (::fchmod(fd, info.st_mode & 07777) != 0)
-            error = LastError();
-        // Keeps the owner when run with the right to; otherwise the writer owns the new file.
-        [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
-    }
-    if (!error && ::fsync(fd) != 0)
-        error = LastError();
-    if (::close(fd) != 0 && !error)
-        error = LastError();
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = LastError();
-    if (error)
-        ::unlink(temporary.c_str());
-    return error;
+    if (bytes.size() > MaxIniFileSize)
+        return std::make_error_code(std::errc::file_too_large);
+    return WriteFileWhole(path, bytes);
 }
 
 } // namespace evalq74::platform

@@ -43,33 +43,46 @@ public:
     std::string Text() const;
 
 private:
-    struct Line
-    {
-        std::string text; // without its line end
-        std::string end;  // "\r\n", "\n", "\r" or "" for a last line without end
-    };
+    friend std::error_code ReadIniFile(const std::string& path, IniDocument& document);
 
-    // Index of the section's header line, or npos.
+    // Takes the bytes without copying them.
+    void Parse(std::string text);
+    // The line that starts at start, without its line end.
+    std::string_view LineAt(std::size_t start) const;
+    // Where the line after the one starting at start begins (the text's size after the last).
+    std::size_t NextLineStart(std::size_t start) const;
+    // Where the line before position begins; position is a line start or the text's size.
+    std::size_t PreviousLineStart(std::size_t position) const;
+    // Index into marks_ of the section's header line, or npos.
     std::size_t FindSection(std::string_view section) const;
-    // Index of the key's line within the section that starts at header, or npos.
-    std::size_t FindKey(std::size_t header, std::string_view key) const;
-    // One past the section's last line.
+    // Index into marks_ of the next header after the one at header, or marks_.size().
     std::size_t SectionEnd(std::size_t header) const;
-    // Inserts a CR LF line at index, ending the line before it if that had no line end.
-    void InsertLine(std::size_t index, std::string text);
+    // Index into marks_ of the key's line within the section whose header is at header, or npos.
+    std::size_t FindKey(std::size_t header, std::string_view key) const;
+    // Replaces length bytes at position with bytes, moving the marks behind them.
+    void Splice(std::size_t position, std::size_t length, std::string_view bytes);
+    // Inserts a CR LF line at position (a line start or the end), ending the last line first if
+    // it had no line end.
+    void InsertLine(std::size_t position, std::string_view line);
 
-    std::string bom_; // a UTF-8 byte order mark the text started with, kept as it was
-    std::vector<Line> lines_;
+    std::string bom_;  // a UTF-8 byte order mark the text started with, kept as it was
+    std::string text_; // the bytes after it, as read and written
+    // Starts of the lines that are section headers or hold a "=": the only lines a lookup reads,
+    // so blank and comment lines cost no memory beyond their bytes.
+    std::vector<std::size_t> marks_;
 };
 
+/// Largest configuration file read, bytes; nothing larger is read or written.
+inline constexpr std::size_t MaxIniFileSize = 16 * 1024 * 1024;
+
 /// Reads the INI file at path into document. A file that does not exist gives an empty document
-/// and std::errc::no_such_file_or_directory; any other failure leaves document empty too.
+/// and std::errc::no_such_file_or_directory; a directory is_a_directory, a pipe or device
+/// FileError::NotRegularFile (without blocking), a file over MaxIniFileSize file_too_large; any
+/// failure leaves document empty. Reads in blocks into one buffer: memory is the file's size.
 std::error_code ReadIniFile(const std::string& path, IniDocument& document);
 
-/// Writes document to path. An existing file (through a symbolic link too) is replaced whole by
-/// a new file written beside it and renamed over it, keeping its permission bits, so a failed
-/// write never leaves it half written; where the folder takes no new file, the file is
-/// rewritten in place. Returns the first failure.
+/// Writes document to path whole or not at all (WriteFileWhole); a text over MaxIniFileSize is
+/// refused (file_too_large), as the next read would refuse it. Returns the first failure.
 std::error_code WriteIniFile(const std::string& path, const IniDocument& document);
 
 } // namespace evalq74::platform

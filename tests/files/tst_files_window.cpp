@@ -342,15 +342,17 @@ void TestFilesWindow::exportWriteError_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("created");
-    QTest::newRow("folder below a regular file") << "plain/regs.c" << false;
-    QTest::newRow("missing folder") << "missing/regs.c" << false;
-    QTest::newRow("device that takes no byte") << "full.c" << true;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder below a regular file") << "plain/regs.c" << false << "Not a directory";
+    QTest::newRow("missing folder") << "missing/regs.c" << false << "No such file or directory";
+    QTest::newRow("device that takes no byte") << "full.c" << true << "not a regular file";
 }
 
 void TestFilesWindow::exportWriteError()
 {
     QFETCH(QString, path);
     QFETCH(bool, created);
+    QFETCH(QString, reason);
     WriteAll(dir->filePath("plain"), "x");
     // Opens fine, then every write fails for want of space.
     QVERIFY(QFile::link("/dev/full", dir->filePath("full.c")));
@@ -361,7 +363,7 @@ void TestFilesWindow::exportWriteError()
     f.form->ItemFileExport->trigger();
 
     QCOMPARE(f.messages.size(), 1);
-    QCOMPARE(f.messages[0].text, QString("File write error!"));
+    QCOMPARE(f.messages[0].text, "File write error!\n" + target + ": " + reason);
     QCOMPARE(f.messages[0].kind, MessageKind::Error);
     QCOMPARE(QFile::exists(target), created);
     QVERIFY(f.errors.isEmpty());

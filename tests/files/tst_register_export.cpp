@@ -193,14 +193,14 @@ void TestRegisterExport::writeFailures()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString plain = dir.filePath("plain");
-    QVERIFY(WriteExportFile(plain, "x"));
+    QVERIFY(!WriteExportFile(plain, "x"));
 
     // A folder below a regular file cannot be created into, also not by root.
-    QVERIFY(!WriteExportFile(plain + "/out.c", "text"));
+    QVERIFY(WriteExportFile(plain + "/out.c", "text") == std::errc::not_a_directory);
     QVERIFY(!QFile::exists(plain + "/out.c"));
-    QVERIFY(!WriteExportFile(dir.filePath("missing/out.c"), "text"));
-    // Created, but every write fails.
-    QVERIFY(!WriteExportFile("/dev/full", "text"));
+    QVERIFY(WriteExportFile(dir.filePath("missing/out.c"), "text") == std::errc::no_such_file_or_directory);
+    // A device is no file to replace: refused before a byte is written.
+    QVERIFY(WriteExportFile("/dev/full", "text") == std::errc::invalid_argument);
 }
 
 void TestRegisterExport::writeReplacesOldFile()
@@ -208,8 +208,8 @@ void TestRegisterExport::writeReplacesOldFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("regs.c");
-    QVERIFY(WriteExportFile(path, std::string(5000, 'x')));
-    QVERIFY(WriteExportFile(path, "short\r\n"));
+    QVERIFY(!WriteExportFile(path, std::string(5000, 'x')));
+    QVERIFY(!WriteExportFile(path, "short\r\n"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("short\r\n"));

@@ -312,8 +312,8 @@ void TestConfigRobustness::saveKeepsLines()
 
 void TestConfigRobustness::hugeFile()
 {
-    // A 50 MB file is no configuration file of this program: a load gives the defaults and a
-    // save refuses to rewrite it, naming it, so not one of its lines is lost.
+    // A 50 MB file is no configuration file of this program: a load refuses it, naming it, and
+    // changes no control; a save refuses to rewrite it, so not one of its lines is lost.
     const QString path = dir->filePath("huge.Q74");
     WriteBigFile(path, "[CHOPCONF]\r\nTOff=6\r\n", 50 * 1024 * 1024);
     const QByteArray before = ReadFile(path);
@@ -321,9 +321,11 @@ void TestConfigRobustness::hugeFile()
     Fixture f;
     f.setNonDefaults();
     f.load(path);
-    QCOMPARE(f.value("EditChopConfTOff"), QVariant(0));
-    QCOMPARE(f.value("CbChopConfTbl"), QVariant(0));
-    QVERIFY(f.messages.isEmpty());
+    QCOMPARE(f.value("EditChopConfTOff"), QVariant(4));
+    QCOMPARE(f.value("CbChopConfTbl"), QVariant(2));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].text.contains(path), qPrintable(f.messages[0].text));
+    f.messages.clear();
 
     f.save(path);
     QCOMPARE(f.messages.size(), 1);

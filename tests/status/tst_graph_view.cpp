@@ -322,7 +322,7 @@ void TestGraphView::savedPictureWriteError()
     seam.Answer = dir_.filePath("no-such-folder/chart.png");
     live.Window.ItemFileSaveGraph->trigger();
     QCOMPARE(live.Dialogs.size(), std::size_t(1));
-    QCOMPARE(live.Dialogs[0].Text, QString("File write error!"));
+    QCOMPARE(live.Dialogs[0].Text, "File write error!\n" + seam.Answer + ": No such file or directory");
     QCOMPARE(live.Dialogs[0].Kind, MessageKind::Error);
     QVERIFY(!QFile::exists(seam.Answer));
 }
