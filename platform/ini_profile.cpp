@@ -141,10 +141,26 @@ void IniDocument::Parse(std::string text)
         bom_ = "\xEF\xBB\xBF";
         text_.erase(0, 3);
     }
-    for (std::size_t start = 0; start < text_.size(); start = NextLineStart(start)) {
-        const std::string_view line = LineAt(start);
-        if (IsSectionLine(line) || line.find('=') != std::string_view::npos)
-            marks_.push_back(start);
+    // One pass; an empty line costs a comparison or two, as a file may hold millions of them.
+    const char* const first = text_.data();
+    const char* const end = first + text_.size();
+    const char* p = first;
+    while (p < end) {
+        if (*p == '\n') {
+            ++p;
+            continue;
+        }
+        if (*p == '\r') {
+            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        const char* stop = p;
+        bool holdsKey = false;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            holdsKey |= *stop++ == '=';
+        if (holdsKey || IsSectionLine(std::string_view(p, static_cast<std::size_t>(stop - p))))
+            marks_.push_back(static_cast<std::size_t>(p - first));
+        p = stop;
     }
 }
 

@@ -30,6 +30,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <optional>
 #include <vector>
 
@@ -76,6 +81,43 @@ CliResult RunCliWith(const QStringList& args, const QString& outPath, const QStr
     if (!process.waitForStarted() || !process.waitForFinished(60000))
         qFatal("evalq74-cli %s did not finish", qPrintable(args.join(' ')));
     return {process.exitCode(), process.exitStatus(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The tool run with arguments as raw bytes (QProcess would re-encode them), its stdout the
+// given descriptor (or /dev/null) and its stderr captured; status 128 + n when signal n ended it.
+struct RawResult {
+    int status = -1;
+    std::string err;
+};
+
+RawResult RunCliRaw(const std::vector<std::string>& args, int out = -1)
+{
+    int errPipe[2];
+    if (::pipe(errPipe) != 0)
+        qFatal("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int sink = out >= 0 ? out : ::open("/dev/null", O_WRONLY);
+        ::dup2(sink, 1);
+        ::dup2(errPipe[1], 2);
+        std::vector<char*> argv{const_cast<char*>(EVALQ74_CLI)};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execv(EVALQ74_CLI, argv.data());
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    RawResult result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        result.err.append(buffer, static_cast<std::size_t>(n));
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 QString Dev(const PtyBoard& board)
@@ -213,6 +255,8 @@ private slots:
     void conventionsGiveTheSameOutput_data();
     void conventionsGiveTheSameOutput();
     void jsonOutputParses();
+    void filesGivenAsBytes_data();
+    void filesGivenAsBytes();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -938,6 +982,68 @@ void TestCli::jsonOutputParses()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(differences.size(), 1);
     QCOMPARE(differences[0].toObject(), (QJsonObject{{"section", "LWSCONF"}, {"key", "LWThreshold"}, {"written", -64}, {"read", 20}}));
+}
+
+void TestCli::filesGivenAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("names no UTF-8") << QByteArray("caf\xE9.Q74") << QByteArray("caf\xE9.c") << 0 << "";
+    QTest::newRow("output a named pipe") << QByteArray("in.Q74") << QByteArray("pipe") << 5 << "pipe: File write error! not a regular file";
+    QTest::newRow("stdout a pipe without reader") << QByteArray("in.Q74") << QByteArray() << 5 << "";
+    QTest::newRow("output through a dangling link") << QByteArray("in.Q74") << QByteArray("link.c") << 0 << "";
+    QTest::newRow("input a folder") << QByteArray("folder") << QByteArray("out.c") << 2
+                                    << "folder: cannot read the configuration file: Is a directory";
+    QTest::newRow("two signs in a decimal") << QByteArray("signs.Q74") << QByteArray("out.c") << 2
+                                            << "signs.Q74: not a usable configuration file";
+}
+
+void TestCli::filesGivenAsBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const std::string folder = QFile::encodeName(dir->path()).toStdString() + "/";
+    const std::string in = folder + input.toStdString();
+    const std::string out = output.isEmpty() ? std::string() : folder + output.toStdString();
+    const QByteArray good = CanonicalFile();
+    for (const char* name : {"caf\xE9.Q74", "in.Q74"}) {
+        const int fd = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, good.constData(), static_cast<std::size_t>(good.size())), ssize_t(good.size()));
+        ::close(fd);
+    }
+    QByteArray signs = good;
+    signs.replace("Rsense=", "Rsense=+-");
+    WriteAll(dir->filePath("signs.Q74"), signs);
+    QCOMPARE(::mkfifo((folder + "pipe").c_str(), 0600), 0);
+    QCOMPARE(::mkdir((folder + "folder").c_str(), 0700), 0);
+    QCOMPARE(::symlink("linked.c", (folder + "link.c").c_str()), 0);
+
+    RawResult result;
+    if (out.empty()) {
+        // The reader is gone before the first byte: the write fails, and the tool says so.
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        ::close(pipeFds[0]);
+        result = RunCliRaw({"export", in}, pipeFds[1]);
+        ::close(pipeFds[1]);
+    } else {
+        result = RunCliRaw({"export", in, "-o", out});
+    }
+    QVERIFY2(result.status == status, result.err.c_str());
+    if (!message.isEmpty())
+        QVERIFY2(QString::fromStdString(result.err).contains(message), result.err.c_str());
+    if (status != 0)
+        return;
+    struct stat info {};
+    const std::string written = output == "link.c" ? folder + "linked.c" : out;
+    QCOMPARE(::stat(written.c_str(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QVERIFY(info.st_size > 400);
 }
 
 QTEST_MAIN(TestCli)

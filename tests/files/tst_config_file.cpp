@@ -189,6 +189,9 @@ void TestConfigFile::parseDecimal_data()
     QTest::newRow("blanks") << std::string(" 0.5 ") << OptionalNumber(0.5);
     QTest::newRow("plus") << std::string("+2") << OptionalNumber(2.0);
     QTest::newRow("minus") << std::string("-1.5") << OptionalNumber(-1.5);
+    QTest::newRow("plus then minus") << std::string("+-5") << OptionalNumber();
+    QTest::newRow("two minus") << std::string("--5") << OptionalNumber();
+    QTest::newRow("two plus") << std::string("++5") << OptionalNumber();
     QTest::newRow("no integer part") << std::string(".5") << OptionalNumber(0.5);
     QTest::newRow("no fraction digits") << std::string("5.") << OptionalNumber(5.0);
     QTest::newRow("exponent") << std::string("1E-6") << OptionalNumber(1e-6);

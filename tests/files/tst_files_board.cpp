@@ -16,11 +16,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -109,6 +112,8 @@ private slots:
     void init();
     void loadWritesTheFiveRegisters();
     void loadWithPortClosedSendsNothing();
+    void loadOfUnreadableFileSendsNothing_data();
+    void loadOfUnreadableFileSendsNothing();
     void intpolThenMres();
     void logServedSamples_data();
     void logServedSamples();
@@ -183,6 +188,48 @@ void TestFilesBoard::loadWithPortClosedSendsNothing()
 
     QCOMPARE(f.board.ReceivedCount(), std::size_t{0});
     QCOMPARE(f.form->EditChopConfTOff->Value(), 5);
+}
+
+void TestFilesBoard::loadOfUnreadableFileSendsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("does not open") << "loop.Q74" << "Too many levels of symbolic links";
+    QTest::newRow("folder") << "folder.Q74" << "Is a directory";
+    QTest::newRow("over the size cap") << "huge.Q74" << "File too large";
+    QTest::newRow("named pipe") << "pipe.Q74" << "not a regular file";
+}
+
+void TestFilesBoard::loadOfUnreadableFileSendsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    // Root reads any file, so what cannot be read is made of what no one can read.
+    QVERIFY(QFile::link(dir->filePath("loop.Q74"), dir->filePath("loop.Q74")));
+    QVERIFY(QDir(dir->path()).mkdir("folder.Q74"));
+    {
+        QFile huge(dir->filePath("huge.Q74"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write("[CHOPCONF]\r\nTOff=0\r\n");
+        QVERIFY(huge.resize(17 * 1024 * 1024));
+    }
+    QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath("pipe.Q74")).constData(), 0600), 0);
+
+    BoardFixture f;
+    QVERIFY(f.open());
+    f.form->EditChopConfTOff->SetValue(7);
+    f.board.ClearReceived();
+    f.answer = dir->filePath(name);
+    f.form->ItemFileLoad->trigger();
+
+    QCOMPARE(f.messages, QStringList{QStringLiteral("The configuration file %1 could not be read: %2.").arg(*f.answer, reason)});
+    QCOMPARE(f.form->EditChopConfTOff->Value(), 7);
+    std::vector<CommandDatagram> sent;
+    for (const auto& d : f.board.ReceivedCommands())
+        if (!IsStatusRead(d))
+            sent.push_back(d);
+    QVERIFY2(sent.empty(), qPrintable(Describe(sent)));
+    QVERIFY(f.errors.isEmpty());
 }
 
 void TestFilesBoard::intpolThenMres()

@@ -6,6 +6,7 @@
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
 #include "files/export_file.h"
+#include "platform/file_name.h"
 #include "platform/ini_profile.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
@@ -23,6 +24,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +94,11 @@ private slots:
     void logCancelledOrUnwritable();
     void logRestartReplacesFile();
     void logClosedWithWindow();
+    void writersOnAwkwardTargets_data();
+    void writersOnAwkwardTargets();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void logEndsOnWriteError();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -469,6 +482,152 @@ void TestFilesWindow::logClosedWithWindow()
     QCOMPARE(ReadAll(path), expected);
     // The close leaves the menu items as they were.
     QVERIFY(f.form->ItemFileStopLogging->isEnabled());
+}
+
+namespace {
+
+// The File menu item that writes the file of command, and the file name it is given.
+QAction* WriterItem(const Fixture& f, const QString& command)
+{
+    return command == u"export" ? f.form->ItemFileExport
+        : command == u"save"    ? f.form->ItemFileSave
+        : command == u"picture" ? f.form->ItemFileSaveGraph
+                                : f.form->ItemFileStartLogging;
+}
+
+QString WriterFileName(const QString& command)
+{
+    return command == u"export" ? "out.c" : command == u"save" ? "out.Q74" : command == u"picture" ? "out.png" : "out.log";
+}
+
+struct stat StatOf(const std::string& bytes)
+{
+    struct stat info {};
+    if (::lstat(bytes.c_str(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+} // namespace
+
+void TestFilesWindow::writersOnAwkwardTargets_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");
+    for (const char* command : {"export", "save", "picture", "log"})
+        for (const char* target : {"named pipe", "dangling link", "name no UTF-8"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(command, target))) << command << target;
+}
+
+void TestFilesWindow::writersOnAwkwardTargets()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    const std::string folder = QFile::encodeName(dir->path()).toStdString() + "/";
+    const std::string name = WriterFileName(command).toStdString();
+    std::string written = folder + name; // the bytes of the file that must end up holding the data
+    QString answer = QString::fromStdString(written);
+    if (target == u"named pipe") {
+        QCOMPARE(::mkfifo(written.c_str(), 0600), 0);
+    } else if (target == u"dangling link") {
+        written = folder + "linked-" + name;
+        QCOMPARE(::symlink(("linked-" + name).c_str(), (folder + name).c_str()), 0);
+    } else {
+        written = folder + "caf\xE9-" + name;
+        answer = QString::fromStdU16String(evalq74::platform::FileNameText(written));
+    }
+
+    Fixture f;
+    f.answer = answer;
+    // Returns at all: no open waits for a reader of the pipe.
+    WriterItem(f, command)->trigger();
+    QVERIFY(f.errors.isEmpty());
+
+    if (target == u"named pipe") {
+        QCOMPARE(f.messages.size(), 1);
+        // Save reads the file it updates first, and says so.
+        QCOMPARE(f.messages[0].text,
+                 command == u"save" ? QStringLiteral("The configuration file %1 could not be read to update it: not a regular file.").arg(answer)
+                                    : "File write error!\n" + answer + ": not a regular file");
+        QVERIFY(S_ISFIFO(StatOf(written).st_mode));
+        QVERIFY(!f.form->Files.FileLogging());
+        QVERIFY(f.form->ItemFileStartLogging->isEnabled());
+        QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList{QString::fromStdString(name)});
+        return;
+    }
+    QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.isEmpty() ? QString() : f.messages[0].text));
+    if (command == u"log")
+        f.form->ItemFileStopLogging->trigger();
+    const struct stat info = StatOf(written);
+    QVERIFY(S_ISREG(info.st_mode));
+    QVERIFY(info.st_size > 0);
+    if (target == u"dangling link")
+        QVERIFY(S_ISLNK(StatOf(folder + name).st_mode));
+}
+
+void TestFilesWindow::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("export") << "export";
+    QTest::newRow("save") << "save";
+    QTest::newRow("picture") << "picture";
+}
+
+void TestFilesWindow::failedWriteKeepsOldFile()
+{
+    QFETCH(QString, command);
+    const QString path = dir->filePath(WriterFileName(command));
+    QByteArray old;
+    for (int i = 0; i < 200; ++i)
+        old += "; an old line the failed write must not touch\r\n";
+    WriteAll(path, old);
+
+    Fixture f;
+    f.answer = path;
+    // Writes past 200 bytes fail (EFBIG) halfway through every new file, as on a full disk.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 200;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    WriterItem(f, command)->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(f.messages.size(), 1);
+    QCOMPARE(f.messages[0].text, "File write error!\n" + path + ": File too large");
+    QCOMPARE(ReadAll(path), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{WriterFileName(command)});
+}
+
+void TestFilesWindow::logEndsOnWriteError()
+{
+    Fixture f;
+    const QString path = dir->filePath("limited.log");
+    f.answer = path;
+    f.form->ItemFileStartLogging->trigger();
+    QVERIFY(f.form->Files.FileLogging());
+
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // More than a block: the hand-over of the first full block fails.
+    for (int i = 0; i < 3000 && f.form->Files.FileLogging(); ++i)
+        f.form->Files.WriteLogSample(512, 17);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY(!f.form->Files.FileLogging());
+    QVERIFY(f.form->ItemFileStartLogging->isEnabled());
+    QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
+    QTRY_COMPARE(f.messages.size(), 1);
+    QCOMPARE(f.messages[0].text, "File write error!\n" + path + ": File too large");
 }
 
 QTEST_MAIN(TestFilesWindow)

@@ -1,3 +1,4 @@
+#include "platform/file_name.h"
 #include "platform/ini_profile.h"
 
 #include <QDir>
@@ -77,6 +78,10 @@ private slots:
     void writeReplacesFileKeepingMode();
     void writeThroughSymbolicLink();
     void writeFailsWhereNoFileCanBe();
+    void writeCreatesTargetOfDanglingLink();
+    void writeRefusesWhatTheNextReadWould();
+    void fileNamesKeepTheirBytes_data();
+    void fileNamesKeepTheirBytes();
 };
 
 void TestIniProfile::write_data()
@@ -349,6 +354,68 @@ void TestIniProfile::writeFailsWhereNoFileCanBe()
             == std::errc::no_such_file_or_directory);
     QVERIFY(WriteIniFile(dir.path().toStdString(), document) == std::errc::is_a_directory);
     QCOMPARE(ReadBytes(plainFile), std::string("x"));
+}
+
+void TestIniProfile::writeCreatesTargetOfDanglingLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    // Relative to the link's folder, through a second link.
+    QCOMPARE(::symlink("sub/middle.Q74", QFile::encodeName(dir.filePath("first.Q74")).constData()), 0);
+    QCOMPARE(::symlink("real.Q74", QFile::encodeName(dir.filePath("sub/middle.Q74")).constData()), 0);
+    IniDocument document;
+    document.Write("A", "k", "1");
+    QVERIFY(!WriteIniFile(dir.filePath("first.Q74").toStdString(), document));
+
+    QVERIFY(QFileInfo(dir.filePath("first.Q74")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath("sub/middle.Q74")).isSymLink());
+    QCOMPARE(ReadBytes(dir.filePath("sub/real.Q74")), std::string("[A]\r\nk=1\r\n"));
+}
+
+void TestIniProfile::writeRefusesWhatTheNextReadWould()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("full.Q74");
+    // Blank lines up to a few bytes under the limit, then a section: a save adding keys would
+    // grow it past the limit.
+    std::string bytes(evalq74::platform::MaxIniFileSize - 20, '\n');
+    bytes += "[A]\r\nk=1\r\n";
+    WriteBytes(path, bytes);
+
+    IniDocument document;
+    QVERIFY(!ReadIniFile(path.toStdString(), document));
+    QCOMPARE(document.Value("A", "k"), OptionalText("1"));
+    document.Write("A", "k", "2");
+    QVERIFY(!WriteIniFile(path.toStdString(), document));
+    document.Write("A", "longer", "a value that does not fit any more");
+    QVERIFY(WriteIniFile(path.toStdString(), document) == std::errc::file_too_large);
+    QVERIFY(!ReadIniFile(path.toStdString(), document));
+    QCOMPARE(document.Value("A", "k"), OptionalText("2"));
+}
+
+void TestIniProfile::fileNamesKeepTheirBytes_data()
+{
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("ASCII") << std::string("/tmp/a.Q74") << true;
+    QTest::newRow("UTF-8 of two, three and four bytes") << std::string("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << true;
+    QTest::newRow("Latin-1 byte") << std::string("caf\xE9.Q74") << false;
+    QTest::newRow("cut sequence at the end") << std::string("a\xE2\x82") << false;
+    QTest::newRow("overlong slash") << std::string("\xC0\xAF") << false;
+    QTest::newRow("encoded surrogate") << std::string("\xED\xB2\x80") << false;
+    QTest::newRow("past Unicode") << std::string("\xF4\x90\x80\x80") << false;
+}
+
+void TestIniProfile::fileNamesKeepTheirBytes()
+{
+    QFETCH(std::string, bytes);
+    QFETCH(bool, utf8);
+    const std::u16string text = evalq74::platform::FileNameText(bytes);
+    QCOMPARE(evalq74::platform::FileNameBytes(text), bytes);
+    // Valid UTF-8 reads as Qt reads it; other bytes come out as their own escape.
+    QCOMPARE(QString::fromStdU16String(text) == QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), utf8);
 }
 
 QTEST_GUILESS_MAIN(TestIniProfile)
