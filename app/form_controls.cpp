@@ -13,8 +13,7 @@ TPaintBox::TPaintBox(QWidget* parent)
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
     painting_ = event->region();
-    if (OnPaint)
-        OnPaint();
+    emit OnPaint();
     painting_ = QRegion();
 }
 

@@ -5,23 +5,24 @@
 #include <QRegion>
 #include <QWidget>
 
-#include <functional>
-
 /// A plain area drawn entirely by its paint handler (the window's graph and scale).
 class TPaintBox : public QWidget
 {
     Q_OBJECT
 public:
-    /// Creates an empty paint box; it draws nothing until OnPaint is set.
+    /// Creates an empty paint box; it draws nothing but what OnPaint's receivers draw.
     explicit TPaintBox(QWidget* parent = nullptr);
 
-    /// Paint handler, run on the UI thread inside each paint event.
-    std::function<void()> OnPaint;
     /// The region the paint now running redraws; empty outside a paint. UI thread.
     const QRegion& PaintingRegion() const { return painting_; }
 
+signals:
+    /// Emitted inside each paint event, where a receiver may paint on the box; connect it
+    /// directly (a queued receiver would run outside the paint).
+    void OnPaint();
+
 protected:
-    /// Hands the paint over to OnPaint.
+    /// Emits OnPaint with PaintingRegion set to the event's region.
     void paintEvent(QPaintEvent* event) override;
 
 private:

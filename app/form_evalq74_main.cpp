@@ -233,8 +233,6 @@ TFormEvalQ74Main::~TFormEvalQ74Main()
     // The port closes here, while the handlers' state still exists; a line event that is
     // still on its way then finds no handler.
     Timer->stop();
-    Comm32->OnRxChar = nullptr;
-    Comm32->OnLost = nullptr;
     Comm32->Close();
 }
 
@@ -558,11 +556,11 @@ void TFormEvalQ74Main::connectHandlers()
 
     connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this](int) { PageControlChange(PageControl); }));
     connect(ImgAmpSaver, &TImage::clicked, this, Guarded([this] { ImgAmpSaverClick(ImgAmpSaver); }));
-    PBGraph->OnPaint = Guarded([this] { PBGraphPaint(PBGraph); });
-    PBScale->OnPaint = Guarded([this] { PBScalePaint(PBScale); });
+    connect(PBGraph, &TPaintBox::OnPaint, this, Guarded([this] { PBGraphPaint(PBGraph); }));
+    connect(PBScale, &TPaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
 
     connect(Timer, &TTickTimer::timeout, this, Guarded([this] { TimerTimer(Timer); }));
-    Comm32->OnRxChar = Guarded([this](QObject* sender, int count) { Comm32RxChar(sender, count); });
+    connect(Comm32, &TCustomComm32::OnRxChar, this, Guarded([this](std::int32_t count) { Comm32RxChar(Comm32, count); }));
 }
 
 void TFormEvalQ74Main::FormCreate(QObject*)

@@ -67,7 +67,7 @@ void TFormEvalQ74Main::createPortLife()
 void TFormEvalQ74Main::BuildPortList()
 {
     Link.OnPollReply = [this] { ShowPollReply(); };
-    Comm32->OnLost = Guarded([this](QObject *sender) { Comm32Lost(sender); });
+    connect(Comm32, &TCustomComm32::OnLost, this, Guarded([this] { Comm32Lost(Comm32); }));
     Ports->BuildPortList();
 }
 

@@ -80,9 +80,8 @@ void PortLife::BuildPortList()
     connect(reopenItem_, &QAction::toggled, this, Guarded([this](bool) { reopenReturnedPort(); }));
 
     portWatch_ = new PortWatcher(this);
-    portWatch_->OnChange = Guarded([this](const std::vector<evalq74::platform::PortChange>& changes) {
-        PortsChanged(changes);
-    });
+    connect(portWatch_, &PortWatcher::OnChange, this,
+            Guarded([this](const std::vector<evalq74::platform::PortChange>& changes) { PortsChanged(changes); }));
 
     linkWatchTimer_ = new QTimer(this);
     linkWatchTimer_->setObjectName(QStringLiteral("LinkWatchTimer"));

@@ -54,7 +54,8 @@ BoardSession::BoardSession(const QString& device) : device_(device), link_(comm_
         throw CliFailure(OpenFailureStatus(error), AboutPath(device, text));
     }
     DrainStaleInput(comm_);
-    comm_.OnRxChar = [this](QObject*, std::int32_t count) { link_.ReceiveReply(count); };
+    QObject::connect(&comm_, &TCustomComm32::OnRxChar, &linkContext_,
+                     [this](std::int32_t count) { link_.ReceiveReply(count); });
     // The drain left nothing outstanding, so the first operation need not wait out a poll that
     // was never sent.
     link_.ReplyReady = true;
@@ -62,7 +63,6 @@ BoardSession::BoardSession(const QString& device) : device_(device), link_(comm_
 
 BoardSession::~BoardSession()
 {
-    comm_.OnRxChar = nullptr;
     comm_.Close();
 }
 

@@ -6,6 +6,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -55,6 +56,9 @@ private:
     TComm32 comm_;
     BoardLink link_;
     BoardLinkExchange exchange_;
+    // The context of the port's connections to the link; gone first, so no event reaches a
+    // link that is being destroyed.
+    QObject linkContext_;
 };
 
 /// The exit status of an open that failed with errno value error: busy, missing, denied or

@@ -4,7 +4,7 @@
 #include "link/datagram.h"
 #include "link/port_list.h"
 
-#include <utility>
+#include <QObject>
 
 void ConfigureBoardPort(TCustomComm32 &comm)
 {
@@ -20,12 +20,12 @@ void ConfigureBoardPort(TCustomComm32 &comm)
 std::uint32_t OpenBoardPort(TCustomComm32 &comm, const QString &device)
 {
     std::uint32_t openError = 0;
-    TC32OpenEvent previous = std::exchange(comm.OnOpen, [&openError](QObject *, std::uint32_t, std::uint32_t error) {
-        openError = error;
-    });
+    // Connected for this one open only: the connection ends with the context.
+    QObject thisOpen;
+    QObject::connect(&comm, &TCustomComm32::OnOpen, &thisOpen,
+                     [&openError](std::uint32_t, std::uint32_t error) { openError = error; });
     comm.SetDeviceName(device);
     comm.Open();
-    comm.OnOpen = std::move(previous);
     return comm.Enabled() ? 0 : openError;
 }
 

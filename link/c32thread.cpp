@@ -401,9 +401,7 @@ void TC32Thread::RunHandOver(bool fromReady)
         seq = shared->posted;
         status = shared->status;
     }
-    const TC32Event handler = OnSignal;
-    if (handler)
-        handler(this, status);
+    emit OnSignal(status);
     bool stopped = false;
     {
         std::lock_guard guard(shared->lock);

@@ -134,9 +134,10 @@ public:
     /// carry them. Context's thread, while holding.
     std::uint32_t TakeArrivals();
 
-    /// Runs on the context's thread for each notification (Sender the thread, Status the
-    /// event bits).
-    TC32Event OnSignal;
+signals:
+    /// Emitted on the context's thread for each notification; Status holds the event bits
+    /// (C32EventBit, and C32DeviceLostBit). A receiver may delete this thread object.
+    void OnSignal(std::uint32_t Status);
 
 protected:
     /// The event loop of the monitor.

@@ -108,13 +108,12 @@ void TCustomComm32::Open()
         if (!FSimple) {
             FThread = std::make_unique<TC32Thread>(*FHandle, FMonitorEvents, *FQueues, this,
                                                    static_cast<std::size_t>(FRxThreshold), FRxTickWake);
-            // Hand-overs only run when this thread pumps events, so setting the handler after
-            // the start cannot miss one.
-            FThread->OnSignal = [this](QObject* Sender, std::uint32_t Status) { DoSignal(Sender, Status); };
+            // Hand-overs only run when this thread pumps events, so connecting after the start
+            // cannot miss one.
+            connect(FThread.get(), &TC32Thread::OnSignal, this, &TCustomComm32::DoSignal);
         }
     }
-    if (TC32OpenEvent handler = OnOpen)
-        handler(this, providerSubType, error.code);
+    emit OnOpen(providerSubType, error.code);
 }
 
 void TCustomComm32::Close()
@@ -150,7 +149,7 @@ void TCustomComm32::DeliverHeldRx()
     if (self.isNull() || FGeneration != generation || !FThread || !FHoldRx)
         return;
     if (const std::uint32_t status = FThread->TakeArrivals())
-        DoSignal(FThread.get(), status);
+        DoSignal(status);
 }
 
 void TCustomComm32::DeviceGone()
@@ -159,8 +158,7 @@ void TCustomComm32::DeviceGone()
         return;
     Close();
     FLost = true;
-    if (TNotifyEvent handler = OnLost)
-        handler(this);
+    emit OnLost();
 }
 
 std::uint32_t TCustomComm32::UnansweredForMs(std::uint32_t now) const
@@ -399,36 +397,37 @@ void TCustomComm32::RefreshErrors()
         FErrors = FQueues->TakeErrors();
 }
 
-void TCustomComm32::DoSignal(QObject* /*Sender*/, std::uint32_t Status)
+void TCustomComm32::DoSignal(std::uint32_t Status)
 {
     if (!Enabled() || !FQueues)
         return;
     RefreshErrors();
-    // A handler may close, reopen or delete the component; what follows is then not ours.
+    // A receiver may close, reopen or delete the component; what follows is then not ours.
     const QPointer<TCustomComm32> self(this);
     const std::uint64_t generation = FGeneration;
-    auto still = [&] { return !self.isNull() && FGeneration == generation; };
-    auto fire = [&](TC32EventState event, TNotifyEvent TCustomComm32::*handler) {
-        if ((Status & C32EventBit(event)) == 0 || !still())
-            return;
-        if (TNotifyEvent h = this->*handler)
-            h(this);
+    auto due = [&](TC32EventState event) {
+        return (Status & C32EventBit(event)) != 0 && !self.isNull() && FGeneration == generation;
     };
 
-    fire(evBreak, &TCustomComm32::OnBreak);
-    fire(evCTS, &TCustomComm32::OnCTS);
-    fire(evDSR, &TCustomComm32::OnDSR);
-    if ((Status & C32EventBit(evError)) != 0 && still())
-        if (TC32ErrorEvent h = OnError)
-            h(this, FErrors);
-    fire(evRing, &TCustomComm32::OnRing);
-    fire(evRlsd, &TCustomComm32::OnRLSD);
-    if ((Status & C32EventBit(evRxChar)) != 0 && still())
-        if (TC32RxCharEvent h = OnRxChar)
-            h(this, FQueues->InCount());
-    fire(evRxFlag, &TCustomComm32::OnRxFlag);
-    fire(evTxEmpty, &TCustomComm32::OnTxEmpty);
+    if (due(evBreak))
+        emit OnBreak();
+    if (due(evCTS))
+        emit OnCTS();
+    if (due(evDSR))
+        emit OnDSR();
+    if (due(evError))
+        emit OnError(FErrors);
+    if (due(evRing))
+        emit OnRing();
+    if (due(evRlsd))
+        emit OnRLSD();
+    if (due(evRxChar))
+        emit OnRxChar(FQueues->InCount());
+    if (due(evRxFlag))
+        emit OnRxFlag();
+    if (due(evTxEmpty))
+        emit OnTxEmpty();
     // Bytes that came before the hang-up were handed on above; then the link ends.
-    if ((Status & C32DeviceLostBit) != 0 && still())
+    if ((Status & C32DeviceLostBit) != 0 && !self.isNull() && FGeneration == generation)
         DeviceGone();
 }

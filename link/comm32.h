@@ -112,19 +112,12 @@ inline constexpr std::uint32_t CE_BREAK = 0x0010;
 /// ProviderSubType reported by OnOpen for an opened terminal device (an RS-232 port).
 inline constexpr std::uint32_t C32ProviderRs232 = 1;
 
-/// Event with the sender only; runs on the UI thread.
-using TNotifyEvent = std::function<void(QObject* Sender)>;
-/// Bytes arrived; Count is the number waiting in the input queue at dispatch. UI thread.
-using TC32RxCharEvent = std::function<void(QObject* Sender, std::int32_t Count)>;
-/// A line error; Errors holds CE_* flags. UI thread.
-using TC32ErrorEvent = std::function<void(QObject* Sender, std::uint32_t Errors)>;
-/// Fired after every Open; Error is the errno of the last failing step, 0 if none. UI thread.
-using TC32OpenEvent = std::function<void(QObject* Sender, std::uint32_t ProviderSubType, std::uint32_t Error)>;
-/// The monitor's notification: Status holds C32EventBit bits. UI thread.
-using TC32Event = std::function<void(QObject* Sender, std::uint32_t Status)>;
-
 /// The serial component: one terminal device, its settings, transfers and line events.
 /// Every member is called on the thread that owns the object (the UI thread); it never throws.
+/// The events are signals emitted on that thread (the monitor hands each line event over
+/// first), so a connection with a context object on it is direct. A receiver may close, reopen
+/// or delete the component inside an event; the later events of the same notification, which
+/// belonged to the port that is gone, are then dropped.
 class TCustomComm32 : public QObject {
     Q_OBJECT
 public:
@@ -265,35 +258,39 @@ public:
     /// Fires the events of what arrived since the last look, while HoldRxForTick is on.
     void DeliverHeldRx();
 
-    /// Bytes arrived (Count waiting at dispatch).
-    TC32RxCharEvent OnRxChar;
-    /// After every Open, successful or not.
-    TC32OpenEvent OnOpen;
+signals:
+    /// Bytes arrived; Count is the number waiting in the input queue at dispatch, not the
+    /// number that arrived.
+    void OnRxChar(std::int32_t Count);
+    /// After every Open, successful or not: ProviderSubType is C32ProviderRs232 for an opened
+    /// device, 0 when it did not open; Error is the errno of the last failing step, 0 if none.
+    void OnOpen(std::uint32_t ProviderSubType, std::uint32_t Error);
     /// A break was received (seen with the 0 byte it reads as: Linux has no wait for breaks).
-    TNotifyEvent OnBreak;
+    void OnBreak();
     /// The CTS input changed (noticed at once where the driver can wait for modem lines;
     /// a pseudo-terminal has none, so neither this nor OnDSR, OnRing or OnRLSD fires there).
-    TNotifyEvent OnCTS;
+    void OnCTS();
     /// The DSR input changed.
-    TNotifyEvent OnDSR;
-    /// A line error occurred (seen with the byte it came with: Linux has no wait for errors).
-    TC32ErrorEvent OnError;
+    void OnDSR();
+    /// A line error occurred; Errors holds CE_* flags (seen with the byte it came with: Linux
+    /// has no wait for errors).
+    void OnError(std::uint32_t Errors);
     /// A ring indicator was detected.
-    TNotifyEvent OnRing;
+    void OnRing();
     /// The carrier-detect input changed.
-    TNotifyEvent OnRLSD;
+    void OnRLSD();
     /// The event character arrived.
-    TNotifyEvent OnRxFlag;
+    void OnRxFlag();
     /// Every byte written so far went to the driver (after a Write the kernel took whole, or
     /// when a background rest has gone out). Linux has no event for the driver's own queue
     /// running empty, and its one wait for it (tcdrain) cannot be ended by Close, so the
     /// driver's queue is not waited for.
-    TNotifyEvent OnTxEmpty;
+    void OnTxEmpty();
     /// The device went away (DeviceGone); the component is already closed when it fires.
-    TNotifyEvent OnLost;
+    void OnLost();
 
 private:
-    void DoSignal(QObject* Sender, std::uint32_t Status);
+    void DoSignal(std::uint32_t Status);
     std::uint32_t ApplyLineSettings();
     std::uint32_t ApplyFlowControl();
     std::uint32_t ApplyOptions();

@@ -10,8 +10,8 @@ PortWatcher::PortWatcher(QObject* parent)
     notifier_ = std::make_unique<QSocketNotifier>(monitor_.Handle(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         const std::vector<evalq74::platform::PortChange> changes = monitor_.Receive();
-        if (!changes.empty() && OnChange)
-            OnChange(changes);
+        if (!changes.empty())
+            emit OnChange(changes);
     });
 }
 

@@ -4,14 +4,13 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 class QSocketNotifier;
 
-/// Watches serial ports come and go through the device manager and calls OnChange on the
-/// thread that made it, in its event loop; without a device manager it never calls.
+/// Watches serial ports come and go through the device manager and emits OnChange on the
+/// thread that made it, in its event loop; without a device manager it never emits.
 class PortWatcher : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +21,9 @@ public:
     /// True when the device manager reports changes; else only re-listing shows them.
     bool Watching() const;
 
-    /// The changes that came together.
-    std::function<void(const std::vector<evalq74::platform::PortChange>& changes)> OnChange;
+signals:
+    /// The changes that came together (never empty).
+    void OnChange(const std::vector<evalq74::platform::PortChange>& changes);
 
 private:
     evalq74::platform::PortHotplugMonitor monitor_;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -62,6 +63,15 @@ void addControl(const char* name, Kind kind, const char* parent, int x, int y, i
     QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind.className) << QString::fromLatin1(parent)
                         << QRect(x, y, w, h) << (kind.sizing == Sizing::Exact);
 }
+
+// Whether anything receives signal of object: QObject keeps isSignalConnected to its own
+// kind, and a pointer to it named through a derived class is the way in.
+struct SignalProbe : QObject {
+    static bool Connected(const QObject& object, const QMetaMethod& signal)
+    {
+        return (object.*(&SignalProbe::isSignalConnected))(signal);
+    }
+};
 
 } // namespace
 
@@ -708,7 +718,7 @@ void TstAppWindow::components()
     QVERIFY(comm->Options().IsEmpty());
     QVERIFY(!comm->Simple());
     QVERIFY(!comm->Enabled());
-    QVERIFY(comm->OnRxChar);
+    QVERIFY(SignalProbe::Connected(*comm, QMetaMethod::fromSignal(&TCustomComm32::OnRxChar)));
 
     TTickTimer* timer = form->Timer;
     QVERIFY(timer);

@@ -24,7 +24,7 @@ struct ChartFixture {
         scale.setGeometry(447, 8, 54, GraphHeight);
         fluxTrimName.setGeometry(499, 165, 17, 73);
         loadWatchName.setGeometry(514, 176, 17, 64);
-        graph.OnPaint = [this] { chart.PaintGraph(bars); };
+        QObject::connect(&graph, &TPaintBox::OnPaint, &graph, [this] { chart.PaintGraph(bars); });
         chart.CreateBitmap();
         for (quint16 i = 0; i < 60; ++i)
             chart.AddSample(1000u + i, quint16(300 + 7 * i), quint8(i % 32));

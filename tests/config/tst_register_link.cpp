@@ -37,7 +37,7 @@ struct BoardOnPty {
     {
         comm.SetDeviceName(QString::fromStdString(board.SlavePath()));
         comm.SetMonitorEvents({evRxChar});
-        comm.OnRxChar = [this](QObject *, std::int32_t count) { link.ReceiveReply(count); };
+        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [this](std::int32_t count) { link.ReceiveReply(count); });
         comm.Open();
         // Nothing is outstanding on a fresh line; this spares each case the start-up suspend.
         link.ReplyReady = true;

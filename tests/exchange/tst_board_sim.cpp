@@ -431,7 +431,7 @@ void TestBoardSim::programServesAPort()
         comm.SetDeviceName(link);
         comm.SetBaudRate(cbr115200);
         comm.SetMonitorEvents({evRxChar});
-        comm.OnRxChar = [&](QObject *, std::int32_t count) { board.ReceiveReply(count); };
+        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t count) { board.ReceiveReply(count); });
         comm.Open();
         QVERIFY(comm.Enabled());
         QVERIFY(board.SendCommand(1, cmdWriteParameter, 162, 0, 3, true, true));

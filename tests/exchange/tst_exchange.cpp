@@ -34,13 +34,13 @@ struct Host {
         comm.SetBaudRate(cbr115200);
         comm.SetFlowControl(fcNone);
         comm.SetMonitorEvents({evRxChar});
-        comm.OnRxChar = [this](QObject *, std::int32_t count) {
+        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [this](std::int32_t count) {
             counts.push_back(count);
             if (onRx)
                 onRx(count);
             link.ReceiveReply(count);
             readyAfter.push_back(link.ReplyReady);
-        };
+        });
         comm.Open();
     }
 

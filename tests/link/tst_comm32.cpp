@@ -17,8 +17,8 @@
 
 namespace {
 
-// Records every event a component fires, in order.
-struct EventLog {
+// Records every event a component fires, in order; the context of its connections.
+struct EventLog : QObject {
     QStringList events;
     int opens = 0;
     std::uint32_t lastProviderSubType = 0;
@@ -26,21 +26,25 @@ struct EventLog {
 
     void Attach(TCustomComm32& comm)
     {
-        comm.OnRxChar = [this](QObject*, std::int32_t Count) { events << QStringLiteral("RxChar:%1").arg(Count); };
-        comm.OnOpen = [this](QObject*, std::uint32_t ProviderSubType, std::uint32_t Error) {
+        auto note = [this](const QString& event) { return [this, event] { events << event; }; };
+        connect(&comm, &TCustomComm32::OnRxChar, this,
+                [this](std::int32_t Count) { events << QStringLiteral("RxChar:%1").arg(Count); });
+        connect(&comm, &TCustomComm32::OnOpen, this, [this](std::uint32_t ProviderSubType, std::uint32_t Error) {
             ++opens;
             lastProviderSubType = ProviderSubType;
             lastOpenError = Error;
-        };
-        comm.OnBreak = [this](QObject*) { events << QStringLiteral("Break"); };
-        comm.OnCTS = [this](QObject*) { events << QStringLiteral("CTS"); };
-        comm.OnDSR = [this](QObject*) { events << QStringLiteral("DSR"); };
-        comm.OnError = [this](QObject*, std::uint32_t) { events << QStringLiteral("Error"); };
-        comm.OnRing = [this](QObject*) { events << QStringLiteral("Ring"); };
-        comm.OnRLSD = [this](QObject*) { events << QStringLiteral("RLSD"); };
-        comm.OnRxFlag = [this](QObject*) { events << QStringLiteral("RxFlag"); };
-        comm.OnTxEmpty = [this](QObject*) { events << QStringLiteral("TxEmpty"); };
+        });
+        connect(&comm, &TCustomComm32::OnBreak, this, note(QStringLiteral("Break")));
+        connect(&comm, &TCustomComm32::OnCTS, this, note(QStringLiteral("CTS")));
+        connect(&comm, &TCustomComm32::OnDSR, this, note(QStringLiteral("DSR")));
+        connect(&comm, &TCustomComm32::OnError, this, note(QStringLiteral("Error")));
+        connect(&comm, &TCustomComm32::OnRing, this, note(QStringLiteral("Ring")));
+        connect(&comm, &TCustomComm32::OnRLSD, this, note(QStringLiteral("RLSD")));
+        connect(&comm, &TCustomComm32::OnRxFlag, this, note(QStringLiteral("RxFlag")));
+        connect(&comm, &TCustomComm32::OnTxEmpty, this, note(QStringLiteral("TxEmpty")));
     }
+    /// The object whose event is being handled now, in a receiver connected with this context.
+    QObject* CurrentSender() const { return sender(); }
     int Count(const QString& prefix) const
     {
         int n = 0;
@@ -120,6 +124,7 @@ private slots:
     void writeWhileDrainingSendsNothing();
     void closeWithPendingHandOver();
     void deleteWithPendingHandOver();
+    void receiverGoneBeforeTheHandOverHearsNothing();
     void handlerMayEndThePort_data();
     void handlerMayEndThePort();
     void fullInputQueueLosesNothing();
@@ -509,12 +514,12 @@ void TestComm32::rxThresholdReportsWholeBlocks()
     comm.SetRxThreshold(9);
     QStringList blocks;
     int events = 0;
-    comm.OnRxChar = [&](QObject*, std::int32_t Count) {
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t Count) {
         ++events;
         char bytes[9];
         if (Count >= 9 && comm.Read(bytes, 9) == 9)
             blocks << QString::fromLatin1(bytes, 9);
-    };
+    });
     comm.Open();
     QVERIFY(comm.Enabled());
 
@@ -544,12 +549,12 @@ void TestComm32::rxThresholdCountsFromWhatTheHandlerLeft()
     comm.SetRxThreshold(9);
     QStringList blocks;
     QList<int> counts;
-    comm.OnRxChar = [&](QObject*, std::int32_t Count) {
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t Count) {
         counts << Count;
         char bytes[9];
         if (Count >= 9 && comm.Read(bytes, 9) == 9)
             blocks << QString::fromLatin1(bytes, 9);
-    };
+    });
     comm.Open();
     QVERIFY(comm.Enabled());
 
@@ -778,7 +783,7 @@ void TestComm32::deleteWithPendingHandOver()
     QVERIFY(far.IsValid());
     int fired = 0;
     auto* comm = new TComm32;
-    comm->OnRxChar = [&fired](QObject*, std::int32_t) { ++fired; };
+    QObject::connect(comm, &TCustomComm32::OnRxChar, comm, [&fired] { ++fired; });
     comm->SetDeviceName(far.Path());
     comm->Open();
     QVERIFY(comm->Enabled());
@@ -791,6 +796,29 @@ void TestComm32::deleteWithPendingHandOver()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(fired, 0);
+}
+
+void TestComm32::receiverGoneBeforeTheHandOverHearsNothing()
+{
+    // A receiver deleted while a line event is on its way loses its connection with it; the
+    // other receivers still get the event.
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    TComm32 comm;
+    EventLog log;
+    log.Attach(comm);
+    int heardByGone = 0;
+    auto* gone = new QObject;
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, gone, [&heardByGone] { ++heardByGone; });
+    comm.SetDeviceName(far.Path());
+    comm.Open();
+    QVERIFY(comm.Enabled());
+    QVERIFY(far.Send("x"));
+    QVERIFY(SleepUntil([&] { return comm.InQueCount() == 1; }));
+    delete gone;
+    QVERIFY(PumpUntil([&] { return !log.events.isEmpty(); }));
+    QCOMPARE(log.events, QStringList{"RxChar:1"});
+    QCOMPARE(heardByGone, 0);
 }
 
 void TestComm32::handlerMayEndThePort_data()
@@ -812,13 +840,13 @@ void TestComm32::handlerMayEndThePort()
     QPointer<TComm32> comm = new TComm32;
     EventLog log;
     log.Attach(*comm);
-    comm->OnRxChar = [&](QObject*, std::int32_t Count) {
-        log.events << QStringLiteral("RxChar:%1").arg(Count);
+    // Connected after the log's, so the log has the event first.
+    QObject::connect(comm, &TCustomComm32::OnRxChar, &log, [&] {
         if (destroy)
             delete comm.data();
         else
             comm->Close();
-    };
+    });
     comm->SetDeviceName(far.Path());
     comm->SetEvtChar('!');
     if (held)
@@ -890,12 +918,12 @@ void TestComm32::closeWhileBytesStreamIn()
     TComm32 comm;
     int rxEvents = 0;
     bool readFailed = false;
-    comm.OnRxChar = [&](QObject* Sender, std::int32_t Count) {
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t Count) {
         ++rxEvents;
         QByteArray bytes(Count, Qt::Uninitialized);
-        if (static_cast<TComm32*>(Sender)->Read(bytes.data(), Count) != Count)
+        if (comm.Read(bytes.data(), Count) != Count)
             readFailed = true;
-    };
+    });
     comm.SetDeviceName(far.Path());
     comm.SetBaudRate(cbr115200);
     comm.SetFlowControl(fcNone);
@@ -931,11 +959,11 @@ void TestComm32::deviceLossEndsMonitor()
     log.Attach(comm);
     int losses = 0;
     bool closedWhenTold = false;
-    comm.OnLost = [&](QObject* Sender) {
+    QObject::connect(&comm, &TCustomComm32::OnLost, &log, [&] {
         ++losses;
-        closedWhenTold = Sender == &comm && !comm.Enabled() && comm.Lost();
+        closedWhenTold = log.CurrentSender() == &comm && !comm.Enabled() && comm.Lost();
         log.events << QStringLiteral("Lost");
-    };
+    });
     comm.SetDeviceName(far.Path());
     comm.Open();
     QVERIFY(comm.Enabled());
@@ -1132,10 +1160,10 @@ void TestComm32::hangUpWhileHeldIsReportedByTheTick()
     EventLog log;
     log.Attach(comm);
     int losses = 0;
-    comm.OnLost = [&](QObject*) {
+    QObject::connect(&comm, &TCustomComm32::OnLost, &log, [&] {
         ++losses;
         log.events << QStringLiteral("Lost");
-    };
+    });
     comm.SetRxTickWake([] {});
     comm.SetDeviceName(far.Path());
     comm.Open();

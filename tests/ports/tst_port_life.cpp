@@ -368,7 +368,7 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                      }});
     self = &part;
     part.BuildPortList();
-    serial.OnLost = [&](QObject *) { part.Lost(); };
+    QObject::connect(&serial, &TCustomComm32::OnLost, &part, [&] { part.Lost(); });
     const QString path = QString::fromStdString(board.SlavePath());
     const QString named = "Base - " + path.mid(5);
     QAction *item = openMenu->actions().last();
@@ -403,7 +403,6 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read"}));
     QCOMPARE(caption, named);
     QCOMPARE(part.CheckedMenuItem(), item);
-    serial.OnLost = nullptr;
     serial.Close();
 }
 

@@ -43,7 +43,7 @@ void TestLinkRobustness::operationAfterGivenUpPoll()
     QVERIFY(comm.Enabled());
 
     BoardLink link(comm);
-    comm.OnRxChar = [&link](QObject*, std::int32_t count) { link.ReceiveReply(count); };
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&link](std::int32_t count) { link.ReceiveReply(count); });
     int pollReplies = 0;
     link.OnPollReply = [&pollReplies] { ++pollReplies; };
     link.ReplyReady = true;
