@@ -1,9 +1,6 @@
 #include "link/c32thread.h"
 
-#include <termios.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -426,11 +423,7 @@ void TC32Thread::WakeForMissingBytes()
     const std::size_t missing = std::min<std::size_t>(queued < FRxThreshold ? FRxThreshold - queued : 1, 255);
     if (missing == FReadMinimum)
         return;
-    termios line{};
-    if (::tcgetattr(FHandle.Handle(), &line) != 0 || line.c_cc[VTIME] != 0)
-        return;
-    line.c_cc[VMIN] = static_cast<cc_t>(missing);
-    if (::tcsetattr(FHandle.Handle(), TCSANOW, &line) == 0)
+    if (!FHandle.SetReadMinimum(missing))
         FReadMinimum = missing;
 }
 

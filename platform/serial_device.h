@@ -166,6 +166,12 @@ public:
     /// Bytes in the kernel's output queue.
     std::error_code OutputCount(int& count) const;
 
+    /// Sets how many bytes (1 to 255) must wait in the kernel before the device reports itself
+    /// readable (VMIN); non-blocking reads still take whatever is there. A line whose reads
+    /// wait on a timer (VTIME) is left as it is with ENOTSUP, the count meaning something else
+    /// there; a count out of range changes nothing and returns EINVAL.
+    std::error_code SetReadMinimum(std::size_t count);
+
     /// Reads what is waiting, up to max bytes; got is 0 when nothing waits. A hung-up device
     /// returns an error (EIO).
     std::error_code Read(void* buffer, std::size_t max, std::size_t& got);

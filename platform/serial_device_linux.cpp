@@ -433,6 +433,23 @@ std::error_code SerialDevice::OutputCount(int& count) const
     return {};
 }
 
+std::error_code SerialDevice::SetReadMinimum(std::size_t count)
+{
+    if (fd_ < 0)
+        return Errno(EBADF);
+    if (count < 1 || count > 255)
+        return Errno(EINVAL);
+    struct termios2 t {};
+    if (::ioctl(fd_, TCGETS2, &t) != 0)
+        return LastError();
+    if (t.c_cc[VTIME] != 0)
+        return Errno(ENOTSUP);
+    t.c_cc[VMIN] = static_cast<cc_t>(count);
+    if (::ioctl(fd_, TCSETS2, &t) != 0)
+        return LastError();
+    return {};
+}
+
 std::error_code SerialDevice::Read(void* buffer, std::size_t max, std::size_t& got)
 {
     got = 0;

@@ -111,6 +111,8 @@ private slots:
     void unsupportedSettingsKeepPortOpen();
     void flowControlAndOptions_data();
     void flowControlAndOptions();
+    void readMinimumReachesTermios_data();
+    void readMinimumReachesTermios();
     void rxCharCountsWhatWaits();
     void rxThresholdReportsWholeBlocks_data();
     void rxThresholdReportsWholeBlocks();
@@ -467,6 +469,40 @@ void TestComm32::flowControlAndOptions()
     t = far.Line();
     QCOMPARE(int(t.c_cc[VSTART]), 0x21);
     QCOMPARE(int(t.c_cc[VSTOP]), 0x23);
+}
+
+void TestComm32::readMinimumReachesTermios_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("vtime");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("vmin");
+    QTest::newRow("a whole reply") << 9 << 0 << 0 << 9;
+    QTest::newRow("largest") << 255 << 0 << 0 << 255;
+    QTest::newRow("none") << 0 << 0 << EINVAL << 1;
+    QTest::newRow("more than the terminal counts") << 256 << 0 << EINVAL << 1;
+    QTest::newRow("reads on a timer are left alone") << 9 << 5 << ENOTSUP << 1;
+}
+
+void TestComm32::readMinimumReachesTermios()
+{
+    QFETCH(int, count);
+    QFETCH(int, vtime);
+    QFETCH(int, error);
+    QFETCH(int, vmin);
+    PtyFarEnd far;
+    QVERIFY(far.IsValid());
+    evalq74::platform::SerialDevice device;
+    QCOMPARE(device.SetReadMinimum(9).value(), EBADF);
+    QVERIFY(!device.Open(far.Path().toStdString()));
+    struct termios2 t = far.Line();
+    t.c_cc[VTIME] = static_cast<cc_t>(vtime);
+    QVERIFY(far.SetLine(t));
+
+    QCOMPARE(device.SetReadMinimum(static_cast<std::size_t>(count)).value(), error);
+    t = far.Line();
+    QCOMPARE(int(t.c_cc[VMIN]), vmin);
+    QCOMPARE(int(t.c_cc[VTIME]), vtime);
 }
 
 void TestComm32::rxCharCountsWhatWaits()
