@@ -11,7 +11,9 @@
 // the register tab with loadWatch moving a few counts every 2 ms, as a turning motor's does (a
 // chart that changes every frame), then a row of a bare loop doing 1000 exchanges a second with
 // the same board and no window (the machine's floor for the rows above, measured in the same
-// run), then the idle CPU and the time from Interface > Open to the first poll request.
+// run), then a row of `evalq74-cli watch` polling the same board in a process of its own, a row
+// of the window on a board that stopped answering (after 200 requests, once it fell silent),
+// then the idle CPU and the time from Interface > Open to the first poll request.
 #include "app/form_evalq74_main.h"
 #include "exchange_floor.h"
 #include "sim/pty_board.h"
@@ -25,6 +27,10 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <time.h>
 
@@ -37,6 +43,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -64,6 +73,25 @@ double ThreadCpuSeconds(int tid)
     unsigned long long runNs = 0;
     schedstat >> runNs;
     return double(runNs) / 1e9;
+}
+
+/// CPU seconds of every thread of process pid so far (its scheduler sums), 0 once it is gone.
+double OtherProcessCpuSeconds(pid_t pid)
+{
+    double seconds = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR *dir = opendir(tasks.c_str())) {
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+            unsigned long long runNs = 0;
+            schedstat >> runNs;
+            seconds += double(runNs) / 1e9;
+        }
+        closedir(dir);
+    }
+    return seconds;
 }
 
 double ProcessCpuSeconds()
@@ -143,6 +171,51 @@ Phase Measure(PtyBoard &board, std::initializer_list<int> others, int ms)
             phase.Samples += commands[i][2] == kLoadWatch ? 1 : 0;
         }
     }
+    return phase;
+}
+
+/// Runs `evalq74-cli watch` on the board's device (which nothing else has open) and measures ms
+/// of its polling once it runs: what the board saw and the tool's CPU time, all its threads.
+/// Seconds stays 0 when the tool could not be started or never polled.
+Phase MeasureWatch(PtyBoard &board, int ms)
+{
+    Phase phase;
+    const std::string tool = EVALQ74_CLI;
+    const std::string device = board.SlavePath();
+    std::vector<char *> argv{const_cast<char *>(tool.c_str()), const_cast<char *>("watch"),
+                             const_cast<char *>(device.c_str()), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, tool.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
+        return phase;
+    const std::size_t before = board.ReceivedCount();
+    QElapsedTimer clock;
+    clock.start();
+    while (board.ReceivedCount() < before + 50 && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (board.ReceivedCount() >= before + 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto from = board.ReceivedCommands().size();
+        const double cpuBefore = OtherProcessCpuSeconds(pid);
+        clock.restart();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        phase.CpuSeconds = OtherProcessCpuSeconds(pid) - cpuBefore;
+        phase.Seconds = double(clock.nsecsElapsed()) / 1e9;
+        const auto commands = board.ReceivedCommands();
+        for (std::size_t i = from; i < commands.size(); ++i) {
+            if (commands[i][1] == kReadParameter) {
+                ++phase.Exchanges;
+                phase.Samples += commands[i][2] == kLoadWatch ? 1 : 0;
+            }
+        }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
     return phase;
 }
 
@@ -273,6 +346,21 @@ int main(int argc, char *argv[])
     RunFor(300);
     const Phase closed = Measure(board, {boardThread}, phaseMs);
     const ExchangeFloor floor = MeasureExchangeFloor(board.SlavePath(), phaseMs / 2);
+    const Phase watch = MeasureWatch(board, phaseMs / 2);
+
+    // A board that answers the opening's reads and a little polling, then falls silent: the
+    // window asks again after every give-up and shows "(no reply)".
+    BoardFaults stopping;
+    stopping.StopAfterRequests = 200;
+    board.SetFaults(stopping);
+    item->trigger();
+    Phase silent;
+    if (window.ItemInterfaceClose->isEnabled()) {
+        RunFor(1500);
+        silent = Measure(board, {boardThread}, phaseMs);
+        window.ItemInterfaceClose->trigger();
+    }
+    board.SetFaults({});
 
     const char *name = setting.c_str();
     if (header)
@@ -284,6 +372,12 @@ int main(int argc, char *argv[])
     PrintPolling(name, "register", "unpaced, lw moving", movingRegister, 1000.0);
     if (floor.Ok)
         PrintPolling(name, "no window", "bare loop, PTY", {floor.Seconds, floor.Exchanges, 0, floor.CpuSeconds}, 1000.0);
+    if (watch.Seconds > 0)
+        PrintPolling(name, "cli watch", "unpaced", watch, 1000.0);
+    else
+        std::printf("%-10s cli watch did not poll the board\n", name);
+    if (silent.Seconds > 0)
+        PrintPolling(name, "register", "silent board", silent, 2.0);
     std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms;"
                 " polling held, port open: %.2f%%\n",
                 name, 100.0 * idle.CpuSeconds / idle.Seconds, 100.0 * closed.CpuSeconds / closed.Seconds,
