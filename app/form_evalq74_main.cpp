@@ -11,6 +11,7 @@
 #include "app/window_placement.h"
 #include "config/calculators.h"
 #include "link/board_port.h"
+#include "status/polling_driver.h"
 #include "status/tick_timer.h"
 #include "config/control_table.h"
 #include "link/comm32.h"
@@ -232,7 +233,7 @@ TFormEvalQ74Main::~TFormEvalQ74Main()
         disconnect(child, nullptr, this, nullptr);
     // The port closes here, while the handlers' state still exists; a line event that is
     // still on its way then finds no handler.
-    Timer->stop();
+    Polling->Stop();
     Comm32->Close();
 }
 
@@ -461,13 +462,8 @@ void TFormEvalQ74Main::createComponents()
     Comm32->SetDeviceName(QStringLiteral("COM2"));
     ConfigureBoardPort(*Comm32);
 
-    Timer = new TTickTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1);
-    // The tick rests while the polling waits for a reply; the reply wakes it from the serial
-    // monitor and is taken by the tick that follows, one wake-up for both.
-    Comm32->SetRxTickWake(Timer->resumer());
-    Link.OnTrackingResumed = [this] { Timer->resume(); };
+    // Before any port opens: the tick's wake goes to the serial component at its Open.
+    Polling = new evalq74::status::PollingDriver(Link, this);
     CreateStatusPacer();
     createPortLife();
 }
@@ -555,11 +551,17 @@ void TFormEvalQ74Main::connectHandlers()
     connect(EditRSense, &TFloatSpinEdit::OnChange, this, Guarded([this] { EditRSenseChange(EditRSense); }));
 
     connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this](int) { PageControlChange(PageControl); }));
+    // The polling reads the DRVSTATUS values too while that tab is the active page.
+    Polling->SetStatusOnView(PageControl->currentWidget() == TabDrvStatus);
+    connect(PageControl, &QTabWidget::currentChanged, Polling,
+            [this](int) { Polling->SetStatusOnView(PageControl->currentWidget() == TabDrvStatus); });
     connect(ImgAmpSaver, &TImage::clicked, this, Guarded([this] { ImgAmpSaverClick(ImgAmpSaver); }));
     connect(PBGraph, &TPaintBox::OnPaint, this, Guarded([this] { PBGraphPaint(PBGraph); }));
     connect(PBScale, &TPaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
 
-    connect(Timer, &TTickTimer::timeout, this, Guarded([this] { TimerTimer(Timer); }));
+    connect(&Polling->Timer(), &TTickTimer::timeout, this, Guarded([this] { TimerTimer(&Polling->Timer()); }));
+    connect(Polling, &evalq74::status::PollingDriver::pollReply, this,
+            Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
     connect(Comm32, &TCustomComm32::OnRxChar, this, Guarded([this](std::int32_t count) { Comm32RxChar(Comm32, count); }));
 }
 
@@ -600,7 +602,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
     // 7.
     Chart().CreateBitmap();
 
-    Timer->start();
+    Polling->Start();
 
     BuildPortList();
 }

@@ -4,7 +4,7 @@
 #include "app/file_dialogs.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
-#include "status/poll_reply_pace.h"
+#include "status/polling_cycle.h"
 #include "status/status_display.h"
 
 #include <QMainWindow>
@@ -33,8 +33,10 @@ class TNewLed;
 class TPaintBox;
 class TSpinEdit;
 class TStaticText;
-class TTickTimer;
 class TVekRotoLabel;
+namespace evalq74::status {
+class PollingDriver;
+}
 
 namespace evalq74::app {
 class LoadChart;
@@ -352,21 +354,13 @@ public:
     BoardLink Link;
     /// Admits one operation at a time: every command the user gives and the window's close.
     OperationGate Operations;
-    /// 1 ms tick driving the polling; rests while no port is open.
-    TTickTimer* Timer = nullptr;
+    /// The polling cycle over Link with its 1 ms tick (Timer, TimeStamp, InTimer); the tick
+    /// rests while no port is open.
+    evalq74::status::PollingDriver* Polling = nullptr;
     /// File > Load, Save, Export and the load log, with their dialogs and the log's state.
     evalq74::app::FileCommands Files;
 
     // State fields (zero or false at creation; UI thread only)
-    /// Tick count right after the last poll request, ms.
-    quint32 TimeStamp = 0;
-    /// Re-entry guard of TimerTimer.
-    bool InTimer = false;
-    /// When the tick now running (or the last one) began, and when the last poll request went out.
-    std::chrono::steady_clock::time_point TickTakenAt;
-    std::chrono::steady_clock::time_point PollSentAt;
-    /// How many ticks after a poll request its reply comes, so the tick skips the ones before.
-    PollReplyPace ReplyPace;
     /// Last fluxTrim value.
     quint8 FluxTrim = 0;
     /// Last loadWatch value.
@@ -392,8 +386,8 @@ public:
     // (members of the register map, calculators and Step/Dir panel go here)
 
     // Status
-    /// Shows a poll reply taken into Link.RxData and moves the cycle on; Link.OnPollReply runs it.
-    void ShowPollReply();
+    /// Shows what a poll reply decoded to; the polling's pollReply runs it.
+    void ShowPollReply(const PollReplyEffect& effect);
     /// Coalesces the DRVSTATUS texts and lamps and the chart's repaints to the screen's rate.
     std::unique_ptr<DisplayPacer> StatusPacer;
     /// The DRVSTATUS texts and lamps as last decoded, and which of them the screen does not show yet.

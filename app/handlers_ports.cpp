@@ -5,7 +5,7 @@
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "app/port_life.h"
-#include "status/tick_timer.h"
+#include "status/polling_driver.h"
 #include "link/comm32.h"
 
 #include <QAction>
@@ -47,11 +47,11 @@ void TFormEvalQ74Main::createPortLife()
          .StartTick =
              [this] {
                  // The polling timer rests while no port is open.
-                 Timer->start();
+                 Polling->Start();
                  // Another board may answer at another pace.
-                 ReplyPace.Reset();
+                 Polling->ForgetReplyPace();
              },
-         .StopTick = [this] { Timer->stop(); },
+         .StopTick = [this] { Polling->Stop(); },
          // Called directly, not through the buttons' guarded clicks, so that a board that does not
          // answer ends the whole sequence at that register.
          .ReadRegisters =
@@ -66,7 +66,6 @@ void TFormEvalQ74Main::createPortLife()
 
 void TFormEvalQ74Main::BuildPortList()
 {
-    Link.OnPollReply = [this] { ShowPollReply(); };
     connect(Comm32, &TCustomComm32::OnLost, this, Guarded([this] { Comm32Lost(Comm32); }));
     Ports->BuildPortList();
 }

@@ -3,17 +3,15 @@
 
 #include "app/form_controls.h"
 #include "app/load_chart.h"
-#include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
 #include "status/display_pacer.h"
-#include "status/poll_tick.h"
 #include "status/polling_cycle.h"
+#include "status/polling_driver.h"
 #include "ui/new_led.h"
 
 #include <QScreen>
-#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -33,21 +31,12 @@ evalq74::app::ChartBars ChartBarsOf(const TFormEvalQ74Main& form)
 
 void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
 {
-    Link.ReceiveReply(Count);
-    // Part of a poll reply, seen by a tick: the line brings it at its own pace.
-    if (InTimer && Link.WaitForAsyncReply && !Link.ReplyReady && Count > 0)
-        ReplyPace.PartOfReplySeen();
-    // A poll reply that came without its tick frees the link: the tick has work again. (One
-    // the tick delivered is followed by that tick's own decision.)
-    if (!InTimer && Link.TrackingEnabled && Link.ReplyReady)
-        Timer->resume();
+    Polling->ReceiveChars(Count);
 }
 
-void TFormEvalQ74Main::ShowPollReply()
+void TFormEvalQ74Main::ShowPollReply(const PollReplyEffect& effect)
 {
     // The values are taken at once; the screen shows them at its next frame.
-    const bool drvStatusOnView = PageControl->currentWidget() == TabDrvStatus;
-    const PollReplyEffect effect = DecodePollReply(Link.ActualParameterIndex, Link.RxData, drvStatusOnView);
     switch (effect.Handled) {
     case ParamFluxTrim:
         StatusValues.Set(ShowFluxTrim, effect.Value);
@@ -75,11 +64,6 @@ void TFormEvalQ74Main::ShowPollReply()
     }
     if (StatusValues.Waiting())
         StatusPacer->Mark();
-    Link.ActualParameterIndex = effect.Next;
-    // Only a tick knows when it looked; a reply taken in a wait says nothing of the pace.
-    if (InTimer)
-        ReplyPace.ReplyTaken(PollReplyPace::PeriodsBetween(PollSentAt, TickTakenAt,
-                                                           std::chrono::milliseconds(Timer->interval())));
 }
 
 void TFormEvalQ74Main::CreateStatusPacer()
@@ -122,41 +106,7 @@ void TFormEvalQ74Main::ShowStatusFrame()
 
 void TFormEvalQ74Main::TimerTimer(QObject*)
 {
-    if (InTimer)
-        return;
-    InTimer = true;
-    const auto leave = qScopeGuard([this] { InTimer = false; });
-
-    // With no port open the polling cannot run (opening restarts the timer), so the timer rests
-    // and an idle program stays off the processor.
-    if (!Link.TrackingEnabled && !Comm32->Enabled()) {
-        Timer->stop();
-        return;
-    }
-    // Read first: a reply that wakes the tick while this one runs keeps it from resting.
-    const std::uint64_t resumes = Timer->resumes();
-    TickTakenAt = std::chrono::steady_clock::now();
-    const PollTickAction action = RunPollTick(Link, TimeStamp, TickCountMs());
-    // Ticks that would do nothing are not taken: the tick rests until the polling has work,
-    // and after a request it skips the ticks before its reply can have come.
-    const PollTickNeed need = NextPollTickNeed(Link.TrackingEnabled, Link.ReplyReady, Comm32->HoldingRxForTick(),
-                                              TimeStamp, TickCountMs());
-    if (!need.EveryPeriod) {
-        Timer->restUnlessResumedSince(resumes, need.WakeInMs > 0
-                                                   ? std::optional(std::chrono::milliseconds(need.WakeInMs))
-                                                   : std::nullopt);
-    } else {
-        unsigned periods = 1;
-        if (action == PollTickAction::SendRequest) {
-            PollSentAt = TickTakenAt;
-            periods = ReplyPace.RequestSent();
-        }
-        if (periods > 1)
-            Timer->skipUnlessResumedSince(resumes, periods);
-        else if (Timer->resting())
-            // A one-shot wake (the give-up time) leaves the tick resting; it has work again.
-            Timer->resume();
-    }
+    Polling->Tick();
 }
 
 void TFormEvalQ74Main::PageControlChange(QObject*)

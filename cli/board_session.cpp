@@ -6,6 +6,7 @@
 #include "link/board_error.h"
 #include "link/board_port.h"
 #include "platform/file_name.h"
+#include "status/polling_driver.h"
 
 #include <cerrno>
 
@@ -41,9 +42,11 @@ std::string AboutPath(const QString& path, const std::string& text)
     return platform::FileNameBytes(path.toStdU16String()) + ": " + text;
 }
 
-BoardSession::BoardSession(const QString& device) : device_(device), link_(comm_), exchange_(link_)
+BoardSession::BoardSession(const QString& device, Polling polling) : device_(device), link_(comm_), exchange_(link_)
 {
     ConfigureBoardPort(comm_);
+    if (polling == Polling::On)
+        poller_ = std::make_unique<status::PollingDriver>(link_);
     const std::uint32_t error = OpenBoardPort(comm_, device);
     if (!comm_.Enabled()) {
         std::string text = CouldNotOpenPortText(error);
@@ -54,8 +57,12 @@ BoardSession::BoardSession(const QString& device) : device_(device), link_(comm_
         throw CliFailure(OpenFailureStatus(error), AboutPath(device, text));
     }
     DrainStaleInput(comm_);
-    QObject::connect(&comm_, &TCustomComm32::OnRxChar, &linkContext_,
-                     [this](std::int32_t count) { link_.ReceiveReply(count); });
+    QObject::connect(&comm_, &TCustomComm32::OnRxChar, &linkContext_, [this](std::int32_t count) {
+        if (poller_)
+            poller_->ReceiveChars(count);
+        else
+            link_.ReceiveReply(count);
+    });
     // The drain left nothing outstanding, so the first operation need not wait out a poll that
     // was never sent.
     link_.ReplyReady = true;

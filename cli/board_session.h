@@ -10,6 +10,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace evalq74::status {
+class PollingDriver;
+}
 
 namespace evalq74::cli {
 
@@ -34,7 +39,12 @@ class BoardSession
 public:
     /// Opens device and drains what the line still holds from before; a failed open throws
     /// CliFailure with the status OpenFailureStatus gives and the window's message and reason.
-    explicit BoardSession(const QString& device);
+    /// Whether the session runs the status polling.
+    enum class Polling { Off, On };
+
+    /// With Polling::On the polling driver is set up before the port opens, and the
+    /// received bytes go to it.
+    explicit BoardSession(const QString& device, Polling polling = Polling::Off);
     /// Closes the port.
     ~BoardSession();
     BoardSession(const BoardSession&) = delete;
@@ -48,6 +58,8 @@ public:
     BoardLink& Link() { return link_; }
     /// The exchange of user operations.
     BoardExchange& Exchange() { return exchange_; }
+    /// The polling driver (Polling::On), else nullptr.
+    status::PollingDriver* Poller() { return poller_.get(); }
     /// The device path as given.
     const QString& Device() const { return device_; }
 
@@ -56,6 +68,7 @@ private:
     TComm32 comm_;
     BoardLink link_;
     BoardLinkExchange exchange_;
+    std::unique_ptr<status::PollingDriver> poller_;
     // The context of the port's connections to the link; gone first, so no event reaches a
     // link that is being destroyed.
     QObject linkContext_;

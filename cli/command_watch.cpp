@@ -8,8 +8,8 @@
 
 #include "link/board_error.h"
 #include "platform/tick_counter.h"
-#include "status/poll_tick.h"
 #include "status/polling_cycle.h"
+#include "status/polling_driver.h"
 #include "status/tick_timer.h"
 
 #include <QDateTime>
@@ -126,8 +126,10 @@ int Run(const QStringList& args)
         loop.quit();
     });
 
-    BoardSession board(options.device);
+    BoardSession board(options.device, BoardSession::Polling::On);
     BoardLink& link = board.Link();
+    status::PollingDriver& polling = *board.Poller();
+    polling.SetStatusOnView(options.status);
 
     // A reader that pauses holds lines in memory, never the polling; a file gets the log in
     // the window's 8 KB blocks, a pipe or terminal every line as it comes.
@@ -137,34 +139,48 @@ int Run(const QStringList& args)
     WatchLines writer(options.format, options.status, out);
 
     const std::uint32_t start = TickCountMs();
-    std::uint32_t timeStamp = start;
-    link.OnPollReply = [&] {
-        const std::uint32_t now = TickCountMs();
-        const PollReplyEffect effect = DecodePollReply(link.ActualParameterIndex, link.RxData, options.status);
-        writer.Take(effect, ElapsedMs(start, now) / 1000.0);
-        link.ActualParameterIndex = effect.Next;
+    QObject::connect(&polling, &status::PollingDriver::pollReply, &polling, [&](const PollReplyEffect& effect) {
+        writer.Take(effect, ElapsedMs(start, TickCountMs()) / 1000.0);
         if (!writer.Intact())
             loop.quit();
-    };
+    });
     if (!writer.Start(QDateTime::currentDateTimeUtc()))
         throw OutputFailure(out);
 
-    TTickTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &TTickTimer::timeout, &tick, [&] {
-        const std::uint32_t now = TickCountMs();
-        // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
-        // far are still written below.
-        try {
-            RunPollTick(link, timeStamp, now);
-        } catch (const LinkLostError&) {
-            lost = true;
-            loop.quit();
-        }
+    // The tick sleeps while a silent board's request waits for its give-up, so the limit has
+    // a wake-up of its own, which also takes what arrived before it judges.
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setTimerType(Qt::PreciseTimer);
+    auto judgeSilence = [&] {
         if (BoardSilent(link)) {
             silent = true;
             loop.quit();
+        } else if (const std::uint32_t waited = link.Comm().UnansweredForMs(TickCountMs());
+                   waited > 0 && !silence.isActive()) {
+            silence.start(static_cast<int>(SilenceLimitMs + 1 - waited));
         }
+    };
+    QObject::connect(&silence, &QTimer::timeout, &polling, [&] {
+        polling.TakeArrived();
+        judgeSilence();
+    });
+    QObject::connect(&polling.Timer(), &TTickTimer::timeout, &polling, [&] {
+        // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
+        // far are still written below.
+        try {
+            polling.Tick();
+        } catch (const LinkLostError&) {
+            lost = true;
+            loop.quit();
+            return;
+        }
+        judgeSilence();
+    });
+    // A port gone ends the watch at once, whether the tick looks at the line now or sleeps.
+    QObject::connect(&link.Comm(), &TCustomComm32::OnLost, &loop, [&] {
+        lost = true;
+        loop.quit();
     });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -172,21 +188,20 @@ int Run(const QStringList& args)
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
 
     link.ResumeTracking();
-    tick.start();
+    polling.Start();
     if (options.milliseconds)
         deadline.start(*options.milliseconds);
     // A quit before the loop runs would be lost.
     if (!stopped)
         loop.exec();
 
-    tick.stop();
+    polling.Stop();
     // The reply to the last request still counts: it is taken here and written; a board found
     // silent is not waited for again.
     if (silent)
         link.TrackingEnabled = false;
     else
         link.SuspendTracking();
-    link.OnPollReply = nullptr;
     // Every line taken reaches the reader now, however long it pauses.
     const bool written = writer.Intact() && out.Finish();
     if (lost)

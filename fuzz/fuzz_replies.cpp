@@ -119,7 +119,7 @@ public:
         // Any start on the 32-bit tick, the turn-over included.
         now_ = static_cast<std::uint32_t>(script_.Byte()) << 24 | static_cast<std::uint32_t>(script_.Byte()) << 16
                | 0xFF00u;
-        link_.OnPollReply = [this] { PollReply(); };
+        QObject::connect(&link_, &BoardLink::pollReplyTaken, &link_, [this] { PollReply(); });
         // As after the port opened: the link is free and the cycle starts at 180.
         link_.ReplyReady = true;
         link_.ResumeTracking();

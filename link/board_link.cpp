@@ -125,8 +125,7 @@ void BoardLink::ResumeTracking()
 {
     ActualParameterIndex = FirstPollParameter;
     TrackingEnabled = true;
-    if (OnTrackingResumed)
-        OnTrackingResumed();
+    emit trackingResumed();
 }
 
 void BoardLink::ReceiveReply(std::int32_t Count)
@@ -142,7 +141,6 @@ void BoardLink::ReceiveReply(std::int32_t Count)
     ReplyReady = true;
     if (WaitForAsyncReply) {
         WaitForAsyncReply = false;
-        if (OnPollReply)
-            OnPollReply();
+        emit pollReplyTaken();
     }
 }

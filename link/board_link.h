@@ -3,6 +3,8 @@
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <functional>
 
@@ -16,7 +18,8 @@ void WaitForEvents(std::uint32_t MaxWaitMs);
 
 /// The link state and the exchanges with the board: one request, then at most one reply.
 /// Owned by the main window, used on the UI thread only; needs no widget.
-class BoardLink {
+class BoardLink : public QObject {
+    Q_OBJECT
 public:
     /// Handles all pending events and returns.
     using PumpFunction = std::function<void()>;
@@ -47,11 +50,6 @@ public:
     /// True while the status polling runs.
     bool TrackingEnabled = false;
 
-    /// Called by ReceiveReply, after WaitForAsyncReply was cleared, for a reply that belongs to the polling.
-    std::function<void()> OnPollReply;
-    /// Called by ResumeTracking once the polling runs again (a resting tick is woken here).
-    std::function<void()> OnTrackingResumed;
-
     /// Sends one command datagram; with WaitForReply pumps events until the reply came or 1200 ms passed.
     /// True without a wait or when the reply came; throws BoardError "The board does not respond!"
     /// when it did not and RaiseOnNoReply is set, else returns false. Throws LinkLostError when
@@ -72,11 +70,18 @@ public:
     bool Waiting() const { return waiting_; }
 
     /// The reception steps of the OnRxChar handler: with at least 9 bytes waiting (Count) takes
-    /// exactly 9 into RxData, marks the link free and hands a polling reply to OnPollReply.
+    /// exactly 9 into RxData, marks the link free and signals a polling reply (pollReplyTaken).
     void ReceiveReply(std::int32_t Count);
 
     /// The serial component the link talks through.
     TCustomComm32 &Comm() const { return comm_; }
+
+signals:
+    /// Emitted by ReceiveReply, after WaitForAsyncReply was cleared, for a reply that belongs
+    /// to the polling (in RxData). UI thread.
+    void pollReplyTaken();
+    /// Emitted by ResumeTracking once the polling runs again (a resting tick is woken here).
+    void trackingResumed();
 
 private:
     TCustomComm32 &comm_;

@@ -14,6 +14,7 @@
 #include "files/load_log.h"
 #include "sim/pty_board.h"
 #include "status/polling_cycle.h"
+#include "status/polling_driver.h"
 #include "ui/msg_box.h"
 
 #include <QAction>
@@ -125,15 +126,14 @@ int main(int argc, char** argv)
     // sample and, while logging is on, one log line.
     std::size_t samples = 0;
     std::size_t samplesWhileLogging = 0;
-    const auto showPollReply = window->Link.OnPollReply;
-    window->Link.OnPollReply = [&] {
-        if (window->Link.ActualParameterIndex == ParamLoadWatch) {
-            ++samples;
-            if (window->Files.FileLogging())
-                ++samplesWhileLogging;
-        }
-        showPollReply();
-    };
+    QObject::connect(window->Polling, &evalq74::status::PollingDriver::pollReply, window.get(),
+                     [&](const PollReplyEffect& effect) {
+                         if (effect.Handled == ParamLoadWatch) {
+                             ++samples;
+                             if (window->Files.FileLogging())
+                                 ++samplesWhileLogging;
+                         }
+                     });
 
     QAction* boardItem = nullptr;
     for (QAction* action : window->ItemInterfaceOpen->actions())

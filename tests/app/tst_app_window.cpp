@@ -6,6 +6,7 @@
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
 #include "app/load_chart.h"
+#include "status/polling_driver.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
@@ -720,8 +721,8 @@ void TstAppWindow::components()
     QVERIFY(!comm->Enabled());
     QVERIFY(SignalProbe::Connected(*comm, QMetaMethod::fromSignal(&TCustomComm32::OnRxChar)));
 
-    TTickTimer* timer = form->Timer;
-    QVERIFY(timer);
+    QVERIFY(form->Polling);
+    const TTickTimer* timer = &form->Polling->Timer();
     QCOMPARE(timer->objectName(), QStringLiteral("Timer"));
     QCOMPARE(timer->interval(), 1);
     // While polling is off the timer may rest; ResumeTracking wakes it.

@@ -482,7 +482,7 @@ void TestExchange::suspendWithPollOutstanding()
     TickRecorder ticks;
     Host host(board.SlavePath(), ticks.Source());
     int polls = 0;
-    host.link.OnPollReply = [&] { ++polls; };
+    QObject::connect(&host.link, &BoardLink::pollReplyTaken, &host.link, [&] { ++polls; });
 
     host.link.ResumeTracking();
     host.link.WaitForAsyncReply = true;
@@ -504,10 +504,10 @@ void TestExchange::pollReplyGoesToPolling()
     PtyBoard board;
     Host host(board.SlavePath());
     std::vector<Datagram> polled;
-    host.link.OnPollReply = [&] {
+    QObject::connect(&host.link, &BoardLink::pollReplyTaken, &host.link, [&] {
         QVERIFY(!host.link.WaitForAsyncReply);
         polled.push_back(host.link.RxData);
-    };
+    });
 
     host.link.WaitForAsyncReply = true;
     host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, false, false);
@@ -603,7 +603,7 @@ void TestExchange::countWithoutBytesTakesNothing()
     host.link.RxData = before;
     host.link.WaitForAsyncReply = true;
     int polls = 0;
-    host.link.OnPollReply = [&] { ++polls; };
+    QObject::connect(&host.link, &BoardLink::pollReplyTaken, &host.link, [&] { ++polls; });
 
     // A count that no longer matches the queue (the port went away, or a stale event) is no reply.
     host.link.ReceiveReply(9);

@@ -45,7 +45,7 @@ void TestLinkRobustness::operationAfterGivenUpPoll()
     BoardLink link(comm);
     QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&link](std::int32_t count) { link.ReceiveReply(count); });
     int pollReplies = 0;
-    link.OnPollReply = [&pollReplies] { ++pollReplies; };
+    QObject::connect(&link, &BoardLink::pollReplyTaken, &link, [&pollReplies] { ++pollReplies; });
     link.ReplyReady = true;
     link.ResumeTracking();
 

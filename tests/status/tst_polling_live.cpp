@@ -5,6 +5,7 @@
 #include "app/form_controls.h"
 #include "app/load_chart.h"
 #include "status/display_pacer.h"
+#include "status/polling_driver.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
@@ -364,14 +365,14 @@ void TestPollingLive::timerRestsWithoutPort()
 {
     LiveWindow live;
     LiveWindow::Run(20);
-    QCOMPARE(live.Window.Timer->isActive(), false);
+    QCOMPARE(live.Window.Polling->Timer().isActive(), false);
     QVERIFY(live.Open());
-    QCOMPARE(live.Window.Timer->isActive(), true);
+    QCOMPARE(live.Window.Polling->Timer().isActive(), true);
     live.Window.ItemInterfaceClose->trigger();
     LiveWindow::Run(20);
-    QCOMPARE(live.Window.Timer->isActive(), false);
+    QCOMPARE(live.Window.Polling->Timer().isActive(), false);
     QVERIFY(live.Open());
-    QCOMPARE(live.Window.Timer->isActive(), true);
+    QCOMPARE(live.Window.Polling->Timer().isActive(), true);
     QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 4));
 }
 
@@ -507,12 +508,12 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
     QCOMPARE(w.Link.TrackingEnabled, false);
     // The polling stays off, and so its tick rests instead of ticking for nothing.
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Timer->resting(); }));
-    QVERIFY(w.Timer->isActive());
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Polling->Timer().resting(); }));
+    QVERIFY(w.Polling->Timer().isActive());
     live.Board.ClearReceived();
     LiveWindow::Run(100);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
-    QVERIFY(w.Timer->resting());
+    QVERIFY(w.Polling->Timer().resting());
 
     // A Get that the board answers resumes the polling, from 180.
     live.Board.SetFaults({});
