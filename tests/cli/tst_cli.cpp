@@ -238,6 +238,7 @@ private slots:
     void watchEndsCleanlyOnStopSignals_data();
     void watchEndsCleanlyOnStopSignals();
     void watchOfALostPortWritesItsLinesAndFails();
+    void watchOfABoardFallingSilentWritesItsLinesAndFails();
     void motorSendsTheWindowsDatagrams_data();
     void motorSendsTheWindowsDatagrams();
     void portsListsTheWindowsMenu();
@@ -540,6 +541,27 @@ void TestCli::watchOfALostPortWritesItsLinesAndFails()
     const qsizetype answered = lines.size() / 8;
     QVERIFY2(answered == passes || answered == passes - 1, qPrintable(QStringLiteral("%1 of %2").arg(answered).arg(passes)));
     QCOMPARE(lines, QByteArray("512;17\r\n").repeated(answered));
+}
+
+void TestCli::watchOfABoardFallingSilentWritesItsLinesAndFails()
+{
+    BoardFaults faults;
+    faults.StopAfterRequests = 100;
+    PtyBoard board(faults);
+    board.SetParameter(206, 512);
+    board.SetParameter(180, 17);
+
+    const CliResult watch = RunCli({"watch", Dev(board), "--seconds", "20", "--format", "log"});
+    QCOMPARE(watch.exitStatus, QProcess::NormalExit);
+    QCOMPARE(watch.exitCode, 1);
+    QCOMPARE(QString::fromLocal8Bit(watch.err), "evalq74-cli: " + Dev(board) + ": The board does not respond!\n");
+    // The 100 answered requests were 50 passes; after them only fluxTrim is asked, again after
+    // each give-up.
+    QCOMPARE(watch.out, QByteArray("loadWatch; fluxTrim\r\n") + QByteArray("512;17\r\n").repeated(50));
+    const std::vector<CommandDatagram> commands = board.ReceivedCommands();
+    QVERIFY2(commands.size() > 101, qPrintable(QString::number(commands.size())));
+    for (std::size_t i = 100; i < commands.size(); ++i)
+        QCOMPARE(int(commands[i][2]), 180);
 }
 
 void TestCli::motorSendsTheWindowsDatagrams_data()

@@ -1,0 +1,142 @@
+// The polling driver over a real pseudo-terminal with the simulated board, as evalq74-cli
+// watch runs it: a silent board costs the tick a few looks per give-up instead of one a period,
+// the same parameter is asked again after each give-up, and a reply that arrives while the tick
+// sleeps wakes it, so the polling goes on before the give-up would have come.
+#include "link/board_link.h"
+#include "link/board_port.h"
+#include "link/comm32.h"
+#include "link/datagram.h"
+#include "platform/tick_counter.h"
+#include "sim/pty_board.h"
+#include "status/polling_driver.h"
+#include "status/tick_timer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+using evalq74::status::PollingDriver;
+
+namespace {
+
+template <typename Done>
+bool WaitUntil(Done done, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+std::vector<int> ReadTypes(const PtyBoard &board)
+{
+    std::vector<int> types;
+    for (const CommandDatagram &command : board.ReceivedCommands())
+        if (command[1] == cmdReadParameter)
+            types.push_back(command[2]);
+    return types;
+}
+
+/// The board's port opened as the tool opens it, with the driver wired as the tool wires it.
+/// Each tick taken while a poll request was out is recorded with the milliseconds since it.
+struct PolledBoard {
+    explicit PolledBoard(const BoardFaults &faults) : board(faults), link(comm), driver(link)
+    {
+        ConfigureBoardPort(comm);
+        QObject::connect(&driver.Timer(), &TTickTimer::timeout, &driver, [this] {
+            if (!link.ReplyReady)
+                ticksWhileAwaited.push_back(ElapsedMs(driver.TimeStamp(), TickCountMs()));
+            driver.Tick();
+        });
+        QObject::connect(&driver, &PollingDriver::pollReply, &driver,
+                         [this](const PollReplyEffect &effect) { replies.push_back(effect.Handled); });
+        QObject::connect(&comm, &TCustomComm32::OnRxChar, &driver, [this](std::int32_t count) { driver.ReceiveChars(count); });
+        OpenBoardPort(comm, QString::fromStdString(board.SlavePath()));
+        link.ReplyReady = true;
+        link.ResumeTracking();
+        driver.Start();
+    }
+    ~PolledBoard()
+    {
+        comm.Close();
+    }
+
+    PtyBoard board;
+    TComm32 comm;
+    BoardLink link;
+    PollingDriver driver;
+    std::vector<std::uint32_t> ticksWhileAwaited;
+    std::vector<int> replies;
+};
+
+} // namespace
+
+class TestPollingDriver : public QObject {
+    Q_OBJECT
+private slots:
+    void silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile();
+    void replyArrivingWhileTheTickSleepsWakesIt();
+};
+
+void TestPollingDriver::silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile()
+{
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    PolledBoard polled(silent);
+    QVERIFY(polled.comm.Enabled());
+    QVERIFY(WaitUntil([&] { return polled.board.ReceivedCount() >= 3; }, 5000));
+    QCOMPARE(ReadTypes(polled.board), (std::vector<int>{180, 180, 180}));
+    QVERIFY(polled.replies.empty());
+
+    // Between two requests the tick looks for the reply for LateReplyMs at most, then sleeps
+    // until its one-shot wake at the give-up: a few dozen ticks over two give-ups, where a
+    // tick every period would be a thousand.
+    const std::size_t ticks = polled.ticksWhileAwaited.size();
+    QVERIFY2(ticks < 100, qPrintable(QString::number(ticks)));
+    const auto gaveUpAt = std::count_if(polled.ticksWhileAwaited.begin(), polled.ticksWhileAwaited.end(),
+                                        [](std::uint32_t waited) { return waited > PollGiveUpMs; });
+    QVERIFY(gaveUpAt >= 2);
+    // While it sleeps the monitor watches the line itself.
+    QVERIFY(WaitUntil([&] { return polled.driver.Timer().resting() && !polled.comm.HoldingRxForTick(); }));
+}
+
+void TestPollingDriver::replyArrivingWhileTheTickSleepsWakesIt()
+{
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    PolledBoard polled(silent);
+    QVERIFY(WaitUntil([&] { return polled.board.ReceivedCount() >= 1; }, 5000));
+    QVERIFY(WaitUntil([&] { return polled.driver.Timer().resting() && !polled.comm.HoldingRxForTick(); }));
+    const std::uint32_t askedAt = polled.driver.TimeStamp();
+
+    // The board answers again: first the reply still owed, then every request.
+    polled.board.SetFaults({});
+    const ReplyDatagram owed = BuildReplyDatagram(2, 1, 100, cmdReadParameter, 17);
+    polled.board.Inject(std::vector<std::uint8_t>(owed.begin(), owed.end()));
+    QVERIFY(WaitUntil([&] { return polled.board.ReceivedCount() >= 2; }, 5000));
+    // The reply was taken as 180's and the next request, 206, went out on the wake it gave the
+    // tick, not on the give-up tick 500 ms after the request.
+    QCOMPARE(polled.replies, std::vector<int>{180});
+    QCOMPARE(ReadTypes(polled.board), (std::vector<int>{180, 206}));
+    QVERIFY2(ElapsedMs(askedAt, polled.driver.TimeStamp()) < PollGiveUpMs,
+             qPrintable(QString::number(ElapsedMs(askedAt, polled.driver.TimeStamp()))));
+
+    // The polling runs on as before, the tick taking the replies again.
+    QVERIFY(WaitUntil([&] { return polled.replies.size() >= 20; }));
+    QVERIFY(polled.comm.HoldingRxForTick());
+    const std::vector<int> types = ReadTypes(polled.board);
+    for (std::size_t i = 0; i < types.size(); ++i)
+        QCOMPARE(types[i], i % 2 == 0 ? 180 : 206);
+}
+
+QTEST_GUILESS_MAIN(TestPollingDriver)
+#include "tst_polling_driver.moc"
