@@ -147,8 +147,9 @@ int Run(const QStringList& args)
     if (!writer.Start(QDateTime::currentDateTimeUtc()))
         throw OutputFailure(out);
 
-    // The tick sleeps while a silent board's request waits for its give-up, so the limit has
-    // a wake-up of its own, which also takes what arrived before it judges.
+    // The tick sleeps while a silent board's request waits for its give-up (the line no longer
+    // held for it), so the limit then has a wake-up of its own, which also takes what arrived
+    // before it judges. While the line is held the tick looks at least every give-up anyway.
     QTimer silence;
     silence.setSingleShot(true);
     silence.setTimerType(Qt::PreciseTimer);
@@ -157,7 +158,7 @@ int Run(const QStringList& args)
             silent = true;
             loop.quit();
         } else if (const std::uint32_t waited = link.Comm().UnansweredForMs(TickCountMs());
-                   waited > 0 && !silence.isActive()) {
+                   waited > 0 && !link.Comm().HoldingRxForTick() && !silence.isActive()) {
             silence.start(static_cast<int>(SilenceLimitMs + 1 - waited));
         }
     };
