@@ -30,7 +30,8 @@ void SetErrorReporter(ErrorReporter reporter);
 void ReportCurrentException() noexcept;
 
 /// Guarded handlers running on this thread now, nested ones each counted; 0 at the event
-/// loop's top, so work that must not run inside an operation's wait can wait for it.
+/// loop's top (and in the loop of a dialog opened there outside a handler), so work that must
+/// not open over a handler's own dialog or error report can wait for it.
 int RunningHandlers();
 
 /// Counts one running handler for its lifetime (used by Guarded).

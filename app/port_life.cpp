@@ -33,7 +33,7 @@ constexpr std::uint32_t NoReplyAfterMs = 1000;
 /// compare, so it costs nothing worth counting, and a port is back within a quarter second.
 constexpr int LinkWatchPeriodMs = 250;
 
-/// How soon work that waits for the running handlers looks again, ms.
+/// How soon work that waits for an operation (or the loss message for other handlers) looks again, ms.
 constexpr int IdleRetryMs = 20;
 
 /// A menu caption shows "&" as it stands instead of taking it as an access key.
@@ -95,25 +95,35 @@ void PortLife::BuildPortList()
         reopenReturnedPort();
     });
 
-    // The loss message and a reopen wait until no handler runs, so neither ever starts
-    // inside the wait of an operation (which a lost link ends, but only once it resumes).
+    // The loss message and a reopen wait for the operation under way, so neither starts inside
+    // its wait (which a lost link ends, but only once it resumes).
     idleTimer_ = new QTimer(this);
     idleTimer_->setObjectName(QStringLiteral("IdleTimer"));
     idleTimer_->setSingleShot(true);
     connect(idleTimer_, &QTimer::timeout, this, [this] { runWhenIdle(); });
 }
 
+bool PortLife::operationUnderWay() const
+{
+    return wiring_.Operations.Busy() || wiring_.Link.Waiting();
+}
+
 void PortLife::runWhenIdle()
 {
-    if (evalq74::RunningHandlers() > 0 || wiring_.Operations.Busy()) {
-        idleTimer_->start(IdleRetryMs);
-        return;
-    }
     if (!pendingLossMessage_.isEmpty()) {
-        Guarded([this] {
-            const QString text = std::exchange(pendingLossMessage_, QString());
+        // Nor does the message open over another handler's dialog.
+        if (evalq74::RunningHandlers() > 0 || operationUnderWay()) {
+            idleTimer_->start(IdleRetryMs);
+            return;
+        }
+        const QString text = std::exchange(pendingLossMessage_, QString());
+        // Not counted as a running handler: the message is no operation, and a board that
+        // returns while it is up is opened under it, as the message says.
+        try {
             ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
-        })();
+        } catch (...) {
+            evalq74::ReportCurrentException();
+        }
     }
     reopenReturnedPort();
 }
@@ -274,7 +284,9 @@ void PortLife::reopenReturnedPort()
 {
     if (!awaitedPort_ || wiring_.Serial.Enabled() || !reopenItem_->isChecked() || !pendingLossMessage_.isEmpty())
         return;
-    if (evalq74::RunningHandlers() > 0 || wiring_.Operations.Busy()) {
+    // Any dialog's loop will do (the loss message's, an error report of a handler that is no
+    // operation); an operation's wait, its dialogs and its error report will not.
+    if (operationUnderWay()) {
         idleTimer_->start(IdleRetryMs);
         return;
     }

@@ -88,6 +88,8 @@ private:
     void showLinkClosed();
     void reopenReturnedPort();
     void runWhenIdle();
+    /// An operation runs, or the link waits for a reply: no reopen may start now.
+    bool operationUnderWay() const;
     void updateCaption();
 
     PortLifeWiring wiring_;
@@ -97,7 +99,7 @@ private:
     PortWatcher* portWatch_ = nullptr;
     /// Every 250 ms while a port is open or a lost one is awaited: caption, return of the port.
     QTimer* linkWatchTimer_ = nullptr;
-    /// Runs what waits for no handler to be running (the loss message, a reopen).
+    /// Runs what waits for the operation under way to end (the loss message, a reopen).
     QTimer* idleTimer_ = nullptr;
     /// The Interface > Open entries as last listed, in menu order.
     std::vector<PortMenuEntry> portEntries_;

@@ -102,6 +102,7 @@ private slots:
     void boardBackUnderAnotherName_data();
     void boardBackUnderAnotherName();
     void reopeningTurnedOff();
+    void boardBackWhileTheLossMessageIsUp();
     void nodeRemovedEndsTheLink();
     void partLivesOnItsWiringAlone();
 };
@@ -283,6 +284,49 @@ void TestPortLife::reopeningTurnedOff()
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPortLife::boardBackWhileTheLossMessageIsUp()
+{
+    // The user is away and does not press OK: the message's own loop is where the returning
+    // board is opened, as the message promises.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyBOARD");
+    auto first = std::make_unique<PtyBoard>();
+    QVERIFY(Link(link, first->SlavePath()));
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    live.Item(link)->trigger();
+    QVERIFY(w.Comm32->Enabled());
+
+    struct WhileUp {
+        QString text;
+        QString captionAtShow;
+        std::vector<int> reads;
+        QString caption;
+    } seen;
+    std::unique_ptr<PtyBoard> second;
+    ScopedMessageDialogHandler keepOpen([&](const QString &text, MessageKind, MessageButtons) {
+        seen.text = text;
+        seen.captionAtShow = w.windowTitle();
+        second = std::make_unique<PtyBoard>();
+        Link(link, second->SlavePath());
+        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
+        seen.reads = FirstReads(*second, 25);
+        seen.caption = w.windowTitle();
+        return mrOk;
+    });
+
+    first->Stop();
+    QFile::remove(link);
+    QVERIFY(LiveWindow::WaitUntil([&] { return !seen.text.isEmpty(); }));
+    QCOMPARE(seen.text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
+    QCOMPARE(seen.captionAtShow, Base + " - ttyBOARD (lost)");
+    QCOMPARE(seen.reads, RegisterReads());
+    QCOMPARE(seen.caption, Base + " - ttyBOARD");
+    QVERIFY(w.Comm32->Enabled() && w.ItemInterfaceClose->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
