@@ -61,7 +61,8 @@ void TFormEvalQ74Main::createPortLife()
                  BtnFtConfGetClick(BtnFtConfGet);
                  BtnLWSConfGetClick(BtnLWSConfGet);
                  BtnDrvConfGetClick(BtnDrvConfGet);
-             }});
+             },
+         .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
 }
 
 void TFormEvalQ74Main::BuildPortList()

@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
@@ -181,6 +182,8 @@ bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
         entry = *listed;
     const QString name = Local(PortDisplayName(path));
 
+    changingLink_ = true;
+    const auto changed = qScopeGuard([this] { changingLink_ = false; });
     TComm32& serial = wiring_.Serial;
     const std::uint32_t openError = OpenBoardPort(serial, item->data().toString());
     if (!serial.Enabled()) {
@@ -222,6 +225,8 @@ bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
 
 void PortLife::Close()
 {
+    changingLink_ = true;
+    const auto changed = qScopeGuard([this] { changingLink_ = false; });
     wiring_.Link.SuspendTracking();
     // A reply still on its way is taken before the device goes.
     const std::uint32_t start = TickCountMs();
@@ -314,10 +319,20 @@ void PortLife::reopenReturnedPort()
     }
 }
 
+bool PortLife::pollingStopped() const
+{
+    return !changingLink_ && wiring_.PollingStopped();
+}
+
 void PortLife::updateCaption()
 {
     LinkCaptionState state = LinkCaptionState::NoPort;
-    if (wiring_.Serial.Enabled())
+    // A stopped polling asks nothing, so its "no reply" would only repeat the failed operation's
+    // error; what the user must know is that the live display stands still until an operation
+    // completes.
+    if (wiring_.Serial.Enabled() && pollingStopped())
+        state = LinkCaptionState::PollingStopped;
+    else if (wiring_.Serial.Enabled())
         state = wiring_.Serial.UnansweredForMs(TickCountMs()) > NoReplyAfterMs ? LinkCaptionState::NoReply
                                                                               : LinkCaptionState::Open;
     else if (awaitedPort_)

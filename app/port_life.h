@@ -54,6 +54,9 @@ struct PortLifeWiring {
     /// Reads the five registers into the window; a board that does not answer raises, which ends
     /// the opening there with polling off.
     std::function<void()> ReadRegisters;
+    /// Whether the polling is off with no exchange waiting: an operation that talks to the board
+    /// failed, and it stays off until the next one completes.
+    std::function<bool()> PollingStopped;
 };
 
 /// The board port's life in the window: the Interface > Open list kept current, opening and
@@ -91,6 +94,8 @@ private:
     /// An operation runs, or the link waits for a reply: no reopen may start now.
     bool operationUnderWay() const;
     void updateCaption();
+    /// The polling stopped after a failed operation; not while this part opens or closes the port.
+    bool pollingStopped() const;
 
     PortLifeWiring wiring_;
     QActionGroup* portItemGroup_ = nullptr;
@@ -113,6 +118,8 @@ private:
     QString pendingLossMessage_;
     /// The loss of the awaited port was told; no more until a reopened link is up again.
     bool lossTold_ = false;
+    /// True while this part opens or closes the port: the polling is off for that, not stopped.
+    bool changingLink_ = false;
     /// Looks for the awaited port so far, for listing afresh only every so many.
     unsigned returnLooks_ = 0;
 };

@@ -182,6 +182,8 @@ std::string WindowCaption(std::string_view base, std::string_view portName, Link
     caption.append(" - ").append(portName);
     if (state == LinkCaptionState::NoReply)
         caption.append(" (no reply)");
+    else if (state == LinkCaptionState::PollingStopped)
+        caption.append(" (polling stopped)");
     else if (state == LinkCaptionState::Lost)
         caption.append(" (lost)");
     return caption;

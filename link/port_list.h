@@ -81,6 +81,7 @@ enum class LinkCaptionState {
     NoPort,  ///< no port open and none lost
     Open,    ///< the port is open and the board answers
     NoReply, ///< the port is open, but no reply came for more than a second
+    PollingStopped, ///< the port is open, but the polling stopped with a failed operation
     Lost,    ///< the port went away
 };
 

@@ -129,10 +129,13 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     if (value >= 0)
         QCOMPARE(DatagramLongValue(user[0]), value);
 
-    // The polling stays off; the port stays open with its controls.
+    // The polling stays off, and the caption says so; the port stays open with its controls.
     QCOMPARE(w.Link.TrackingEnabled, false);
+    const QString named = QStringLiteral("KVXQ74-EVAL - V1.06 - ") + QString::fromStdString(live.Board.SlavePath()).mid(5);
     const std::size_t sent = live.Board.ReceivedCount();
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named + " (polling stopped)"; }, 1000));
     LiveWindow::Run(600);
+    QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
     QVERIFY(w.Comm32->Enabled());
     QVERIFY(w.ItemInterfaceClose->isEnabled());
@@ -156,6 +159,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         return std::count(reads.begin(), reads.end(), 180) >= 2;
     }));
     QVERIFY(w.Link.TrackingEnabled);
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named; }, 1000));
     QVERIFY(live.Errors.isEmpty());
 }
 

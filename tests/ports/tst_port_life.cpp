@@ -409,7 +409,8 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                      [&] {
                                          hooks << (controls.back()->isEnabled() && !link.TrackingEnabled ? "read"
                                                                                                          : "read too soon");
-                                     }});
+                                     },
+                                 .PollingStopped = [&] { return !link.TrackingEnabled; }});
     self = &part;
     part.BuildPortList();
     QObject::connect(&serial, &TCustomComm32::OnLost, &part, [&] { part.Lost(); });

@@ -287,6 +287,8 @@ void TestPortList::caption_data()
     QTest::newRow("open") << int(LinkCaptionState::Open) << "ttyACM0" << base + " - ttyACM0";
     QTest::newRow("no reply") << int(LinkCaptionState::NoReply) << "ttyACM0" << base + " - ttyACM0 (no reply)";
     QTest::newRow("lost") << int(LinkCaptionState::Lost) << "ttyACM0" << base + " - ttyACM0 (lost)";
+    QTest::newRow("polling stopped") << int(LinkCaptionState::PollingStopped) << "ttyACM0"
+                                     << base + " - ttyACM0 (polling stopped)";
     QTest::newRow("no name, no port shown") << int(LinkCaptionState::Open) << "" << base;
 }
 
