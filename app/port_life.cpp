@@ -37,11 +37,8 @@ constexpr int LinkWatchPeriodMs = 250;
 /// How soon work that waits for an operation (or the loss message for other handlers) looks again, ms.
 constexpr int IdleRetryMs = 20;
 
-/// A menu caption shows "&" as it stands instead of taking it as an access key.
-QString MenuCaption(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.c_str()).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
+/// Positions up to this one have their number as access key.
+constexpr int LastKeyedPosition = 9;
 
 QString Local(const std::string& text)
 {
@@ -54,6 +51,19 @@ std::string Native(const QString& text)
 }
 
 } // namespace
+
+QString PortItemText(int position, const QString& caption)
+{
+    QString shown = caption;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const QString number = QString::number(position);
+    return (position <= LastKeyedPosition ? QStringLiteral("&") + number : number) + QLatin1Char(' ') + shown;
+}
+
+QString PortItemCaption(const QString& itemText)
+{
+    return itemText.section(QLatin1Char(' '), 1).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
 
 PortLife::PortLife(PortLifeWiring wiring, QObject* parent)
     : QObject(parent)
@@ -159,7 +169,7 @@ void PortLife::refreshPortMenu()
             item->setData(path);
             connect(item, &QAction::triggered, this, wiring_.PortItemSlot(item));
         }
-        item->setText(MenuCaption(entry.Caption));
+        item->setText(PortItemText(int(wiring_.OpenMenu->actions().size()) + 1, Local(entry.Caption)));
         item->setEnabled(!open);
         wiring_.OpenMenu->addAction(item);
     }

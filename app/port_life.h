@@ -25,6 +25,14 @@ class TComm32;
 
 namespace evalq74::app {
 
+/// The text of the Interface > Open item at position (1 for the first) for caption: "&1 " to
+/// "&9 " before the first nine, so their number chooses them, and the plain number before the
+/// later ones; an "&" of the caption is shown as it stands.
+QString PortItemText(int position, const QString& caption);
+
+/// The caption a port item's text shows after its number, as PortItemText was given it.
+QString PortItemCaption(const QString& itemText);
+
 /// What the port's life works on, all owned by the window; it reaches nothing else.
 struct PortLifeWiring {
     TComm32& Serial;

@@ -8,6 +8,7 @@
 #include "app/form_evalq74_main.h"
 #include "app/load_chart.h"
 #include "link/comm32.h"
+#include "link/port_list.h"
 #include "ui/float_spin_edit.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +121,8 @@ private slots:
     void menuItemsHaveUniqueAccessKeys();
     void accessKeysOpenMenusAndChooseItems();
     void viewMenuPausesTheGraph();
+    void portItemsChosenByNumber_data();
+    void portItemsChosenByNumber();
     void shortcutsTriggerTheirItems_data();
     void shortcutsTriggerTheirItems();
     void exitShortcutClosesTheWindow();
@@ -223,6 +228,50 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     Press(Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!f.form->Chart().PauseItem()->isChecked() && !f.form->Chart().Paused());
     QVERIFY(f.errors.isEmpty());
+}
+
+void TstAppKeyboard::portItemsChosenByNumber_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("Alt+I, O, 1: the first port, the board's") << int(Qt::Key_1) << "ttyACM0";
+    QTest::newRow("Alt+I, O, 2: the second, not there") << int(Qt::Key_2) << "";
+}
+
+// The Interface > Open items are numbered, and the number chooses the item.
+void TstAppKeyboard::portItemsChosenByNumber()
+{
+    QFETCH(int, key);
+    QFETCH(QString, opened);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LiveWindow live;
+    TFormEvalQ74Main& form = live.Window;
+    QVERIFY(QFile::link(QString::fromStdString(live.Board.SlavePath()), dir.filePath("ttyACM0")));
+    const std::string directory = QFile::encodeName(dir.path() + '/').toStdString();
+    SetPortInventorySource([&directory] { return PortInventory{{"ttyACM1", "ttyACM0"}, {}, directory}; });
+    const auto restore = qScopeGuard([] { SetPortInventorySource({}); });
+    Activate(&form);
+
+    Press(Qt::Key_I, Qt::AltModifier);
+    QTRY_VERIFY(form.MenuInterface->isVisible());
+    Press(Qt::Key_O);
+    QTRY_VERIFY(form.ItemInterfaceOpen->isVisible());
+    Press(Qt::Key(key));
+    QTRY_VERIFY(!form.ItemInterfaceOpen->isVisible());
+
+    if (opened.isEmpty()) {
+        QCOMPARE(live.Dialogs.size(), std::size_t{1});
+        QVERIFY(live.Dialogs.front().Text.startsWith("Could not open port!\nttyACM1"));
+        QVERIFY(!form.Comm32->Enabled());
+        QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
+        return;
+    }
+    QVERIFY(form.Comm32->Enabled());
+    QCOMPARE(form.windowTitle(), "KVXQ74-EVAL - V1.06 - " + opened);
+    QVERIFY(live.WaitForCommands(25));
+    QVERIFY(live.Dialogs.empty());
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
 }
 
 void TstAppKeyboard::shortcutsTriggerTheirItems_data()

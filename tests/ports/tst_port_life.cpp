@@ -50,7 +50,7 @@ QStringList Captions(TFormEvalQ74Main &w)
 {
     QStringList captions;
     for (QAction *item : w.ItemInterfaceOpen->actions())
-        captions << item->text();
+        captions << evalq74::app::PortItemCaption(item->text());
     return captions;
 }
 

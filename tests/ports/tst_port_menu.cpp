@@ -10,6 +10,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include "ui/int_spin_edit.h"
@@ -60,6 +61,8 @@ class TestPortMenu : public QObject {
 
 private slots:
     void commandLineDevicesAreListed();
+    void portItemText_data();
+    void portItemText();
     void openFailureLeavesStateUnchanged_data();
     void openFailureLeavesStateUnchanged();
     void portHeldByAnotherProgram();
@@ -78,12 +81,12 @@ void TestPortMenu::commandLineDevicesAreListed()
     const QList<QAction*> items = w.ItemInterfaceOpen->actions();
     QVERIFY(items.size() >= 3);
     // After the enumerated ports, in command-line order, each captioned exactly with its path
-    // (an "&" is shown, not taken as an access key).
+    // after its number.
     const QString board = QString::fromStdString(live.Board.SlavePath());
     QCOMPARE(items[items.size() - 3]->data().toString(), board);
-    QCOMPARE(items[items.size() - 3]->text(), board);
-    QCOMPARE(items[items.size() - 2]->text(), QString("/tmp/no such device"));
-    QCOMPARE(items[items.size() - 1]->text(), QString("/tmp/a&&b"));
+    QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 3]->text()), board);
+    QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 2]->text()), QString("/tmp/no such device"));
+    QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 1]->text()), QString("/tmp/a&b"));
     QCOMPARE(items[items.size() - 1]->data().toString(), QString("/tmp/a&b"));
     for (QAction *item : items) {
         QVERIFY(item->isCheckable());
@@ -92,6 +95,30 @@ void TestPortMenu::commandLineDevicesAreListed()
     }
     QCOMPARE(w.Ports->PortItemGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
     QVERIFY(!w.ItemInterfaceClose->isEnabled());
+}
+
+void TestPortMenu::portItemText_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("first") << 1 << "ttyACM0 Evaluation Board" << "&1 ttyACM0 Evaluation Board" << "Alt+1";
+    QTest::newRow("ninth, the last keyed") << 9 << "ttyS3" << "&9 ttyS3" << "Alt+9";
+    QTest::newRow("tenth: numbered, no key") << 10 << "ttyS4" << "10 ttyS4" << "";
+    QTest::newRow("an & of a path is shown, not a key") << 12 << "/tmp/a&b c" << "12 /tmp/a&&b c" << "";
+    QTest::newRow("&& of a path") << 2 << "/tmp/&&" << "&2 /tmp/&&&&" << "Alt+2";
+}
+
+void TestPortMenu::portItemText()
+{
+    QFETCH(int, position);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QCOMPARE(evalq74::app::PortItemText(position, caption), text);
+    QCOMPARE(QKeySequence::mnemonic(text).toString(QKeySequence::PortableText), key);
+    QCOMPARE(evalq74::app::PortItemCaption(text), caption);
 }
 
 void TestPortMenu::openFailureLeavesStateUnchanged_data()
