@@ -4,6 +4,7 @@
 #include "app/form_evalq74_main.h"
 #include "link/datagram.h"
 #include "sim/pty_board.h"
+#include "tests/support/wait_until.h"
 #include "ui/msg_box.h"
 
 #include <QAction>
@@ -93,14 +94,7 @@ public:
     template <typename Done>
     static bool WaitUntil(Done done, int timeoutMs = 5000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        return true;
+        return evalq74::test::WaitUntil(done, timeoutMs);
     }
 
     /// Handles events for ms milliseconds.

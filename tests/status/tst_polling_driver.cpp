@@ -10,12 +10,9 @@
 #include "sim/pty_board.h"
 #include "status/polling_driver.h"
 #include "status/tick_timer.h"
+#include "tests/support/wait_until.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -27,14 +24,7 @@ namespace {
 template <typename Done>
 bool WaitUntil(Done done, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
+    return evalq74::test::WaitUntil(done, timeoutMs);
 }
 
 std::vector<int> ReadTypes(const PtyBoard &board)
