@@ -67,3 +67,16 @@ std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, 
     return GraphReadout{*age, column.Samples, column.LoadWatchMin, column.LoadWatchMax,
                         column.FluxTrimMin, column.FluxTrimMax, true};
 }
+
+std::string GraphPictureCaption(std::size_t spanChoice, const std::optional<CalendarTime> &newest)
+{
+    std::string text = spanChoice == 0 || spanChoice >= GraphSpanNames.size()
+                           ? std::string(GraphSpanNames[0])
+                           : "Span " + std::string(GraphSpanNames[spanChoice]);
+    if (!newest)
+        return text + ", no samples";
+    char time[64];
+    std::snprintf(time, sizeof time, ", newest %04d-%02d-%02d %02d:%02d:%02d", newest->Year, newest->Month, newest->Day,
+                  newest->Hour, newest->Minute, newest->Second);
+    return text + time;
+}

@@ -48,6 +48,25 @@ struct GraphReadingView {
 /// The readout of chart column x at tick nowMs; nullopt where the chart shows no sample yet.
 std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, std::uint32_t nowMs);
 
+/// A moment of the local calendar and clock, to the second.
+struct CalendarTime {
+    int Year = 0;
+    /// 1 to 12.
+    int Month = 0;
+    /// 1 to 31.
+    int Day = 0;
+    /// 0 to 23.
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+};
+
+/// The line the saved picture carries below the chart: the span on view (an index into
+/// GraphSpanChoicesMs) and the time of its newest column, as "Span 5 s, newest 2026-12-25
+/// 14:31:07" or "Every sample, newest ..."; "..., no samples" when the chart shows none yet. The
+/// same in every locale.
+std::string GraphPictureCaption(std::size_t spanChoice, const std::optional<CalendarTime> &newest);
+
 /// The chart's data as a pause found it: copies of both histories and of every span.
 struct FrozenGraph {
     /// loadWatch history.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 /// The samples that fell into one column of a time span: the whole range of each value.
 struct GraphSpanColumn {
@@ -43,9 +44,11 @@ struct GraphSpanColumn {
 /// Time comes from the caller as a 32-bit millisecond tick. Column k covers the elapsed times
 /// [k * SpanMs / GraphWidth, (k + 1) * SpanMs / GraphWidth) since the first sample, so a sample
 /// exactly on a boundary opens the later column. A tick that runs backwards counts as no time
-/// passed; one far ahead only turns the whole chart into a gap. Adding a sample costs O(1) and
-/// allocates nothing, apart from clearing the columns a pause between samples skipped (at most
-/// GraphWidth, and only as often as time actually moves on by that much).
+/// passed; one far ahead only turns the whole chart into a gap. Time moves the columns on with
+/// or without samples: AdvanceTo scrolls to a tick as Add does, so a pause in the samples shows
+/// as the gap it is. Adding a sample costs O(1) and allocates nothing, apart from clearing the
+/// columns a pause between samples skipped (at most GraphWidth, and only as often as time
+/// actually moves on by that much).
 class GraphSpanHistory {
 public:
     /// A span of spanMs milliseconds (at least 1) across the chart.
@@ -56,6 +59,15 @@ public:
 
     /// Takes one sample at tick nowMs into its column, scrolling on first if time has passed.
     void Add(std::uint32_t nowMs, std::uint16_t loadWatch, std::uint8_t fluxTrim);
+
+    /// Scrolls on to tick nowMs without a sample; the columns passed become gaps. Nothing moves
+    /// before the first sample.
+    void AdvanceTo(std::uint32_t nowMs);
+
+    /// Milliseconds from tick nowMs until the next column opens (0 when AdvanceTo(nowMs) would
+    /// open one already); nullopt when moving on would change nothing on the chart: before the
+    /// first sample, or once the last sample has scrolled off.
+    std::optional<std::uint64_t> MsToNextColumn(std::uint32_t nowMs) const;
 
     /// The column drawn at x (0 to GraphWidth - 1, GraphWidth - 1 the newest); empty outside.
     GraphSpanColumn Column(int x) const;
@@ -85,6 +97,8 @@ private:
     std::uint32_t lastTick_ = 0;
     std::uint64_t elapsed_ = 0;
     std::uint64_t newest_ = 0;
+    /// Number of the newest column that took a sample.
+    std::uint64_t lastSampled_ = 0;
     int newestSlot_ = 0;
     std::uint64_t nextColumnMs_ = 0;
     std::array<GraphSpanColumn, GraphWidth> ring_{};
@@ -92,6 +106,10 @@ private:
 
 /// The chart's time spans as the View > Span menu offers them, in order; 0 is "Every sample".
 inline constexpr std::array<std::uint32_t, 5> GraphSpanChoicesMs{0, 5'000, 20'000, 60'000, 300'000};
+
+/// The names of GraphSpanChoicesMs, as the menu and the saved picture give them.
+inline constexpr std::array<std::string_view, GraphSpanChoicesMs.size()> GraphSpanNames{"Every sample", "5 s", "20 s",
+                                                                                      "60 s", "5 min"};
 
 /// Every time span of the chart, all kept at once so that choosing another one shows its past
 /// at once; together with the tick of each entry of the per-sample history.
@@ -101,6 +119,9 @@ public:
 
     /// Takes one sample at tick nowMs into every span and notes its time for the per-sample chart.
     void Add(std::uint32_t nowMs, std::uint16_t loadWatch, std::uint8_t fluxTrim);
+
+    /// Scrolls every span on to tick nowMs without a sample.
+    void AdvanceTo(std::uint32_t nowMs);
 
     /// The history of choice (1 to GraphSpanChoicesMs.size() - 1).
     const GraphSpanHistory &Span(std::size_t choice) const { return spans_[choice - 1]; }

@@ -41,6 +41,8 @@ int FilledColumns(const GraphSpanHistory &span)
 Q_DECLARE_METATYPE(std::vector<Sample>)
 Q_DECLARE_METATYPE(std::vector<ExpectedColumn>)
 Q_DECLARE_METATYPE(GraphReadout)
+Q_DECLARE_METATYPE(std::optional<CalendarTime>)
+Q_DECLARE_METATYPE(std::vector<std::uint32_t>)
 
 class TestGraphSpan : public QObject {
     Q_OBJECT
@@ -48,12 +50,16 @@ class TestGraphSpan : public QObject {
 private slots:
     void columns_data();
     void columns();
+    void timeMovesTheColumnsWithoutSamples_data();
+    void timeMovesTheColumnsWithoutSamples();
     void sampleTicksFollowTheHistory();
     void age_data();
     void age();
     void readoutText_data();
     void readoutText();
     void readoutOfAColumn();
+    void pictureCaption_data();
+    void pictureCaption();
     void spanChartStrokes();
 };
 
@@ -120,11 +126,74 @@ void TestGraphSpan::columns()
     }
     QCOMPARE(FilledColumns(span), filled);
 
+    // Moving the clock on between the samples, to halfway and to each sample's own tick, puts
+    // every sample where it went without.
+    GraphSpanHistory moved(spanMs);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (i > 0) {
+            const std::uint32_t last = samples[i - 1].Tick;
+            moved.AdvanceTo(last + static_cast<std::uint32_t>(static_cast<std::int32_t>(samples[i].Tick - last) / 2));
+        }
+        moved.AdvanceTo(samples[i].Tick);
+        moved.Add(samples[i].Tick, samples[i].LoadWatch, samples[i].FluxTrim);
+    }
+    QCOMPARE(moved.NewestColumnNumber(), newestColumn);
+    for (int x = 0; x < GraphWidth; ++x)
+        QVERIFY2(moved.Column(x) == span.Column(x), qPrintable(QStringLiteral("column %1").arg(x)));
+
     // After any of these the span goes on normally: one more column's worth of time opens one column.
     const std::uint32_t next = samples.back().Tick + (spanMs + GraphWidth - 1) / GraphWidth;
     span.Add(next, 1000, 31);
     QCOMPARE(span.NewestColumnNumber(), newestColumn + 1);
     QCOMPARE(span.Column(GraphWidth - 1), Col(1, 1000, 1000, 31, 31));
+}
+
+void TestGraphSpan::timeMovesTheColumnsWithoutSamples_data()
+{
+    QTest::addColumn<std::vector<std::uint32_t>>("sampleTicks");
+    QTest::addColumn<std::uint32_t>("now");
+    QTest::addColumn<std::uint64_t>("newestColumn");
+    QTest::addColumn<int>("lastSampleX");
+    QTest::addColumn<int>("nextColumnInMs");
+
+    // 4350 ms across 435 columns: 10 ms a column. -1: no sample on the chart, or no wake.
+    QTest::newRow("before the first sample nothing moves") << std::vector<std::uint32_t>{} << 10'000u << std::uint64_t{0} << -1 << -1;
+    QTest::newRow("a second without samples is 100 gap columns") << std::vector<std::uint32_t>{0, 4} << 1'000u
+                                                                  << std::uint64_t{100} << 334 << 10;
+    QTest::newRow("mid-column, the wake is the rest of it") << std::vector<std::uint32_t>{0} << 1'006u << std::uint64_t{100} << 334
+                                                             << 4;
+    QTest::newRow("a clock that runs back moves nothing") << std::vector<std::uint32_t>{1'000, 1'025} << 900u << std::uint64_t{2}
+                                                           << 434 << 5;
+    QTest::newRow("the last sample at the left edge still moves off") << std::vector<std::uint32_t>{0} << 4'340u << std::uint64_t{434}
+                                                                       << 0 << 10;
+    QTest::newRow("once it is off there is nothing to move") << std::vector<std::uint32_t>{0} << 4'350u << std::uint64_t{435} << -1
+                                                              << -1;
+    QTest::newRow("the tick wraps at 32 bits") << std::vector<std::uint32_t>{0xFFFFFFF0u} << 0x10u << std::uint64_t{3} << 431 << 8;
+}
+
+void TestGraphSpan::timeMovesTheColumnsWithoutSamples()
+{
+    QFETCH(std::vector<std::uint32_t>, sampleTicks);
+    QFETCH(std::uint32_t, now);
+    QFETCH(std::uint64_t, newestColumn);
+    QFETCH(int, lastSampleX);
+    QFETCH(int, nextColumnInMs);
+
+    GraphSpanHistory span(4350);
+    for (std::uint32_t tick : sampleTicks)
+        span.Add(tick, 500, 10);
+    span.AdvanceTo(now);
+    QCOMPARE(span.NewestColumnNumber(), newestColumn);
+    int shownAt = -1;
+    for (int x = 0; x < GraphWidth; ++x)
+        if (span.Column(x).Samples > 0)
+            shownAt = x;
+    QCOMPARE(shownAt, lastSampleX);
+    const std::optional<std::uint64_t> wake = span.MsToNextColumn(now);
+    QCOMPARE(wake ? int(*wake) : -1, nextColumnInMs);
+    // Asked again later, before anything moved it, the wake is due at once.
+    if (wake)
+        QCOMPARE(span.MsToNextColumn(now + std::uint32_t(*wake) + 3), std::optional<std::uint64_t>(0));
 }
 
 void TestGraphSpan::sampleTicksFollowTheHistory()
@@ -234,6 +303,28 @@ void TestGraphSpan::readoutOfAColumn()
     QVERIFY(gap);
     QCOMPARE(gap->Samples, 0u);
     QVERIFY(!GraphReadoutAt(view, GraphWidth - 1 - 88, now)); // before the first sample
+}
+
+void TestGraphSpan::pictureCaption_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<std::optional<CalendarTime>>("newest");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("every sample") << 0 << std::optional(CalendarTime{2026, 12, 25, 14, 31, 7})
+                                  << "Every sample, newest 2026-12-25 14:31:07";
+    QTest::newRow("5 s, fields padded") << 1 << std::optional(CalendarTime{2027, 1, 2, 3, 4, 5}) << "Span 5 s, newest 2027-01-02 03:04:05";
+    QTest::newRow("5 min at midnight") << 4 << std::optional(CalendarTime{2026, 3, 1, 0, 0, 0}) << "Span 5 min, newest 2026-03-01 00:00:00";
+    QTest::newRow("no samples yet") << 2 << std::optional<CalendarTime>() << "Span 20 s, no samples";
+    QTest::newRow("every sample, none yet") << 0 << std::optional<CalendarTime>() << "Every sample, no samples";
+}
+
+void TestGraphSpan::pictureCaption()
+{
+    QFETCH(int, choice);
+    QFETCH(std::optional<CalendarTime>, newest);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(GraphPictureCaption(std::size_t(choice), newest)), text);
 }
 
 void TestGraphSpan::spanChartStrokes()
