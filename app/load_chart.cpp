@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
@@ -14,10 +16,14 @@
 #include <QPainter>
 #include <QRegion>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace evalq74::app {
 
@@ -60,7 +66,7 @@ public:
 private:
     void Show(int x, QPoint globalPos)
     {
-        const QString text = chart_.Readout(x, TickCountMs());
+        const QString text = chart_.Readout(x, chart_.Now());
         if (text.isEmpty())
             QToolTip::hideText();
         else
@@ -73,7 +79,9 @@ private:
 
 constexpr std::array<const char*, GraphSpanChoicesMs.size()> kSpanItemNames{
     "ItemViewSpanEvery", "ItemViewSpan5s", "ItemViewSpan20s", "ItemViewSpan60s", "ItemViewSpan5min"};
-constexpr std::array<const char*, GraphSpanChoicesMs.size()> kSpanCaptions{"Every sample", "5 s", "20 s", "60 s", "5 min"};
+/// Where the access key's "&" goes into each of GraphSpanNames: "&Every sample", "&5 s", "&20 s",
+/// "&60 s", "5 &min" (none is View's P or S).
+constexpr std::array<std::size_t, GraphSpanChoicesMs.size()> kSpanAccessKeyAt{0, 0, 0, 0, 2};
 
 } // namespace
 
@@ -82,7 +90,18 @@ LoadChart::LoadChart(TPaintBox& graph, TPaintBox& scale, QWidget& fluxTrimName, 
     , scale_(scale)
     , fluxTrimName_(fluxTrimName)
     , loadWatchName_(loadWatchName)
+    , clock_(TickCountMs)
+    , columnClock_(std::make_unique<QTimer>())
 {
+    columnClock_->setSingleShot(true);
+    // A boundary is a moment, not a rate: a coarse timer may wake before it and find nothing to move.
+    columnClock_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(columnClock_.get(), &QTimer::timeout, columnClock_.get(), [this] { FollowClock(); });
+}
+
+void LoadChart::SetClock(Clock clock)
+{
+    clock_ = clock ? std::move(clock) : Clock(TickCountMs);
 }
 
 LoadChart::~LoadChart() = default;
@@ -104,7 +123,9 @@ void LoadChart::AddViewMenu(QMenuBar& bar, QAction* before)
     spanMenu->menuAction()->setObjectName(QStringLiteral("ItemViewSpanItem"));
     auto* spanGroup = new QActionGroup(spanMenu);
     for (std::size_t i = 0; i < spanItems_.size(); ++i) {
-        spanItems_[i] = named(spanMenu->addAction(QString::fromLatin1(kSpanCaptions[i])), kSpanItemNames[i]);
+        std::string caption(GraphSpanNames[i]);
+        caption.insert(kSpanAccessKeyAt[i], 1, '&');
+        spanItems_[i] = named(spanMenu->addAction(QString::fromStdString(caption)), kSpanItemNames[i]);
         spanItems_[i]->setCheckable(true);
         spanGroup->addAction(spanItems_[i]);
     }
@@ -131,6 +152,7 @@ void LoadChart::CreateBitmap()
 void LoadChart::FreeBitmap()
 {
     bitmap_.reset();
+    columnClock_->stop();
 }
 
 bool LoadChart::AddSample(quint32 nowMs, quint16 loadWatch, quint8 fluxTrim)
@@ -152,8 +174,7 @@ void LoadChart::ShowUnshownSamples(const ChartBars& bars)
     unshown_ = false;
     // Rendered here, not in the paint, so that only the rows the new samples changed are
     // repainted and copied to the screen. A window nobody sees renders when it shows again.
-    const QWindow* shownIn = graph_.window()->windowHandle();
-    if (bitmap_ && graph_.isVisible() && shownIn && shownIn->isExposed())
+    if (Seen())
         graph_.update(Render(bars));
     else
         graph_.update();
@@ -185,6 +206,9 @@ void LoadChart::FollowPauseItem()
 {
     paused_ = pauseItem_->isChecked();
     if (paused_) {
+        // The spans freeze as they stand now, the gap since the last sample included.
+        spans_.AdvanceTo(clock_());
+        columnClock_->stop();
         frozen_.LoadWatchLine = lwLine_;
         frozen_.FluxTrimLine = ftLine_;
         frozen_.TimeStep = timeStep_;
@@ -201,7 +225,30 @@ void LoadChart::ChooseSpanItem(const QObject* item)
         return;
     spanChoice_ = static_cast<std::size_t>(chosen - spanItems_.begin());
     rendered_ = false;
+    // The next render sets the clock for the span now on view.
+    columnClock_->stop();
     graph_.update();
+}
+
+void LoadChart::FollowClock()
+{
+    if (spanChoice_ == 0 || paused_ || !bitmap_)
+        return;
+    if (!Seen()) {
+        // Nobody sees the chart: the clock rests until a paint renders it at the present.
+        rendered_ = false;
+        graph_.update();
+        return;
+    }
+    const GraphSpanHistory& span = spans_.Span(spanChoice_);
+    const std::uint64_t before = span.NewestColumnNumber();
+    spans_.AdvanceTo(clock_());
+    // A column a sample opened already is on the screen; a paint to come renders anyway.
+    if (rendered_ && span.NewestColumnNumber() != before)
+        graph_.update(Render(renderedBars_));
+    else if (!rendered_)
+        graph_.update();
+    ArmColumnClock();
 }
 
 QString LoadChart::Readout(int x, quint32 nowMs) const
@@ -213,9 +260,43 @@ QString LoadChart::Readout(int x, quint32 nowMs) const
 QImage LoadChart::Picture()
 {
     const QRect area = graph_.geometry() | scale_.geometry() | fluxTrimName_.geometry() | loadWatchName_.geometry();
-    return graph_.parentWidget()->grab(area).toImage();
+    // The grab paints the chart, so the one drawn over it below shows the same moment.
+    const QImage shot = graph_.parentWidget()->grab(area).toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QFontMetrics metrics(graph_.font());
+    const int strip = metrics.height() + 6;
+    QImage picture(shot.width(), shot.height() + qRound(strip * ratio), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(graph_.parentWidget()->palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, shot);
+    // The chart once more without the pause mark: a picture is kept for what it shows.
+    if (bitmap_) {
+        QImage chart(bitmap_->size(), QImage::Format_RGB32);
+        RenderUnmarked(chart, renderedBars_, nullptr);
+        painter.drawImage(graph_.geometry().topLeft() - area.topLeft(), chart);
+    }
+    painter.setFont(graph_.font());
+    painter.setPen(graph_.parentWidget()->palette().color(QPalette::WindowText));
+    painter.drawText(QRect(3, area.height(), area.width() - 6, strip), Qt::AlignLeft | Qt::AlignVCenter, PictureCaption());
+    return picture;
 }
 
+QString LoadChart::PictureCaption() const
+{
+    const GraphReadingView shown = Shown();
+    // The newest column that has a readout: the right edge of a span, the newest sample's
+    // column of the per-sample chart.
+    const int newestX = shown.SpanChoice == 0 ? static_cast<int>(shown.TimeStep) - 1 : GraphWidth - 1;
+    std::optional<CalendarTime> newest;
+    if (const std::optional<GraphReadout> readout = GraphReadoutAt(shown, newestX, clock_())) {
+        const QDateTime at = QDateTime::currentDateTime().addMSecs(-static_cast<qint64>(readout->AgeMs));
+        const QDate date = at.date();
+        const QTime time = at.time();
+        newest = CalendarTime{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+    }
+    return QString::fromStdString(GraphPictureCaption(shown.SpanChoice, newest));
+}
 GraphReadingView LoadChart::Shown() const
 {
     if (paused_)
@@ -225,16 +306,10 @@ GraphReadingView LoadChart::Shown() const
 
 QRegion LoadChart::Render(const ChartBars& bars)
 {
-    const GraphReadingView shown = Shown();
-    const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, bars.CurrentScale,
-                             bars.CurrentMinIndex, bars.FTMin, bars.FTMax};
-    QRegion changed = bitmap_->rect();
-    if (shown.SpanChoice == 0) {
-        changed = frames_.Render(*bitmap_, view);
-    } else {
-        RenderSpanGraph(*bitmap_, view, shown.Spans->Span(shown.SpanChoice));
-        frames_.Forget();
-    }
+    // A live span chart stands at the present, whether samples came or not.
+    if (spanChoice_ != 0 && !paused_)
+        spans_.AdvanceTo(clock_());
+    QRegion changed = RenderUnmarked(*bitmap_, bars, &frames_);
     if (paused_) {
         DrawGraphPausedMark(*bitmap_, graph_.font());
         frames_.Forget();
@@ -242,7 +317,47 @@ QRegion LoadChart::Render(const ChartBars& bars)
     }
     rendered_ = true;
     renderedBars_ = bars;
+    ArmColumnClock();
     return changed;
+}
+
+QRegion LoadChart::RenderUnmarked(QImage& image, const ChartBars& bars, LoadGraphFrames* frames) const
+{
+    const GraphReadingView shown = Shown();
+    const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, bars.CurrentScale,
+                             bars.CurrentMinIndex, bars.FTMin, bars.FTMax};
+    if (shown.SpanChoice == 0 && frames)
+        return frames->Render(image, view);
+    if (shown.SpanChoice == 0)
+        RenderLoadGraph(image, view);
+    else
+        RenderSpanGraph(image, view, shown.Spans->Span(shown.SpanChoice));
+    if (frames)
+        frames->Forget();
+    return image.rect();
+}
+
+bool LoadChart::Seen() const
+{
+    const QWindow* shownIn = graph_.window()->windowHandle();
+    return bitmap_ && graph_.isVisible() && shownIn && shownIn->isExposed();
+}
+
+void LoadChart::ArmColumnClock()
+{
+    std::optional<std::uint64_t> wait;
+    if (spanChoice_ != 0 && !paused_ && Seen())
+        wait = spans_.Span(spanChoice_).MsToNextColumn(clock_());
+    if (!wait) {
+        columnClock_->stop();
+        return;
+    }
+    // Samples render far more often than columns open; each keeps the boundary already set.
+    const std::uint64_t column = spans_.Span(spanChoice_).NewestColumnNumber();
+    if (columnClock_->isActive() && column == armedColumn_)
+        return;
+    armedColumn_ = column;
+    columnClock_->start(static_cast<int>(std::min<std::uint64_t>(*wait, std::numeric_limits<int>::max())));
 }
 
 } // namespace evalq74::app

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -17,6 +19,7 @@ class QMenuBar;
 class QObject;
 class QRegion;
 class QString;
+class QTimer;
 class QWidget;
 class TPaintBox;
 
@@ -40,7 +43,9 @@ struct ChartBars {
 /// The window's load chart: both histories and their time spans, the off-screen Bitmap and the
 /// frames rendered into it, the pause and the span on view with their View menu, the hover
 /// readout, the picture of chart, scale and names, and the paint of the chart and the scale.
-/// The widgets are the window's; the chart draws on them and reads them. UI thread only.
+/// A time span on view moves on with the clock, samples or not, woken at each column boundary
+/// while it is live and seen. The widgets are the window's; the chart draws on them and reads
+/// them. UI thread only.
 class LoadChart
 {
 public:
@@ -50,6 +55,14 @@ public:
     ~LoadChart();
     LoadChart(const LoadChart&) = delete;
     LoadChart& operator=(const LoadChart&) = delete;
+
+    /// A millisecond tick, wrapping at 32 bits.
+    using Clock = std::function<quint32()>;
+    /// The clock a render, a pause, the readout and the column clock read; TickCountMs until a
+    /// test sets its own.
+    void SetClock(Clock clock);
+    /// The chart's clock now.
+    quint32 Now() const { return clock_(); }
 
     /// loadWatch history, entry i drawn at x = i.
     const std::array<quint16, GraphHistoryLength>& LWLine() const { return lwLine_; }
@@ -71,6 +84,10 @@ public:
     bool Rendered() const { return rendered_; }
     /// A sample arrived that the chart on the screen does not show yet.
     bool HasUnshownSamples() const { return unshown_; }
+    /// Single-shot timer set for the next column boundary of the span on view; active only
+    /// while a span other than every sample is on view, not paused, seen, and has a sample
+    /// on the chart that can still move.
+    const QTimer& ColumnClock() const { return *columnClock_; }
 
     /// "View", inserted into bar before before by AddViewMenu; null until then.
     QMenu* ViewMenu() const { return viewMenu_; }
@@ -104,22 +121,40 @@ public:
     void FollowPauseItem();
     /// Shows the span of item, one of SpanItems; any other sender is ignored.
     void ChooseSpanItem(const QObject* item);
+    /// Moves a live span chart on to the clock's time and sets the column clock again; what
+    /// ColumnClock runs when it fires.
+    void FollowClock();
 
     /// The hover readout of chart column x at tick nowMs; empty where the chart shows no sample.
     QString Readout(int x, quint32 nowMs) const;
-    /// The chart with its scale and the two names, as the screen shows them.
+    /// The chart with its scale and the two names, as the screen shows them but without the
+    /// pause mark, over a strip that says PictureCaption.
     QImage Picture();
+    /// The span on view and the local time of its newest column, as the picture names them.
+    QString PictureCaption() const;
 
 private:
     /// The histories and spans on view: the frozen copy while paused, else the live ones.
     GraphReadingView Shown() const;
     /// Renders the chart on view into Bitmap; returns the part of the graph whose pixels may have changed.
     QRegion Render(const ChartBars& bars);
+    /// Renders the chart on view into image without the pause mark: through frames for the
+    /// per-sample chart if given, else whole.
+    QRegion RenderUnmarked(QImage& image, const ChartBars& bars, LoadGraphFrames* frames) const;
+    /// Someone can see the chart: it is shown in a window that is on the screen.
+    bool Seen() const;
+    /// Sets or stops the column clock as ColumnClock says.
+    void ArmColumnClock();
 
     TPaintBox& graph_;
     TPaintBox& scale_;
     QWidget& fluxTrimName_;
     QWidget& loadWatchName_;
+
+    Clock clock_;
+    std::unique_ptr<QTimer> columnClock_;
+    /// The newest column number of the span on view when the column clock was set.
+    std::uint64_t armedColumn_ = 0;
 
     std::array<quint16, GraphHistoryLength> lwLine_{};
     std::array<quint8, GraphHistoryLength> ftLine_{};

@@ -123,6 +123,8 @@ private slots:
     void viewMenuPausesTheGraph();
     void portItemsChosenByNumber_data();
     void portItemsChosenByNumber();
+    void spanItemsChosenByTheirKeys_data();
+    void spanItemsChosenByTheirKeys();
     void shortcutsTriggerTheirItems_data();
     void shortcutsTriggerTheirItems();
     void exitShortcutClosesTheWindow();
@@ -272,6 +274,40 @@ void TstAppKeyboard::portItemsChosenByNumber()
     QVERIFY(live.WaitForCommands(25));
     QVERIFY(live.Dialogs.empty());
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
+}
+
+void TstAppKeyboard::spanItemsChosenByTheirKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("span");
+    QTest::newRow("5 min") << int(Qt::Key_M) << 4;
+    QTest::newRow("5 s") << int(Qt::Key_5) << 1;
+    QTest::newRow("20 s") << int(Qt::Key_2) << 2;
+    QTest::newRow("60 s") << int(Qt::Key_6) << 3;
+    QTest::newRow("every sample, from another span") << int(Qt::Key_E) << 0;
+}
+
+// Alt+W opens View, S its Span menu, and the item's key chooses that span.
+void TstAppKeyboard::spanItemsChosenByTheirKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, span);
+    WindowFixture f;
+    // Start on another span than the one the key chooses.
+    QAction* other = f.form->Chart().SpanItems()[span == 0 ? 2 : 0];
+    other->trigger();
+    QVERIFY(other->isChecked());
+    Activate(f.form.get());
+    Press(Qt::Key_W, Qt::AltModifier);
+    QTRY_VERIFY(f.form->Chart().ViewMenu()->isVisible());
+    Press(Qt::Key_S);
+    QTRY_VERIFY(f.form->findChild<QMenu*>(QStringLiteral("ItemViewSpan"))->isVisible());
+    Press(Qt::Key(key));
+    QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
+    QCOMPARE(f.form->Chart().SpanChoice(), std::size_t(span));
+    QVERIFY(f.form->Chart().SpanItems()[std::size_t(span)]->isChecked());
+    QVERIFY(!f.form->Chart().Paused());
+    QVERIFY(f.errors.isEmpty());
 }
 
 void TstAppKeyboard::shortcutsTriggerTheirItems_data()

@@ -664,7 +664,7 @@ void TstAppWindow::menus_data()
     QTest::newRow("View > Span") << "ItemViewSpan"
                                  << QStringList{"ItemViewSpanEvery", "ItemViewSpan5s", "ItemViewSpan20s", "ItemViewSpan60s",
                                                 "ItemViewSpan5min"}
-                                 << QStringList{"Every sample", "5 s", "20 s", "60 s", "5 min"}
+                                 << QStringList{"&Every sample", "&5 s", "&20 s", "&60 s", "5 &min"}
                                  << QList<bool>{true, true, true, true, true} << QStringList(5);
     QTest::newRow("Interface") << "MenuInterface"
                                << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose", "N4", "ItemInterfaceReopen"}

@@ -289,15 +289,27 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     QImage saved(dir_.filePath("chart.png"), "PNG");
     QVERIFY(!saved.isNull());
     saved = saved.convertToFormat(QImage::Format_RGB32);
-    // The chart, its scale and both names: from the chart's corner to the labels' far edges.
+    // The chart, its scale and both names: from the chart's corner to the labels' far edges,
+    // and a strip below them.
     const QRect area(w.PBGraph->pos(), QPoint(w.LblLWLine->geometry().right(), w.LblLWLine->geometry().bottom()));
-    QCOMPARE(saved.size(), area.size());
-    QCOMPARE(saved.copy(QRect(QPoint(0, 0), w.PBGraph->size())), Chart(w));
+    QCOMPARE(saved.width(), area.width());
+    QVERIFY(saved.height() > area.height() + 10);
+    // The chart is the frozen one without the mark the screen shows.
+    QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    RenderLoadGraph(unmarked, {w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
+                               w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+    const QRect chartArea(QPoint(0, 0), w.PBGraph->size());
+    QCOMPARE(saved.copy(chartArea), unmarked);
+    QVERIFY(Chart(w) != unmarked);
+    // Beside the chart it is what the window shows.
     const QPoint inWindow = w.centralWidget()->mapTo(&w, area.topLeft());
-    const QImage screen = w.grab(QRect(inWindow, area.size())).toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(saved, screen);
-    // The names and the scale's numbers are in it, in their colours (text is smoothed, so a
-    // pixel near the colour counts).
+    QImage screen = w.grab(QRect(inWindow, area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage top = saved.copy(QRect(QPoint(0, 0), area.size()));
+    QPainter(&screen).fillRect(chartArea, Qt::black);
+    QPainter(&top).fillRect(chartArea, Qt::black);
+    QCOMPARE(top, screen);
+    // The names, the scale's numbers and the strip's words are in it, in their colours (text
+    // is smoothed, so a pixel near the colour counts).
     auto has = [&](QRect where, QColor color) {
         for (int y = where.top(); y <= where.bottom(); ++y)
             for (int x = where.left(); x <= where.right(); ++x) {
@@ -312,6 +324,10 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     QVERIFY(has(w.LblFTLine->geometry().translated(-origin), FluxTrimColor));
     QVERIFY(has(w.PBScale->geometry().translated(-origin), LoadWatchColor));
     QVERIFY(has(w.PBScale->geometry().translated(-origin), FluxTrimColor));
+    const QRect strip(0, area.height(), saved.width(), saved.height() - area.height());
+    QVERIFY(has(strip, w.palette().color(QPalette::WindowText)));
+    QVERIFY2(QRegularExpression(R"(^Every sample, newest \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)").match(w.Chart().PictureCaption()).hasMatch(),
+             qPrintable(w.Chart().PictureCaption()));
     QVERIFY(live.Dialogs.empty());
 }
 
