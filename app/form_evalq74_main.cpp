@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -187,6 +188,24 @@ TVekRotoLabel* rotatedLabel(QWidget* parent, const char* name, const QString& ca
     widget->setFont(font);
     widget->SetFontColor(QColor(255, 0, 0));
     return widget;
+}
+
+// The design's sizes were made for another font. A column of lists or spin boxes is made as
+// wide as its widest control needs for its longest item or value, and each follower (what
+// stands right of it) moves by as much, so that order and alignment stay. Returns the growth.
+int widenColumn(const QList<QWidget*>& column, const QList<QWidget*>& followers)
+{
+    int width = 0;
+    for (const QWidget* widget : column)
+        width = std::max({width, widget->width(), widget->sizeHint().width()});
+    int grown = 0;
+    for (QWidget* widget : column) {
+        grown = std::max(grown, width - widget->width());
+        widget->resize(width, widget->height());
+    }
+    for (QWidget* widget : followers)
+        widget->move(widget->x() + grown, widget->y());
+    return grown;
 }
 
 void chainTabOrder(std::initializer_list<QWidget*> widgets)
@@ -411,6 +430,35 @@ void TFormEvalQ74Main::createControls()
     StaticMotorRPM = valueBox(grp, "StaticMotorRPM", 63, 43, 59, 17);
     LblMotorRPS = label(grp, "LblMotorRPS", QStringLiteral("rps:"), 12, 67);
     StaticMotorRPS = valueBox(grp, "StaticMotorRPS", 63, 66, 59, 17);
+
+    fitTexts();
+}
+
+void TFormEvalQ74Main::fitTexts()
+{
+    // The register tabs share one column of lists and spin boxes at the left; the captions
+    // beside it and the check boxes whose text lines up with them follow it.
+    constexpr int columnLeft = 12;
+    constexpr int firstFollower = 84;
+    constexpr int lastFollower = 103;
+    QList<QWidget*> column;
+    QList<QWidget*> followers;
+    for (QWidget* tab : {TabDrvCtrl1, TabChopConf, TabFtConf, TabLwsConf, TabDrvConf}) {
+        for (QWidget* widget : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (widget->x() == columnLeft && (qobject_cast<QComboBox*>(widget) || qobject_cast<TSpinEdit*>(widget)))
+                column.append(widget);
+            else if (widget->x() >= firstFollower && widget->x() <= lastFollower)
+                followers.append(widget);
+        }
+    }
+    widenColumn(column, followers);
+
+    // Step/Dir: the boxes' column and the buttons below keep one width; the group grows and the
+    // groups beside it move.
+    const int grown = widenColumn({EditStepDirAcceleration, EditStepDirVelocity, EditStepDirPosition}, {GrpKVXP5x, GrpSpeed});
+    for (QWidget* widget : {BtnStepDirMoveAbs, BtnStepDirMoveRel, BtnStepDirRun, BtnStepDirStop})
+        widget->resize(widget->width() + grown, widget->height());
+    GrpStepDir->resize(GrpStepDir->width() + grown, GrpStepDir->height());
 }
 
 void TFormEvalQ74Main::createMenus()

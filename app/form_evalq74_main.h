@@ -523,6 +523,8 @@ protected:
 
 private:
     void createControls();
+    /// Widens the controls whose texts the design's sizes cut at the font in use.
+    void fitTexts();
     void createMenus();
     void createComponents();
     void createPortLife();

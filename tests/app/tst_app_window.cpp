@@ -332,6 +332,26 @@ void TstAppWindow::controlKindPlaceAndSize()
     QWidget* widget = control(name);
     QVERIFY2(widget, "no control of that name");
     QVERIFY2(widget->inherits(kind.toLatin1().constData()), widget->metaObject()->className());
+
+    // Where the font in use needs more room than the design gives, a column of lists and spin
+    // boxes grows as one, by what its widest control needs, and what stands right of it moves
+    // by as much; all else keeps the design's place.
+    static const QStringList registerTabs{"TabDrvCtrl1", "TabChopConf", "TabFtConf", "TabLwsConf", "TabDrvConf"};
+    const int registerGrowth = control(QStringLiteral("CbChopConfTbl"))->width() - 85;
+    const int stepDirGrowth = control(QStringLiteral("EditStepDirPosition"))->width() - 75;
+    QVERIFY(registerGrowth >= 0 && stepDirGrowth >= 0);
+    const bool columnControl = kind == u"QComboBox" || kind == u"TSpinEdit";
+    if (registerTabs.contains(parent) && design.x() == 12 && columnControl)
+        design.setWidth(design.width() + registerGrowth);
+    else if (registerTabs.contains(parent) && design.x() >= 84 && design.x() <= 103)
+        design.translate(registerGrowth, 0);
+    else if (parent == u"GrpStepDir" && (columnControl || kind == u"QPushButton"))
+        design.setWidth(design.width() + stepDirGrowth);
+    else if (name == u"GrpStepDir")
+        design.setWidth(design.width() + stepDirGrowth);
+    else if (name == u"GrpKVXP5x" || name == u"GrpSpeed")
+        design.translate(stepDirGrowth, 0);
+
     // A value box is a label too, but a plain label must not be a value box.
     if (kind == u"QLabel")
         QVERIFY(!widget->inherits("TStaticText"));
