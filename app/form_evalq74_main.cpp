@@ -7,6 +7,7 @@
 #include "app/load_chart.h"
 #include "app/menu_shortcuts.h"
 #include "app/port_life.h"
+#include "app/unsent_marks.h"
 #include "app/window_controls.h"
 #include "app/window_placement.h"
 #include "config/calculators.h"
@@ -235,6 +236,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     createControls();
+    unsentMarks_ = std::make_unique<evalq74::app::UnsentMarks>(*this, *PageControl);
     createMenus();
     createComponents();
     setTabOrders();

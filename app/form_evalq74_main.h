@@ -41,6 +41,7 @@ class PollingDriver;
 namespace evalq74::app {
 class LoadChart;
 class PortLife;
+class UnsentMarks;
 }
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
@@ -401,6 +402,8 @@ public:
     /// The load chart on PBGraph and PBScale; exists for the window's whole life.
     evalq74::app::LoadChart& Chart() { return *chart_; }
     const evalq74::app::LoadChart& Chart() const { return *chart_; }
+    /// The marks of the register controls whose value the board does not hold yet.
+    evalq74::app::UnsentMarks& UnsentEdits() { return *unsentMarks_; }
     /// "Save graph image..." of the File menu.
     QAction* ItemFileSaveGraph = nullptr;
     /// "Save graph image": a PNG of the chart with its scale and names.
@@ -537,4 +540,5 @@ private:
 
     bool formClosed_ = false;
     std::unique_ptr<evalq74::app::LoadChart> chart_;
+    std::unique_ptr<evalq74::app::UnsentMarks> unsentMarks_;
 };

@@ -1,6 +1,7 @@
 // The File menu's configuration, export and load log items, run by the file commands part.
 #include "app/form_evalq74_main.h"
 
+#include "app/unsent_marks.h"
 #include "app/window_controls.h"
 #include "link/comm32.h"
 
@@ -16,6 +17,8 @@ void TFormEvalQ74Main::ItemFileLoadClick(QObject*)
     WindowControls controls(*this);
     if (!Files.Load(controls, WindowDriverFields(*this)))
         return;
+    // Unsent until the Sets below (or a later Get or Set) reach the board.
+    UnsentEdits().Loaded();
     if (Comm32 != nullptr && Comm32->Enabled()) {
         BtnDrvCtrlSetClick(BtnDrvCtrlSet);
         BtnChopConfSetClick(BtnChopConfSet);

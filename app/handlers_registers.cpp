@@ -2,6 +2,7 @@
 // fields to the widget-free logic in config/.
 #include "app/form_evalq74_main.h"
 
+#include "app/unsent_marks.h"
 #include "app/window_controls.h"
 #include "config/board_link_exchange.h"
 #include "config/calculators.h"
@@ -26,6 +27,7 @@ void getRegister(TFormEvalQ74Main &w, RegisterId reg)
     WindowControls controls(w);
     BoardLinkExchange link(w.Link);
     GetRegister(reg, link, controls, WindowDriverFields(w));
+    w.UnsentEdits().Reported(reg);
 }
 
 void setRegister(TFormEvalQ74Main &w, RegisterId reg)
@@ -33,6 +35,7 @@ void setRegister(TFormEvalQ74Main &w, RegisterId reg)
     WindowControls controls(w);
     BoardLinkExchange link(w.Link);
     SetRegister(reg, link, controls, WindowDriverFields(w));
+    w.UnsentEdits().Reported(reg);
 }
 
 void stepDir(TFormEvalQ74Main &w, StepDirOperation op)

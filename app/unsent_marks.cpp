@@ -1,0 +1,96 @@
+#include "app/unsent_marks.h"
+
+#include "app/window_controls.h"
+#include "config/register_ops.h"
+#include "ui/int_spin_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPainter>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace evalq74::app {
+
+namespace {
+
+constexpr int kMarkSize = 6;
+constexpr int kMarkGap = 3;
+
+// Orange that keeps its contrast on a light or a dark background.
+QColor markColour(const QWidget &widget)
+{
+    const bool dark = widget.palette().color(QPalette::Window).lightness() < 128;
+    return dark ? QColor(255, 170, 90) : QColor(176, 64, 0);
+}
+
+class UnsentMark final : public QWidget
+{
+public:
+    explicit UnsentMark(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setToolTip(QStringLiteral("Not sent to the board"));
+        resize(kMarkSize, kMarkSize);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markColour(*this));
+        painter.drawEllipse(rect());
+    }
+};
+
+} // namespace
+
+UnsentMarks::UnsentMarks(QWidget &window, QTabWidget &pages) : window_(window), pages_(pages)
+{
+    for (const auto &field : ParameterMap) {
+        auto *control = window.findChild<QWidget *>(ControlName(field.control));
+        if (control == nullptr || control->parentWidget() == nullptr)
+            continue;
+        auto *mark = new UnsentMark(control->parentWidget());
+        mark->setObjectName(QStringLiteral("UnsentMark") + control->objectName());
+        mark->move(control->x() - kMarkGap - kMarkSize, control->y() + (control->height() - kMarkSize) / 2);
+        marks_.emplace_back(&field, mark);
+
+        auto refresh = [this] { Refresh(); };
+        if (auto *box = qobject_cast<QCheckBox *>(control))
+            QObject::connect(box, &QCheckBox::toggled, &window, refresh);
+        else if (auto *list = qobject_cast<QComboBox *>(control))
+            QObject::connect(list, &QComboBox::currentIndexChanged, &window, refresh);
+        else if (auto *spin = qobject_cast<TSpinEdit *>(control))
+            QObject::connect(spin, &QSpinBox::textChanged, &window, refresh);
+    }
+}
+
+void UnsentMarks::Reported(RegisterId reg)
+{
+    reported_.Reported(reg, WindowControls(window_));
+    Refresh();
+}
+
+void UnsentMarks::Loaded()
+{
+    reported_.MarkAllUnsent();
+    Refresh();
+}
+
+void UnsentMarks::Refresh()
+{
+    const WindowControls controls(window_);
+    for (const auto &[field, mark] : marks_)
+        mark->setVisible(reported_.Unsent(*field, controls));
+    for (const auto &info : Registers) {
+        const int tab = pages_.indexOf(window_.findChild<QWidget *>(ControlName(info.tab)));
+        if (tab >= 0)
+            pages_.tabBar()->setTabTextColor(tab, reported_.AnyUnsent(info.id, controls) ? markColour(pages_) : QColor());
+    }
+}
+
+} // namespace evalq74::app

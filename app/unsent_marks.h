@@ -1,0 +1,38 @@
+#pragma once
+
+#include "config/parameter_map.h"
+#include "config/reported_values.h"
+
+#include <utility>
+#include <vector>
+
+class QTabWidget;
+class QWidget;
+
+namespace evalq74::app {
+
+/// A dot beside each register control whose value differs from the board's last report, and
+/// the tab of its register in the mark's colour, so that an edit not yet Set shows; the
+/// captions stay as they are.
+class UnsentMarks
+{
+public:
+    /// Places a hidden mark left of each register field's control of window and follows the
+    /// controls' changes (with window as the connections' context, so that they end with it).
+    UnsentMarks(QWidget &window, QTabWidget &pages);
+
+    /// The register's Get or Set completed: its controls hold what the board holds.
+    void Reported(RegisterId reg);
+    /// A configuration file was loaded into the controls: all of them are unsent.
+    void Loaded();
+    /// Shows or hides each mark and colours the tabs for the controls' values now.
+    void Refresh();
+
+private:
+    QWidget &window_;
+    QTabWidget &pages_;
+    config::ReportedValues reported_;
+    std::vector<std::pair<const ParameterField *, QWidget *>> marks_;
+};
+
+} // namespace evalq74::app

@@ -1,0 +1,141 @@
+// The marks of unsent edits through the window on the simulated board: the opening's reads, a
+// change by keys, Get, Set, and a file loaded with no port open.
+#include "tests/status/live_window.h"
+
+#include "app/file_dialogs.h"
+#include "config/parameter_map.h"
+#include "ui/int_spin_edit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+QTabWidget &pages(TFormEvalQ74Main &window) { return *window.findChild<QTabWidget *>(QStringLiteral("PageControl")); }
+
+// The register controls whose mark shows.
+QStringList markedControls(TFormEvalQ74Main &window)
+{
+    QStringList marked;
+    for (const QWidget *mark : window.findChildren<QWidget *>())
+        if (mark->objectName().startsWith(u"UnsentMark") && !mark->isHidden())
+            marked << mark->objectName().mid(10);
+    marked.sort();
+    return marked;
+}
+
+// The tabs in the mark's colour.
+QStringList markedTabs(TFormEvalQ74Main &window)
+{
+    QStringList marked;
+    const QTabBar *bar = pages(window).tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabTextColor(i).isValid())
+            marked << bar->tabText(i);
+    return marked;
+}
+
+QStringList everyRegisterControl()
+{
+    QStringList all;
+    for (const auto &field : ParameterMap)
+        all << QString::fromLatin1(field.control.data(), qsizetype(field.control.size()));
+    all.sort();
+    return all;
+}
+
+} // namespace
+
+class TestUnsentMarks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { evalq74::SetFileDialogAnswerer([this](const TFileDialog &) { return answer; }); }
+    void cleanup() { evalq74::SetFileDialogAnswerer({}); }
+    void getChangeSetLoad();
+
+private:
+    std::optional<QString> answer;
+};
+
+void TestUnsentMarks::getChangeSetLoad()
+{
+    LiveWindow live;
+    TFormEvalQ74Main &window = live.Window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(markedControls(window), QStringList());
+    QVERIFY(live.Open());
+    QCOMPARE(markedControls(window), QStringList());
+    QCOMPARE(markedTabs(window), QStringList());
+
+    // A change by keys marks the control and its tab; going back to the board's value clears both.
+    pages(window).setCurrentWidget(window.TabChopConf);
+    window.CbChopConfCSync->setFocus();
+    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
+    QCOMPARE(window.CbChopConfCSync->currentIndex(), 1);
+    QCOMPARE(markedControls(window), QStringList{"CbChopConfCSync"});
+    QCOMPARE(markedTabs(window), QStringList{"CHOPCONF"});
+    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Up);
+    QCOMPARE(markedControls(window), QStringList());
+    QCOMPARE(markedTabs(window), QStringList());
+
+    // Typed into a spin box: marked while it differs; Get brings the board's value back.
+    const int boardHyst = window.EditChopConfHyst->Value();
+    QVERIFY(boardHyst != 42);
+    auto *hystEdit = window.EditChopConfHyst->findChild<QLineEdit *>();
+    window.EditChopConfHyst->setFocus();
+    QTest::keyClick(hystEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(hystEdit, QStringLiteral("42"));
+    QCOMPARE(markedControls(window), QStringList{"EditChopConfHyst"});
+    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
+    QCOMPARE(markedControls(window), (QStringList{"CbChopConfCSync", "EditChopConfHyst"}));
+    window.BtnChopConfGet->click();
+    QCOMPARE(window.EditChopConfHyst->Value(), boardHyst);
+    QCOMPARE(markedControls(window), QStringList());
+    QCOMPARE(markedTabs(window), QStringList());
+
+    // Set sends the edit: no mark, and a Get after it finds the same value.
+    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
+    pages(window).setCurrentWidget(window.TabDrvConf);
+    window.CbDrvConfSLPH->setFocus();
+    QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Down);
+    QCOMPARE(markedTabs(window), (QStringList{"CHOPCONF", "DRVCONF"}));
+    window.BtnChopConfSet->click();
+    QCOMPARE(markedControls(window), QStringList{"CbDrvConfSLPH"});
+    QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
+    window.BtnChopConfGet->click();
+    QCOMPARE(window.CbChopConfCSync->currentIndex(), 1);
+    QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
+
+    // A file loaded with no port open: every loaded control and every register tab is marked,
+    // even where the value equals the board's; the next opening's reads clear them all.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    answer = dir.filePath(QStringLiteral("board.Q74"));
+    window.ItemFileSave->trigger();
+    QVERIFY(QFile::exists(*answer));
+    window.ItemInterfaceClose->trigger();
+    QVERIFY(!window.ItemInterfaceClose->isEnabled());
+    window.ItemFileLoad->trigger();
+    QCOMPARE(markedControls(window), everyRegisterControl());
+    QCOMPARE(markedTabs(window), (QStringList{"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF"}));
+    QVERIFY(live.Open());
+    QCOMPARE(markedControls(window), QStringList());
+    QCOMPARE(markedTabs(window), QStringList());
+
+    // Loaded with the port open, the file goes to the board at once: nothing stays marked.
+    window.ItemFileLoad->trigger();
+    QCOMPARE(markedControls(window), QStringList());
+    QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
+}
+
+QTEST_MAIN(TestUnsentMarks)
+#include "tst_unsent_marks.moc"
