@@ -77,6 +77,8 @@ bool TFileDialog::Execute(QWidget* parent)
         dialog.setSizeGripEnabled(DialogOptions.Resizable);
         if (!FileName.isEmpty())
             dialog.selectFile(FileName);
+        else if (!Folder.isEmpty())
+            dialog.setDirectory(Folder);
         while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             const QString name = dialog.selectedFiles().constFirst();
             // Qt's own dialog lets a missing folder through in save mode; refuse it as the
@@ -90,5 +92,6 @@ bool TFileDialog::Execute(QWidget* parent)
     if (!chosen || chosen->isEmpty())
         return false;
     FileName = evalq74::WithDefaultExtension(*chosen, DefaultExt);
+    Folder = QFileInfo(FileName).absolutePath();
     return true;
 }

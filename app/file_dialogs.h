@@ -56,6 +56,8 @@ public:
     Options DialogOptions;
     /// The file chosen last (also the name the dialog starts with).
     QString FileName;
+    /// The folder of the file chosen last; the dialog opens there while FileName is empty.
+    QString Folder;
 };
 
 namespace evalq74 {

@@ -3,6 +3,7 @@
 #include "app/access_keys.h"
 #include "app/error_guard.h"
 #include "app/app_resources.h"
+#include "app/desk_settings.h"
 #include "app/form_controls.h"
 #include "app/load_chart.h"
 #include "app/menu_shortcuts.h"
@@ -239,6 +240,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     unsentMarks_ = std::make_unique<evalq74::app::UnsentMarks>(*this, *PageControl);
     createMenus();
     createComponents();
+    Desk = new evalq74::app::DeskSettings(*this);
     setTabOrders();
     connectHandlers();
 
@@ -655,6 +657,8 @@ void TFormEvalQ74Main::FormCreate(QObject*)
     Polling->Start();
 
     BuildPortList();
+
+    Desk->Restore();
 }
 
 void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
@@ -678,6 +682,7 @@ void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
 void TFormEvalQ74Main::closeForm()
 {
     formClosed_ = true;
+    Desk->WindowClosing();
     Guarded([this] { FormClose(this); })();
 }
 

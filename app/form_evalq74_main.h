@@ -42,6 +42,7 @@ namespace evalq74::app {
 class LoadChart;
 class PortLife;
 class UnsentMarks;
+class DeskSettings;
 }
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
@@ -423,6 +424,8 @@ public:
     /// The port's life: Interface > Open kept current, opening, closing, a lost port, its return,
     /// and the caption. Made with the components, its menu built by BuildPortList.
     std::unique_ptr<evalq74::app::PortLife> Ports;
+    /// The remembered settings: the last port, the span, the reopen setting, folders, place.
+    evalq74::app::DeskSettings* Desk = nullptr;
     /// The serial component lost its device.
     void Comm32Lost(QObject* Sender);
 

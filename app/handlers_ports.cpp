@@ -2,6 +2,7 @@
 // to the port's life, and the window-close handler.
 #include "app/form_evalq74_main.h"
 
+#include "app/desk_settings.h"
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "app/port_life.h"
@@ -74,7 +75,8 @@ void TFormEvalQ74Main::BuildPortList()
 void TFormEvalQ74Main::ItemPortClick(QObject* Sender)
 {
     if (auto *item = qobject_cast<QAction*>(Sender))
-        Ports->OpenPortItem(item, true);
+        if (Ports->OpenPortItem(item, true))
+            Desk->PortOpened(item->data().toString());
 }
 
 void TFormEvalQ74Main::ItemCloseClick(QObject*)

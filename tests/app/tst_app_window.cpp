@@ -687,9 +687,10 @@ void TstAppWindow::menus_data()
                                  << QStringList{"&Every sample", "&5 s", "&20 s", "&60 s", "5 &min"}
                                  << QList<bool>{true, true, true, true, true} << QStringList(5);
     QTest::newRow("Interface") << "MenuInterface"
-                               << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose", "N4", "ItemInterfaceReopen"}
-                               << QStringList{"&Open", "&Close", "", "&Reopen a returning board"}
-                               << QList<bool>{true, false, true, true} << QStringList{"", "", "", ""};
+                               << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose", "N4", "ItemInterfaceReopen",
+                                              "ItemInterfaceOpenLast"}
+                               << QStringList{"&Open", "&Close", "", "&Reopen a returning board", "Open the last port at &start"}
+                               << QList<bool>{true, false, true, true, true} << QStringList{"", "", "", "", ""};
 }
 
 void TstAppWindow::menus()

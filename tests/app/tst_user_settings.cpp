@@ -1,0 +1,216 @@
+// The settings remembered between two windows, each started as the program starts, and the
+// settings files that cannot be used: missing, garbage, unreadable, unwritable. The board on
+// the pseudo-terminal tells what the windows sent.
+#include "app/desk_settings.h"
+#include "app/error_guard.h"
+#include "app/file_commands.h"
+#include "app/file_dialogs.h"
+#include "app/form_evalq74_main.h"
+#include "app/load_chart.h"
+#include "app/port_life.h"
+#include "app/user_settings.h"
+#include "sim/pty_board.h"
+#include "ui/msg_box.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// A window started as the program starts it, with the board's port on its command line.
+struct StartedWindow {
+    explicit StartedWindow(const PtyBoard &board)
+        : window(QStringList{QString::fromStdString(board.SlavePath())}), boardPath(QString::fromStdString(board.SlavePath()))
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window did not show");
+    }
+
+    QAction *boardItem() const
+    {
+        for (QAction *item : window.ItemInterfaceOpen->actions())
+            if (item->data().toString() == boardPath)
+                return item;
+        qFatal("the board's port is not listed");
+    }
+
+    bool open() const { return window.ItemInterfaceClose->isEnabled(); }
+
+    TFormEvalQ74Main window;
+    QString boardPath;
+};
+
+} // namespace
+
+class TestUserSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void rememberedByTheNextStart();
+    void lastPortMarkedButNotOpened();
+    void unusableSettings_data();
+    void unusableSettings();
+
+private:
+    void useConfigHome(const QString &path) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(path)); }
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::optional<QString> answer;
+    QStringList reports;
+    std::unique_ptr<ScopedMessageDialogHandler> dialogs;
+};
+
+void TestUserSettings::init()
+{
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    useConfigHome(home->filePath(QStringLiteral("config")));
+    evalq74::SetFileDialogAnswerer([this](const TFileDialog &) { return answer; });
+    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
+        reports << text;
+        return mrOk;
+    });
+}
+
+void TestUserSettings::cleanup()
+{
+    dialogs.reset();
+    evalq74::SetFileDialogAnswerer({});
+    evalq74::SetErrorReporter({});
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+    reports.clear();
+}
+
+void TestUserSettings::rememberedByTheNextStart()
+{
+    PtyBoard board;
+    QDir(home->path()).mkpath(QStringLiteral("saved"));
+    const QString savedFolder = home->filePath(QStringLiteral("saved"));
+    QPoint place;
+    {
+        StartedWindow first(board);
+        first.window.Chart().SpanItems()[2]->trigger();
+        first.window.Ports->ReopenItem()->trigger();
+        QVERIFY(!first.window.Ports->ReopenItem()->isChecked());
+        QVERIFY(!first.window.Desk->OpenLastPortItem()->isChecked());
+        first.window.Desk->OpenLastPortItem()->trigger();
+        answer = savedFolder + QStringLiteral("/board.Q74");
+        first.window.ItemFileSave->trigger();
+        QVERIFY(QFile::exists(*answer));
+        first.boardItem()->trigger();
+        QVERIFY(first.open());
+        const QRect area = first.window.screen()->availableGeometry();
+        place = area.topLeft() + QPoint(40, 30);
+        first.window.move(place);
+        QTRY_COMPARE(first.window.pos(), place);
+        first.window.close();
+    }
+    QVERIFY(QFile::exists(evalq74::app::UserSettings::FilePath()));
+    board.ClearReceived();
+
+    StartedWindow second(board);
+    // The last port opens by itself, with the reads of any opening.
+    QTRY_VERIFY(second.open());
+    QVERIFY(board.ReceivedCount() > 0);
+    QVERIFY(second.boardItem()->font().bold());
+    QCOMPARE(second.window.Chart().SpanChoice(), std::size_t{2});
+    QVERIFY(second.window.Chart().SpanItems()[2]->isChecked());
+    QVERIFY(!second.window.Ports->ReopenItem()->isChecked());
+    QVERIFY(second.window.Desk->OpenLastPortItem()->isChecked());
+    QCOMPARE(second.window.Files.SaveDialog.Folder, savedFolder);
+    QCOMPARE(second.window.Files.OpenDialog.Folder, QString());
+    QCOMPARE(second.window.pos(), place);
+}
+
+void TestUserSettings::lastPortMarkedButNotOpened()
+{
+    PtyBoard board;
+    {
+        StartedWindow first(board);
+        first.boardItem()->trigger();
+        QVERIFY(first.open());
+        first.window.close();
+    }
+    board.ClearReceived();
+    StartedWindow second(board);
+    QTest::qWait(300);
+    QVERIFY(!second.open());
+    QCOMPARE(board.ReceivedCount(), std::size_t{0});
+    QVERIFY(second.boardItem()->font().bold());
+    for (QAction *item : second.window.ItemInterfaceOpen->actions())
+        QCOMPARE(item->isChecked(), false);
+}
+
+void TestUserSettings::unusableSettings_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("config folder is a file") << "unwritable";
+}
+
+void TestUserSettings::unusableSettings()
+{
+    QFETCH(QString, kind);
+    PtyBoard board;
+    const QString path = evalq74::app::UserSettings::FilePath();
+    if (kind == u"garbage") {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Half-understood values, a port that is there but no "true" to open it, and bytes of nothing.
+        const QByteArray text = "[port]\nlast=" + QFile::encodeName(QString::fromStdString(board.SlavePath()))
+                                + "\nopenLastAtStart=yes\nreopenReturningBoard=0\n[chart]\nspanMs=-5000\n"
+                                  "[window]\nx=abc\ny=\n[folders]\nlog=/no/such/folder\n[\xff\xfe\x00=\x01\n=====\n";
+        QVERIFY(file.write(text + QByteArray(512, '\x9b')) > 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == u"unwritable") {
+        const QString plainFile = home->filePath(QStringLiteral("plain"));
+        QFile file(plainFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        useConfigHome(plainFile);
+    }
+
+    for (int start = 0; start < 2; ++start) {
+        StartedWindow window(board);
+        const QRect area = window.window.screen()->availableGeometry();
+        QTest::qWait(200);
+        // Defaults, and nothing sent.
+        QVERIFY(!window.open());
+        QCOMPARE(board.ReceivedCount(), std::size_t{0});
+        QVERIFY(window.window.Ports->ReopenItem()->isChecked());
+        QVERIFY(!window.window.Desk->OpenLastPortItem()->isChecked());
+        QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{0});
+        QCOMPARE(window.window.Files.LogDialog.Folder, QString());
+        QVERIFY(qAbs(window.window.geometry().center().x() - area.center().x()) <= 1);
+        if (start == 1)
+            break;
+        // What the user changes, where it cannot be stored, only does what it would without settings.
+        window.window.Chart().SpanItems()[3]->trigger();
+        window.window.Desk->OpenLastPortItem()->trigger();
+        window.boardItem()->trigger();
+        QVERIFY(window.open());
+        window.window.close();
+        if (kind != u"folder" && kind != u"unwritable")
+            return;
+        board.ClearReceived();
+    }
+}
+
+QTEST_MAIN(TestUserSettings)
+#include "tst_user_settings.moc"
