@@ -3,6 +3,7 @@
 #include "app/window_controls.h"
 #include "config/register_ops.h"
 #include "ui/int_spin_edit.h"
+#include "ui/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,11 +18,10 @@ namespace {
 constexpr int kMarkSize = 6;
 constexpr int kMarkGap = 3;
 
-// Orange that keeps its contrast on a light or a dark background.
+// A dark orange, tinted lighter where the theme's background is dark.
 QColor markColour(const QWidget &widget)
 {
-    const bool dark = widget.palette().color(QPalette::Window).lightness() < 128;
-    return dark ? QColor(255, 170, 90) : QColor(176, 64, 0);
+    return ReadableOn(QColor(176, 64, 0), widget.palette().color(QPalette::Window));
 }
 
 class UnsentMark final : public QWidget

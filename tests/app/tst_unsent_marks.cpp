@@ -5,6 +5,7 @@
 #include "app/file_dialogs.h"
 #include "config/parameter_map.h"
 #include "ui/int_spin_edit.h"
+#include "ui/readable_colour.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -134,6 +135,15 @@ void TestUnsentMarks::getChangeSetLoad()
     // Loaded with the port open, the file goes to the board at once: nothing stays marked.
     window.ItemFileLoad->trigger();
     QCOMPARE(markedControls(window), QStringList());
+
+    // On a dark theme the tab's mark stays readable.
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(50, 50, 50));
+    window.setPalette(dark);
+    QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Up);
+    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(window.TabDrvConf));
+    QVERIFY(tabMark.isValid());
+    QVERIFY2(evalq74::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
 }
 
