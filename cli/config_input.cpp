@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <system_error>
+
 #include <unistd.h>
 
 namespace evalq74::cli {
@@ -18,9 +20,12 @@ files::ConfigValues ReadCheckedConfigFile(std::string_view command, const QStrin
         QFile in;
         if (!in.open(STDIN_FILENO, QIODevice::ReadOnly))
             throw UsageError(command, "stdin: cannot read the configuration file: " + in.errorString().toStdString());
-        const QByteArray text = in.readAll();
+        // As a named file is: no more than the cap, so a stream without end cannot take the memory.
+        const QByteArray text = in.read(static_cast<qint64>(platform::MaxIniFileSize) + 1);
         if (in.error() != QFileDevice::NoError)
             throw UsageError(command, "stdin: cannot read the configuration file: " + in.errorString().toStdString());
+        if (static_cast<std::size_t>(text.size()) > platform::MaxIniFileSize)
+            throw UsageError(command, "stdin: cannot read the configuration file: " + std::make_error_code(std::errc::file_too_large).message());
         document = platform::IniDocument(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     } else if (const auto error = platform::ReadIniFile(platform::FileNameBytes(path.toStdU16String()), document)) {
         throw UsageError(command, AboutPath(path, "cannot read the configuration file: " + error.message()));

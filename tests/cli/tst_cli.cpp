@@ -258,6 +258,7 @@ private slots:
     void jsonOutputParses();
     void filesGivenAsBytes_data();
     void filesGivenAsBytes();
+    void endlessStdinIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -1004,6 +1005,18 @@ void TestCli::jsonOutputParses()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(differences.size(), 1);
     QCOMPARE(differences[0].toObject(), (QJsonObject{{"section", "LWSCONF"}, {"key", "LWThreshold"}, {"written", -64}, {"read", 20}}));
+}
+
+// A configuration read from stdin has the named file's cap: a stream without end is refused
+// after 16 MiB instead of taking the memory, and nothing reaches the board.
+void TestCli::endlessStdinIsRefused()
+{
+    PtyBoard board;
+    const CliResult result = RunCliWith({"apply", "-", Dev(board)}, {}, QStringLiteral("/dev/zero"));
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("stdin: cannot read the configuration file: File too large"), result.err.constData());
+    QCOMPARE(board.ReceivedCount(), std::size_t{0});
 }
 
 void TestCli::filesGivenAsBytes_data()
