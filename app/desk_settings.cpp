@@ -21,7 +21,7 @@ namespace evalq74::app {
 namespace {
 
 // Each file dialog by the key its folder is stored under.
-std::array<std::pair<const char*, TFileDialog*>, 5> dialogs(TFormEvalQ74Main& window)
+std::array<std::pair<const char*, FileDialog*>, 5> dialogs(TFormEvalQ74Main& window)
 {
     return {{{"configurationSave", &window.Files.SaveDialog},
              {"configurationLoad", &window.Files.OpenDialog},

@@ -5,7 +5,7 @@
 #include <QObject>
 
 class QAction;
-class TFileDialog;
+class FileDialog;
 class TFormEvalQ74Main;
 
 namespace evalq74::app {

@@ -28,8 +28,8 @@ namespace {
 using namespace evalq74::files;
 
 const QString FilterConfiguration = QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74|All files (*.*)|*.*");
-constexpr TFileDialog::Options SaveOptions{.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true};
-constexpr TFileDialog::Options OpenOptions{.OverwritePrompt = false, .PathMustExist = true, .FileMustExist = true, .Resizable = true};
+constexpr FileDialog::Options SaveOptions{.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true};
+constexpr FileDialog::Options OpenOptions{.OverwritePrompt = false, .PathMustExist = true, .FileMustExist = true, .Resizable = true};
 
 void ShowError(const QString& text)
 {
@@ -49,10 +49,10 @@ std::string Bytes(const QString& path)
 } // namespace
 
 FileCommands::FileCommands(QWidget& window)
-    : SaveDialog(TFileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"), FilterConfiguration, QStringLiteral("Q74"), SaveOptions)
-    , OpenDialog(TFileDialog::Kind::Open, QStringLiteral("Load KVXQ74 configuration file"), FilterConfiguration, QStringLiteral("Q74"), OpenOptions)
-    , ExportDialog(TFileDialog::Kind::Save, QStringLiteral("Export KVXQ74 configuration"), QStringLiteral("C files (*.c)|*.c|All files (*.*)|*.*"), QStringLiteral("c"), SaveOptions)
-    , LogDialog(TFileDialog::Kind::Save, QStringLiteral("Create new log file"), QStringLiteral("Log files (*.log)|*.log|All files (*.*)|*.*"), QStringLiteral(".log"), SaveOptions)
+    : SaveDialog(FileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"), FilterConfiguration, QStringLiteral("Q74"), SaveOptions)
+    , OpenDialog(FileDialog::Kind::Open, QStringLiteral("Load KVXQ74 configuration file"), FilterConfiguration, QStringLiteral("Q74"), OpenOptions)
+    , ExportDialog(FileDialog::Kind::Save, QStringLiteral("Export KVXQ74 configuration"), QStringLiteral("C files (*.c)|*.c|All files (*.*)|*.*"), QStringLiteral("c"), SaveOptions)
+    , LogDialog(FileDialog::Kind::Save, QStringLiteral("Create new log file"), QStringLiteral("Log files (*.log)|*.log|All files (*.*)|*.*"), QStringLiteral(".log"), SaveOptions)
     , window_(window)
 {
 }

@@ -26,13 +26,13 @@ public:
     ~FileCommands() override;
 
     /// "Save KVXQ74 configuration".
-    TFileDialog SaveDialog;
+    FileDialog SaveDialog;
     /// "Load KVXQ74 configuration file".
-    TFileDialog OpenDialog;
+    FileDialog OpenDialog;
     /// "Export KVXQ74 configuration".
-    TFileDialog ExportDialog;
+    FileDialog ExportDialog;
     /// "Create new log file".
-    TFileDialog LogDialog;
+    FileDialog LogDialog;
 
     /// Asks for a file and writes the controls' values into it, keeping its other lines.
     void Save(const ControlAccess& controls);

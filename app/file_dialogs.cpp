@@ -53,7 +53,7 @@ void SetFileDialogAnswerer(FileDialogAnswerer newAnswerer)
 
 } // namespace evalq74
 
-TFileDialog::TFileDialog(Kind kind, QString title, QString filter, QString defaultExt, Options options)
+FileDialog::FileDialog(Kind kind, QString title, QString filter, QString defaultExt, Options options)
     : DialogKind(kind)
     , Title(std::move(title))
     , Filter(std::move(filter))
@@ -62,7 +62,7 @@ TFileDialog::TFileDialog(Kind kind, QString title, QString filter, QString defau
 {
 }
 
-bool TFileDialog::Execute(QWidget* parent)
+bool FileDialog::Execute(QWidget* parent)
 {
     std::optional<QString> chosen;
     if (evalq74::answerer()) {

@@ -22,7 +22,7 @@ QString WithDefaultExtension(const QString& name, const QString& extension);
 } // namespace evalq74
 
 /// A standard open or save dialog with its design settings; Execute shows it.
-class TFileDialog
+class FileDialog
 {
 public:
     /// Whether the dialog picks a file to read or a name to write.
@@ -38,7 +38,7 @@ public:
     };
 
     /// Describes a dialog; filter is "text|pattern|..." and defaultExt may start with ".".
-    TFileDialog(Kind kind, QString title, QString filter, QString defaultExt, Options options);
+    FileDialog(Kind kind, QString title, QString filter, QString defaultExt, Options options);
 
     /// Shows the dialog modally over parent; on OK sets FileName (default extension applied)
     /// and returns true, on Cancel returns false and keeps FileName. UI thread only.
@@ -63,9 +63,9 @@ public:
 namespace evalq74 {
 
 /// Answers a file dialog instead of a person: a file name for OK, nullopt for Cancel.
-using FileDialogAnswerer = std::function<std::optional<QString>(const TFileDialog& dialog)>;
+using FileDialogAnswerer = std::function<std::optional<QString>(const FileDialog& dialog)>;
 
-/// Routes every TFileDialog::Execute to answerer until reset with an empty function; tests
+/// Routes every FileDialog::Execute to answerer until reset with an empty function; tests
 /// use it. The answer is taken as typed, so the default extension is still applied.
 void SetFileDialogAnswerer(FileDialogAnswerer answerer);
 

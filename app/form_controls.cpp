@@ -5,31 +5,31 @@
 
 #include <algorithm>
 
-TPaintBox::TPaintBox(QWidget* parent)
+PaintBox::PaintBox(QWidget* parent)
     : QWidget(parent)
 {
 }
 
-void TPaintBox::paintEvent(QPaintEvent* event)
+void PaintBox::paintEvent(QPaintEvent* event)
 {
     painting_ = event->region();
     emit OnPaint();
     painting_ = QRegion();
 }
 
-TImage::TImage(QWidget* parent)
+ClickableImage::ClickableImage(QWidget* parent)
     : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }
 
-void TImage::mousePressEvent(QMouseEvent* event)
+void ClickableImage::mousePressEvent(QMouseEvent* event)
 {
     pressed_ = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
-void TImage::mouseReleaseEvent(QMouseEvent* event)
+void ClickableImage::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
@@ -38,7 +38,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-TStaticText::TStaticText(const QString& caption, QWidget* parent)
+StaticText::StaticText(const QString& caption, QWidget* parent)
     : QLabel(caption, parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -48,12 +48,12 @@ TStaticText::TStaticText(const QString& caption, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-TCompactTabStyle::TCompactTabStyle()
+CompactTabStyle::CompactTabStyle()
     : QProxyStyle(nullptr)
 {
 }
 
-int TCompactTabStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+int CompactTabStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     if (metric == PM_TabBarTabHSpace)
         return std::min(QProxyStyle::pixelMetric(metric, option, widget), 12);

@@ -6,12 +6,12 @@
 #include <QWidget>
 
 /// A plain area drawn entirely by its paint handler (the window's graph and scale).
-class TPaintBox : public QWidget
+class PaintBox : public QWidget
 {
     Q_OBJECT
 public:
     /// Creates an empty paint box; it draws nothing but what OnPaint's receivers draw.
-    explicit TPaintBox(QWidget* parent = nullptr);
+    explicit PaintBox(QWidget* parent = nullptr);
 
     /// The region the paint now running redraws; empty outside a paint. UI thread.
     const QRegion& PaintingRegion() const { return painting_; }
@@ -30,12 +30,12 @@ private:
 };
 
 /// A fixed picture that reports left clicks (the feature logo).
-class TImage : public QLabel
+class ClickableImage : public QLabel
 {
     Q_OBJECT
 public:
     /// Creates an image without a picture.
-    explicit TImage(QWidget* parent = nullptr);
+    explicit ClickableImage(QWidget* parent = nullptr);
 
 signals:
     /// The picture was clicked with the left mouse button (press and release inside it).
@@ -52,22 +52,22 @@ private:
 };
 
 /// Read-only text in a sunken frame of fixed size; it takes no keyboard focus.
-class TStaticText : public QLabel
+class StaticText : public QLabel
 {
     Q_OBJECT
 public:
     /// Creates a value box showing caption.
-    explicit TStaticText(const QString& caption, QWidget* parent = nullptr);
+    explicit StaticText(const QString& caption, QWidget* parent = nullptr);
 };
 
 /// The desktop style with tabs as narrow as their captions allow, so that all seven tabs of
 /// the page control fit its width.
-class TCompactTabStyle : public QProxyStyle
+class CompactTabStyle : public QProxyStyle
 {
     Q_OBJECT
 public:
     /// Wraps the application's style.
-    TCompactTabStyle();
+    CompactTabStyle();
 
     /// Smaller horizontal tab padding; everything else as the wrapped style.
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr, const QWidget* widget = nullptr) const override;

@@ -127,10 +127,10 @@ QComboBox* editableList(QWidget* parent, const char* name, int x, int y, int wid
     return widget;
 }
 
-TSpinEdit* spinEdit(QWidget* parent, const char* name, int x, int y, int width, int height)
+IntSpinEdit* spinEdit(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
     const auto& spec = ControlSpecOf(name, ControlKind::Integer);
-    auto* widget = placed(new TSpinEdit(spec.minimum, spec.maximum, parent), name, x, y, width, height);
+    auto* widget = placed(new IntSpinEdit(spec.minimum, spec.maximum, parent), name, x, y, width, height);
     widget->SetValue(spec.start);
     return widget;
 }
@@ -155,13 +155,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     return placed(widget, name, x, y, width, height);
 }
 
-TStaticText* valueBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
+StaticText* valueBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
 {
-    return placed(new TStaticText(caption, parent), name, x, y, width, height);
+    return placed(new StaticText(caption, parent), name, x, y, width, height);
 }
 
 // A value box that the logic writes, with its start caption from the control table.
-TStaticText* valueBox(QWidget* parent, const char* name, int x, int y, int width, int height)
+StaticText* valueBox(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
     return valueBox(parent, name, ControlText(ControlSpecOf(name, ControlKind::Caption).text), x, y, width, height);
 }
@@ -267,15 +267,15 @@ void TFormEvalQ74Main::createControls()
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    PBGraph = placed(new TPaintBox(client), "PBGraph", 8, 8, 435, 225);
-    PBScale = placed(new TPaintBox(client), "PBScale", 447, 8, 54, 225);
+    PBGraph = placed(new PaintBox(client), "PBGraph", 8, 8, 435, 225);
+    PBScale = placed(new PaintBox(client), "PBScale", 447, 8, 54, 225);
     LblFTLine = rotatedLabel(client, "LblFTLine", QStringLiteral("fluxTrim"), 499, 165, 17, 73);
     LblLWLine = rotatedLabel(client, "LblLWLine", QStringLiteral("loadWatch"), 514, 176, 17, 64);
     chart_ = std::make_unique<evalq74::app::LoadChart>(*PBGraph, *PBScale, *LblFTLine, *LblLWLine);
 
     PageControl = placed(new QTabWidget(client), "PageControl", 8, 245, 521, 257);
     PageControl->tabBar()->setAttribute(Qt::WA_Hover);
-    auto* tabStyle = new TCompactTabStyle;
+    auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(PageControl->tabBar());
     PageControl->tabBar()->setStyle(tabStyle);
     auto addTab = [this](const char* name, const QString& caption) {
@@ -300,7 +300,7 @@ void TFormEvalQ74Main::createControls()
     CheckDrvCtrlDEdge = checkBox(tab, "CheckDrvCtrlDEdge", QStringLiteral("DEDGE - enable double edge step pulses"), 84, 39, 221, 17);
     CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", 12, 62, 85, 21);
     LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", ControlText(ControlSpecOf("LblDrvCtrlMRes", ControlKind::Caption).text), 103, 65);
-    ImgAmpSaver = placed(new TImage(tab), "ImgAmpSaver", 208, 112, 49, 65);
+    ImgAmpSaver = placed(new ClickableImage(tab), "ImgAmpSaver", 208, 112, 49, 65);
     ImgAmpSaver->setPixmap(QPixmap(QStringLiteral(":/evalq74/images/amp_saver.png")));
     BtnDrvCtrlGet = button(tab, "BtnDrvCtrlGet", QStringLiteral("&Get"), 12, 200);
     BtnDrvCtrlSet = button(tab, "BtnDrvCtrlSet", QStringLiteral("&Set"), 426, 200);
@@ -449,7 +449,7 @@ void TFormEvalQ74Main::fitTexts()
     QList<QWidget*> followers;
     for (QWidget* tab : {TabDrvCtrl1, TabChopConf, TabFtConf, TabLwsConf, TabDrvConf}) {
         for (QWidget* widget : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (widget->x() == columnLeft && (qobject_cast<QComboBox*>(widget) || qobject_cast<TSpinEdit*>(widget)))
+            if (widget->x() == columnLeft && (qobject_cast<QComboBox*>(widget) || qobject_cast<IntSpinEdit*>(widget)))
                 column.append(widget);
             else if (widget->x() >= firstFollower && widget->x() <= lastFollower)
                 followers.append(widget);
@@ -599,7 +599,7 @@ void TFormEvalQ74Main::connectHandlers()
     CbMotorFullSteps->installEventFilter(this);
     CbMotorFullSteps->lineEdit()->installEventFilter(this);
 
-    new TMenuShortcutKeeper(this, MainMenu);
+    new MenuShortcutKeeper(this, MainMenu);
     connect(EditRSense, &TFloatSpinEdit::OnChange, this, Guarded([this] { EditRSenseChange(EditRSense); }));
 
     connect(PageControl, &QTabWidget::currentChanged, this, Guarded([this](int) { PageControlChange(PageControl); }));
@@ -607,11 +607,11 @@ void TFormEvalQ74Main::connectHandlers()
     Polling->SetStatusOnView(PageControl->currentWidget() == TabDrvStatus);
     connect(PageControl, &QTabWidget::currentChanged, Polling,
             [this](int) { Polling->SetStatusOnView(PageControl->currentWidget() == TabDrvStatus); });
-    connect(ImgAmpSaver, &TImage::clicked, this, Guarded([this] { ImgAmpSaverClick(ImgAmpSaver); }));
-    connect(PBGraph, &TPaintBox::OnPaint, this, Guarded([this] { PBGraphPaint(PBGraph); }));
-    connect(PBScale, &TPaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
+    connect(ImgAmpSaver, &ClickableImage::clicked, this, Guarded([this] { ImgAmpSaverClick(ImgAmpSaver); }));
+    connect(PBGraph, &PaintBox::OnPaint, this, Guarded([this] { PBGraphPaint(PBGraph); }));
+    connect(PBScale, &PaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
 
-    connect(&Polling->Timer(), &TTickTimer::timeout, this, Guarded([this] { TimerTimer(&Polling->Timer()); }));
+    connect(&Polling->Timer(), &TickTimer::timeout, this, Guarded([this] { TimerTimer(&Polling->Timer()); }));
     connect(Polling, &evalq74::status::PollingDriver::pollReply, this,
             Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
     connect(Comm32, &TCustomComm32::OnRxChar, this, Guarded([this](std::int32_t count) { Comm32RxChar(Comm32, count); }));

@@ -28,11 +28,11 @@ class QTabWidget;
 class DisplayPacer;
 class TComm32;
 class TFloatSpinEdit;
-class TImage;
+class ClickableImage;
 class TNewLed;
-class TPaintBox;
-class TSpinEdit;
-class TStaticText;
+class PaintBox;
+class IntSpinEdit;
+class StaticText;
 class TVekRotoLabel;
 namespace evalq74::status {
 class PollingDriver;
@@ -64,9 +64,9 @@ public:
 
     // Top of the window
     /// Load graph (435 x 225), drawn by PBGraphPaint from the chart's Bitmap.
-    TPaintBox* PBGraph = nullptr;
+    PaintBox* PBGraph = nullptr;
     /// Scale numbers beside the graph, drawn by PBScalePaint.
-    TPaintBox* PBScale = nullptr;
+    PaintBox* PBScale = nullptr;
     /// Vertical "fluxTrim" label, red.
     TVekRotoLabel* LblFTLine = nullptr;
     /// Vertical "loadWatch" label, in the loadWatch line's blue.
@@ -98,7 +98,7 @@ public:
     /// Label of the MRES list.
     QLabel* LblDrvCtrlMRes = nullptr;
     /// Current-saving feature logo; a click opens the feature page.
-    TImage* ImgAmpSaver = nullptr;
+    ClickableImage* ImgAmpSaver = nullptr;
     /// DRVCTRL Get (link control).
     QPushButton* BtnDrvCtrlGet = nullptr;
     /// DRVCTRL Set (link control).
@@ -120,11 +120,11 @@ public:
     /// NOSD check box.
     QCheckBox* CheckChopConfNoSlowDecay = nullptr;
     /// HYST, 0 to 63.
-    TSpinEdit* EditChopConfHyst = nullptr;
+    IntSpinEdit* EditChopConfHyst = nullptr;
     /// Label of HYST.
     QLabel* LblChopConfHyst = nullptr;
     /// TOFF, 0 to 15.
-    TSpinEdit* EditChopConfTOff = nullptr;
+    IntSpinEdit* EditChopConfTOff = nullptr;
     /// Label of TOFF.
     QLabel* LblChopConfTOff = nullptr;
     /// RNDTF check box.
@@ -144,7 +144,7 @@ public:
     /// Label of FTDN.
     QLabel* LbFtConfFTDN = nullptr;
     /// FTMAX, 0 to 15.
-    TSpinEdit* EditFtConfFTMax = nullptr;
+    IntSpinEdit* EditFtConfFTMax = nullptr;
     /// Label of FTMAX.
     QLabel* LblFtConfFTMax = nullptr;
     /// FTUP list.
@@ -152,7 +152,7 @@ public:
     /// Label of FTUP.
     QLabel* LblFtConfFTUP = nullptr;
     /// FTMIN, 0 to 15.
-    TSpinEdit* EditFtConfFTMin = nullptr;
+    IntSpinEdit* EditFtConfFTMin = nullptr;
     /// Label of FTMIN.
     QLabel* LblFtConfFTMin = nullptr;
     /// FTCONF Get (link control).
@@ -166,11 +166,11 @@ public:
     /// SSPD check box.
     QCheckBox* CheckLWSConfSSpd = nullptr;
     /// LWT, -64 to 63.
-    TSpinEdit* EditLWSConfLWT = nullptr;
+    IntSpinEdit* EditLWSConfLWT = nullptr;
     /// Label of LWT.
     QLabel* LblLWSConfLWT = nullptr;
     /// CS, 0 to 31.
-    TSpinEdit* EditLWSConfCurrentScale = nullptr;
+    IntSpinEdit* EditLWSConfCurrentScale = nullptr;
     /// Label of CS.
     QLabel* LblLWSConfCurrentScale = nullptr;
     /// " Current calculation " group.
@@ -182,11 +182,11 @@ public:
     /// Label of the RMS current.
     QLabel* LblCurrentRMS = nullptr;
     /// RMS current in amperes.
-    TStaticText* StaticCurrentRMS = nullptr;
+    StaticText* StaticCurrentRMS = nullptr;
     /// Label of the peak current.
     QLabel* LblCurrentPeak = nullptr;
     /// Peak current in amperes.
-    TStaticText* StaticCurrentPeak = nullptr;
+    StaticText* StaticCurrentPeak = nullptr;
     /// LWCSCONF Get (link control).
     QPushButton* BtnLWSConfGet = nullptr;
     /// LWCSCONF Set (link control).
@@ -230,15 +230,15 @@ public:
     /// Label of the microstep position.
     QLabel* LblDrvStatusMStep = nullptr;
     /// Microstep position.
-    TStaticText* StaticDrvStatusMStep = nullptr;
+    StaticText* StaticDrvStatusMStep = nullptr;
     /// Label of the loadWatch value.
     QLabel* LblDrvStatusLW = nullptr;
     /// loadWatch value.
-    TStaticText* StaticDrvStatusLW = nullptr;
+    StaticText* StaticDrvStatusLW = nullptr;
     /// Label of the fluxTrim value.
     QLabel* LblDrvStatusFT = nullptr;
     /// fluxTrim value.
-    TStaticText* StaticDrvStatusFT = nullptr;
+    StaticText* StaticDrvStatusFT = nullptr;
     /// Label of stand still.
     QLabel* LblDrvStatusSTST = nullptr;
     /// Stand-still lamp.
@@ -280,15 +280,15 @@ public:
     /// Label of the acceleration, access key A.
     QLabel* LblStepDirAcceleration = nullptr;
     /// Acceleration in pps/s, 0 to 131000.
-    TSpinEdit* EditStepDirAcceleration = nullptr;
+    IntSpinEdit* EditStepDirAcceleration = nullptr;
     /// Label of the velocity, access key V.
     QLabel* LblStepDirVelocity = nullptr;
     /// Velocity in pps, -131000 to 131000.
-    TSpinEdit* EditStepDirVelocity = nullptr;
+    IntSpinEdit* EditStepDirVelocity = nullptr;
     /// Label of the position, access key P.
     QLabel* LblStepDirPosition = nullptr;
     /// Position in microsteps, full 32-bit range.
-    TSpinEdit* EditStepDirPosition = nullptr;
+    IntSpinEdit* EditStepDirPosition = nullptr;
     /// Move to the absolute position (link control).
     QPushButton* BtnStepDirMoveAbs = nullptr;
     /// Move by the relative position (link control).
@@ -312,11 +312,11 @@ public:
     /// Label of rpm.
     QLabel* LblMotorRPM = nullptr;
     /// Revolutions per minute.
-    TStaticText* StaticMotorRPM = nullptr;
+    StaticText* StaticMotorRPM = nullptr;
     /// Label of rps.
     QLabel* LblMotorRPS = nullptr;
     /// Revolutions per second.
-    TStaticText* StaticMotorRPS = nullptr;
+    StaticText* StaticMotorRPS = nullptr;
 
     // Menus
     /// The menu bar.
@@ -408,7 +408,7 @@ public:
     /// "Save graph image..." of the File menu.
     QAction* ItemFileSaveGraph = nullptr;
     /// "Save graph image": a PNG of the chart with its scale and names.
-    TFileDialog GraphImageDialog{TFileDialog::Kind::Save, QStringLiteral("Save graph image"),
+    FileDialog GraphImageDialog{FileDialog::Kind::Save, QStringLiteral("Save graph image"),
                                  QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
                                  {.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true}};
     /// View > Pause toggled.

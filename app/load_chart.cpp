@@ -85,7 +85,7 @@ constexpr std::array<std::size_t, GraphSpanChoicesMs.size()> kSpanAccessKeyAt{0,
 
 } // namespace
 
-LoadChart::LoadChart(TPaintBox& graph, TPaintBox& scale, QWidget& fluxTrimName, QWidget& loadWatchName)
+LoadChart::LoadChart(PaintBox& graph, PaintBox& scale, QWidget& fluxTrimName, QWidget& loadWatchName)
     : graph_(graph)
     , scale_(scale)
     , fluxTrimName_(fluxTrimName)

@@ -21,7 +21,7 @@ class QRegion;
 class QString;
 class QTimer;
 class QWidget;
-class TPaintBox;
+class PaintBox;
 
 namespace evalq74::app {
 
@@ -51,7 +51,7 @@ class LoadChart
 public:
     /// A chart drawn on graph and scale; the picture also takes in the two line names. All four
     /// share one parent and outlive the chart.
-    LoadChart(TPaintBox& graph, TPaintBox& scale, QWidget& fluxTrimName, QWidget& loadWatchName);
+    LoadChart(PaintBox& graph, PaintBox& scale, QWidget& fluxTrimName, QWidget& loadWatchName);
     ~LoadChart();
     LoadChart(const LoadChart&) = delete;
     LoadChart& operator=(const LoadChart&) = delete;
@@ -146,8 +146,8 @@ private:
     /// Sets or stops the column clock as ColumnClock says.
     void ArmColumnClock();
 
-    TPaintBox& graph_;
-    TPaintBox& scale_;
+    PaintBox& graph_;
+    PaintBox& scale_;
     QWidget& fluxTrimName_;
     QWidget& loadWatchName_;
 

@@ -38,7 +38,7 @@ void evalq74::ApplyMenuShortcuts(QMenuBar* menuBar)
     }
 }
 
-TMenuShortcutKeeper::TMenuShortcutKeeper(QWidget* window, QMenuBar* menuBar)
+MenuShortcutKeeper::MenuShortcutKeeper(QWidget* window, QMenuBar* menuBar)
     : QObject(window)
     , menuBar_(menuBar)
 {
@@ -49,7 +49,7 @@ TMenuShortcutKeeper::TMenuShortcutKeeper(QWidget* window, QMenuBar* menuBar)
     }
 }
 
-bool TMenuShortcutKeeper::eventFilter(QObject* watched, QEvent* event)
+bool MenuShortcutKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);

@@ -64,7 +64,7 @@ UnsentMarks::UnsentMarks(QWidget &window, QTabWidget &pages) : window_(window), 
             QObject::connect(box, &QCheckBox::toggled, &window, refresh);
         else if (auto *list = qobject_cast<QComboBox *>(control))
             QObject::connect(list, &QComboBox::currentIndexChanged, &window, refresh);
-        else if (auto *spin = qobject_cast<TSpinEdit *>(control))
+        else if (auto *spin = qobject_cast<IntSpinEdit *>(control))
             QObject::connect(spin, &QSpinBox::textChanged, &window, refresh);
     }
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // A typed number beyond the range reads as the nearest limit, as the box shows it when editing ends.
-int clamped(const TSpinEdit &box, int value)
+int clamped(const IntSpinEdit &box, int value)
 {
     return box.MinValue() == box.MaxValue() ? value : std::clamp(value, box.MinValue(), box.MaxValue());
 }
@@ -66,24 +66,24 @@ void WindowControls::SetChecked(const QString &name, bool checked) { find<QCheck
 
 int WindowControls::IntegerValue(const QString &name) const
 {
-    const auto *box = find<TSpinEdit>(name);
+    const auto *box = find<IntSpinEdit>(name);
     return clamped(*box, box->Value());
 }
 
 std::optional<int> WindowControls::WholeNumber(const QString &name) const
 {
-    const auto *box = find<TSpinEdit>(name);
+    const auto *box = find<IntSpinEdit>(name);
     // A whole number reads the same whatever the minimum; other text reads as the minimum.
-    const int a = TSpinEdit::ValueFromText(box->text(), 0);
-    const int b = TSpinEdit::ValueFromText(box->text(), 1);
+    const int a = IntSpinEdit::ValueFromText(box->text(), 0);
+    const int b = IntSpinEdit::ValueFromText(box->text(), 1);
     if (a != b)
         return std::nullopt;
     return clamped(*box, a);
 }
 
-int WindowControls::TypedValue(const QString &name) const { return find<TSpinEdit>(name)->Value(); }
+int WindowControls::TypedValue(const QString &name) const { return find<IntSpinEdit>(name)->Value(); }
 
-void WindowControls::SetIntegerValue(const QString &name, qint64 value) { find<TSpinEdit>(name)->SetValue(value); }
+void WindowControls::SetIntegerValue(const QString &name, qint64 value) { find<IntSpinEdit>(name)->SetValue(value); }
 
 double WindowControls::DecimalValue(const QString &name) const { return find<TFloatSpinEdit>(name)->Value(); }
 

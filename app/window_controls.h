@@ -37,9 +37,9 @@ public:
     int IntegerValue(const QString &name) const override;
     /// The spin box's text as a whole number clamped to its range, or nothing.
     std::optional<int> WholeNumber(const QString &name) const override;
-    /// TSpinEdit::Value.
+    /// IntSpinEdit::Value.
     int TypedValue(const QString &name) const override;
-    /// TSpinEdit::SetValue.
+    /// IntSpinEdit::SetValue.
     void SetIntegerValue(const QString &name, qint64 value) override;
     /// TFloatSpinEdit::Value.
     double DecimalValue(const QString &name) const override;

@@ -166,7 +166,7 @@ int Run(const QStringList& args)
         polling.TakeArrived();
         judgeSilence();
     });
-    QObject::connect(&polling.Timer(), &TTickTimer::timeout, &polling, [&] {
+    QObject::connect(&polling.Timer(), &TickTimer::timeout, &polling, [&] {
         // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
         // far are still written below.
         try {

@@ -29,8 +29,8 @@ struct Boxes
 {
     TFloatSpinEdit* sense = nullptr;   // limits 0 to 1000, like the sense resistor box
     TFloatSpinEdit* free = nullptr;    // equal limits: no limits
-    TSpinEdit* hysteresis = nullptr;   // 0 to 63
-    TSpinEdit* threshold = nullptr;    // -64 to 63
+    IntSpinEdit* hysteresis = nullptr;   // 0 to 63
+    IntSpinEdit* threshold = nullptr;    // -64 to 63
 };
 
 Boxes& TheBoxes()
@@ -47,8 +47,8 @@ Boxes& TheBoxes()
         b.sense->SetMaxValue(1000.0);
         b.sense->SetIncrement(0.001);
         b.free = new TFloatSpinEdit;
-        b.hysteresis = new TSpinEdit(0, 63);
-        b.threshold = new TSpinEdit(-64, 63);
+        b.hysteresis = new IntSpinEdit(0, 63);
+        b.threshold = new IntSpinEdit(-64, 63);
         return b;
     }();
     return boxes;
@@ -143,13 +143,13 @@ void CheckDecimalBox(TFloatSpinEdit& box, const QString& text, int maxLength)
     box.SetMaxLength(0);
 }
 
-void CheckIntegerBox(TSpinEdit& box, const QString& text)
+void CheckIntegerBox(IntSpinEdit& box, const QString& text)
 {
     box.SetText(text);
     const int read = box.Value();
-    if (read != TSpinEdit::ValueFromText(text, box.MinValue()))
+    if (read != IntSpinEdit::ValueFromText(text, box.MinValue()))
         Fail("the integer box reads other than its text", text);
-    if (read != box.MinValue() && TSpinEdit::ValueFromText(QString::number(read), box.MinValue() - 1) != read)
+    if (read != box.MinValue() && IntSpinEdit::ValueFromText(QString::number(read), box.MinValue() - 1) != read)
         Fail("a whole number read does not read back from its decimal text", text);
     box.SetValue(read);
     if (box.Value() < box.MinValue() || box.Value() > box.MaxValue())

@@ -15,7 +15,7 @@ namespace evalq74::status {
 PollingDriver::PollingDriver(BoardLink &link, QObject *parent)
     : QObject(parent)
     , link_(link)
-    , timer_(new TTickTimer(this))
+    , timer_(new TickTimer(this))
 {
     timer_->setObjectName(QStringLiteral("Timer"));
     timer_->setInterval(1);

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class BoardLink;
-class TTickTimer;
+class TickTimer;
 
 namespace evalq74::status {
 
@@ -73,8 +73,8 @@ public:
     void TakeArrived();
 
     /// The tick (the window's Timer).
-    const TTickTimer &Timer() const { return *timer_; }
-    TTickTimer &Timer() { return *timer_; }
+    const TickTimer &Timer() const { return *timer_; }
+    TickTimer &Timer() { return *timer_; }
     /// Tick count right after the last poll request was written, ms.
     std::uint32_t TimeStamp() const { return timeStamp_; }
     /// True while a tick is being handled.
@@ -89,7 +89,7 @@ private:
     void TakePollReply();
 
     BoardLink &link_;
-    TTickTimer *timer_;
+    TickTimer *timer_;
     std::uint32_t timeStamp_ = 0;
     bool inTimer_ = false;
     bool statusOnView_ = false;

@@ -6,32 +6,32 @@
 #include <algorithm>
 #include <chrono>
 
-TTickTimer::TTickTimer(QObject* parent)
+TickTimer::TickTimer(QObject* parent)
     : QObject(parent)
     , tick_(std::make_shared<evalq74::platform::PeriodicTick>())
 {
     if (tick_->Handle() >= 0) {
         notifier_ = std::make_unique<QSocketNotifier>(tick_->Handle(), QSocketNotifier::Read);
         notifier_->setEnabled(false);
-        connect(notifier_.get(), &QSocketNotifier::activated, this, &TTickTimer::Fire);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &TickTimer::Fire);
     }
 }
 
-TTickTimer::~TTickTimer() = default;
+TickTimer::~TickTimer() = default;
 
-void TTickTimer::setInterval(int ms)
+void TickTimer::setInterval(int ms)
 {
     interval_ = std::max(ms, 1);
     if (isActive())
         start();
 }
 
-bool TTickTimer::isActive() const
+bool TickTimer::isActive() const
 {
     return tick_->Running() || (fallback_ && fallback_->isActive());
 }
 
-void TTickTimer::start()
+void TickTimer::start()
 {
     if (notifier_ && !tick_->Start(std::chrono::milliseconds(interval_))) {
         notifier_->setEnabled(true);
@@ -41,12 +41,12 @@ void TTickTimer::start()
     if (!fallback_) {
         fallback_ = new QTimer(this);
         fallback_->setTimerType(Qt::PreciseTimer);
-        connect(fallback_, &QTimer::timeout, this, &TTickTimer::timeout);
+        connect(fallback_, &QTimer::timeout, this, &TickTimer::timeout);
     }
     fallback_->start(interval_);
 }
 
-void TTickTimer::stop()
+void TickTimer::stop()
 {
     tick_->Stop();
     if (notifier_)
@@ -55,31 +55,31 @@ void TTickTimer::stop()
         fallback_->stop();
 }
 
-void TTickTimer::Fire()
+void TickTimer::Fire()
 {
     // Several periods that passed while the thread was busy make one tick, as a timer's would.
     if (tick_->Take() > 0)
         emit timeout();
 }
 
-void TTickTimer::resume()
+void TickTimer::resume()
 {
     tick_->Resume();
 }
 
-std::function<void()> TTickTimer::resumer() const
+std::function<void()> TickTimer::resumer() const
 {
     if (!notifier_)
         return {};
     return [tick = tick_] { tick->Resume(); };
 }
 
-std::uint64_t TTickTimer::resumes() const
+std::uint64_t TickTimer::resumes() const
 {
     return tick_->Resumes();
 }
 
-bool TTickTimer::restUnlessResumedSince(std::uint64_t resumesSeen, std::optional<std::chrono::milliseconds> wakeIn)
+bool TickTimer::restUnlessResumedSince(std::uint64_t resumesSeen, std::optional<std::chrono::milliseconds> wakeIn)
 {
     // The fallback timer keeps ticking: resting would need a second kind of wake-up.
     if (!notifier_ || !tick_->Running())
@@ -89,12 +89,12 @@ bool TTickTimer::restUnlessResumedSince(std::uint64_t resumesSeen, std::optional
     return tick_->RestUnlessResumedSince(resumesSeen, std::chrono::microseconds(*wakeIn));
 }
 
-bool TTickTimer::resting() const
+bool TickTimer::resting() const
 {
     return tick_->Resting();
 }
 
-bool TTickTimer::skipUnlessResumedSince(std::uint64_t resumesSeen, unsigned periods)
+bool TickTimer::skipUnlessResumedSince(std::uint64_t resumesSeen, unsigned periods)
 {
     if (!notifier_ || !tick_->Running())
         return false;

@@ -23,11 +23,11 @@ class QTimer;
 /// wake-up in between (a serial hand-over) moves the next tick to a millisecond after that
 /// wake-up. The platform tick wakes the loop on a fixed grid instead; a precise QTimer stands
 /// in only when the platform tick cannot be had.
-class TTickTimer : public QObject {
+class TickTimer : public QObject {
     Q_OBJECT
 public:
-    explicit TTickTimer(QObject* parent = nullptr);
-    ~TTickTimer() override;
+    explicit TickTimer(QObject* parent = nullptr);
+    ~TickTimer() override;
 
     /// The period in milliseconds.
     int interval() const { return interval_; }

@@ -97,7 +97,7 @@ QRect FloatSpinTextRect(int clientWidth, int clientHeight, int buttonWidth)
     return {0, 0, clientWidth - buttonWidth - 2, clientHeight + 1};
 }
 
-TSpinButton::TSpinButton(QWidget* parent)
+SpinButton::SpinButton(QWidget* parent)
     : QWidget(parent)
 {
     const auto makeArrow = [this](Qt::ArrowType arrow, const char* name) {
@@ -114,13 +114,13 @@ TSpinButton::TSpinButton(QWidget* parent)
     FUp = makeArrow(Qt::UpArrow, "Up");
     FDown = makeArrow(Qt::DownArrow, "Down");
     // pressed comes at the press and again with every repeat; released and clicked do not step.
-    connect(FUp, &QToolButton::pressed, this, &TSpinButton::OnUpClick);
-    connect(FDown, &QToolButton::pressed, this, &TSpinButton::OnDownClick);
+    connect(FUp, &QToolButton::pressed, this, &SpinButton::OnUpClick);
+    connect(FDown, &QToolButton::pressed, this, &SpinButton::OnDownClick);
     setFocusPolicy(Qt::NoFocus);
     resize(spinButtonWidth, spinButtonHeight);
 }
 
-void TSpinButton::resizeEvent(QResizeEvent* event)
+void SpinButton::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int upHeight = height() / 2;
@@ -134,7 +134,7 @@ TFloatSpinEdit::TFloatSpinEdit(QWidget* parent)
     // The box takes no dropped text: a drop would pass by the typed-character filter and MaxLength.
     setAcceptDrops(false);
     setText(QStringLiteral("0.0"));
-    FButton = new TSpinButton(this);
+    FButton = new SpinButton(this);
     FButton->setObjectName(QStringLiteral("Button"));
     FButton->show();
     const auto takeFocus = [this] {
@@ -143,8 +143,8 @@ TFloatSpinEdit::TFloatSpinEdit(QWidget* parent)
     };
     connect(FButton->UpButton(), &QToolButton::pressed, this, takeFocus);
     connect(FButton->DownButton(), &QToolButton::pressed, this, takeFocus);
-    connect(FButton, &TSpinButton::OnUpClick, this, &TFloatSpinEdit::StepUp);
-    connect(FButton, &TSpinButton::OnDownClick, this, &TFloatSpinEdit::StepDown);
+    connect(FButton, &SpinButton::OnUpClick, this, &TFloatSpinEdit::StepUp);
+    connect(FButton, &SpinButton::OnDownClick, this, &TFloatSpinEdit::StepDown);
     connect(this, &QLineEdit::textChanged, this, &TFloatSpinEdit::OnChange);
     Relayout();
 }

@@ -33,12 +33,12 @@ QRect FloatSpinButtonRect(int width, int height, int buttonWidth, bool themed3DB
 QRect FloatSpinTextRect(int clientWidth, int clientHeight, int buttonWidth);
 
 /// The up and down arrow pair inside a TFloatSpinEdit; 15 x 17, never takes the focus.
-class TSpinButton : public QWidget
+class SpinButton : public QWidget
 {
     Q_OBJECT
 public:
     /// An arrow pair that repeats while held: first after 400 ms, then every 100 ms.
-    explicit TSpinButton(QWidget* parent = nullptr);
+    explicit SpinButton(QWidget* parent = nullptr);
 
     /// The up arrow.
     QToolButton* UpButton() const { return FUp; }
@@ -106,7 +106,7 @@ public:
     void SetMaxLength(int value) { FMaxLength = value < 0 ? 0 : value; }
 
     /// The arrow pair.
-    TSpinButton* Button() const { return FButton; }
+    SpinButton* Button() const { return FButton; }
     /// The least height for the box's font.
     int MinHeight() const;
 
@@ -143,7 +143,7 @@ private:
     double FMinValue = 0.0;
     double FMaxValue = 0.0;
     double FIncrement = 1.0;
-    TSpinButton* FButton = nullptr;
+    SpinButton* FButton = nullptr;
     bool FEditorEnabled = true;
     bool FAutoSelect = true;
     int FMaxLength = 0;

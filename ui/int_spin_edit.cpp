@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-TSpinEdit::TSpinEdit(int minValue, int maxValue, QWidget* parent)
+IntSpinEdit::IntSpinEdit(int minValue, int maxValue, QWidget* parent)
     : QSpinBox(parent)
 {
     setRange(minValue, maxValue);
@@ -15,7 +15,7 @@ TSpinEdit::TSpinEdit(int minValue, int maxValue, QWidget* parent)
     setValue(0);
 }
 
-int TSpinEdit::ValueFromText(const QString& text, int minValue)
+int IntSpinEdit::ValueFromText(const QString& text, int minValue)
 {
     bool ok = false;
     const qlonglong parsed = text.trimmed().toLongLong(&ok, 10);
@@ -24,12 +24,12 @@ int TSpinEdit::ValueFromText(const QString& text, int minValue)
     return static_cast<int>(parsed);
 }
 
-int TSpinEdit::Value() const
+int IntSpinEdit::Value() const
 {
     return ValueFromText(lineEdit()->text(), minimum());
 }
 
-void TSpinEdit::SetValue(qint64 value)
+void IntSpinEdit::SetValue(qint64 value)
 {
     if (minimum() != maximum())
         value = std::clamp<qint64>(value, minimum(), maximum());
@@ -40,12 +40,12 @@ void TSpinEdit::SetValue(qint64 value)
     lineEdit()->setText(QString::number(value));
 }
 
-void TSpinEdit::SetText(const QString& text)
+void IntSpinEdit::SetText(const QString& text)
 {
     lineEdit()->setText(text);
 }
 
-void TSpinEdit::fixup(QString& input) const
+void IntSpinEdit::fixup(QString& input) const
 {
     bool ok = false;
     input.trimmed().toLongLong(&ok, 10);

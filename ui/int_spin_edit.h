@@ -4,12 +4,12 @@
 
 /// Integer spin box: the value is read from the text (text that is not a whole number reads as
 /// the minimum), a set value is clamped to the range, and arrows step by 1.
-class TSpinEdit : public QSpinBox
+class IntSpinEdit : public QSpinBox
 {
     Q_OBJECT
 public:
     /// A box for minValue to maxValue that starts at 0 (clamped into the range).
-    explicit TSpinEdit(int minValue, int maxValue, QWidget* parent = nullptr);
+    explicit IntSpinEdit(int minValue, int maxValue, QWidget* parent = nullptr);
 
     /// The whole number the text holds, or MinValue when it holds none. Not clamped.
     int Value() const;

@@ -94,7 +94,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return mrOk;
     });
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog&) { return QString::fromStdString(big); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog&) { return QString::fromStdString(big); });
     TFormEvalQ74Main window;
     const long before = StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         return mrOk;
     });
     evalq74::SetErrorReporter([&](const QString& text) { messages.push_back(text); });
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog&) -> std::optional<QString> { return logPath; });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog&) -> std::optional<QString> { return logPath; });
 
     PtyBoard board;
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});

@@ -278,11 +278,11 @@ void TstAppParts::dialogAnsweredThroughSeam()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QFETCH(QString, fileName);
-    TFileDialog dialog(TFileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"),
+    FileDialog dialog(FileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"),
                        QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74"), QStringLiteral("Q74"), {});
     dialog.FileName = QStringLiteral("/tmp/previous.Q74");
     QString seenTitle;
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog& asked) -> std::optional<QString> {
+    evalq74::SetFileDialogAnswerer([&](const FileDialog& asked) -> std::optional<QString> {
         seenTitle = asked.Title;
         if (!answer)
             return std::nullopt;
@@ -317,9 +317,9 @@ void TstAppParts::spinValueFromText()
     QFETCH(QString, text);
     QFETCH(int, minimum);
     QFETCH(int, value);
-    QCOMPARE(TSpinEdit::ValueFromText(text, minimum), value);
+    QCOMPARE(IntSpinEdit::ValueFromText(text, minimum), value);
     // The box reads its own text the same way.
-    TSpinEdit box(minimum, minimum == std::numeric_limits<int>::min() ? 0 : 63);
+    IntSpinEdit box(minimum, minimum == std::numeric_limits<int>::min() ? 0 : 63);
     box.SetText(text);
     QCOMPARE(box.Value(), value);
 }
@@ -344,7 +344,7 @@ void TstAppParts::spinSetValueClamps()
     QFETCH(int, maximum);
     QFETCH(qint64, set);
     QFETCH(QString, text);
-    TSpinEdit box(minimum, maximum);
+    IntSpinEdit box(minimum, maximum);
     box.SetValue(set);
     QCOMPARE(box.text(), text);
     QCOMPARE(box.Value(), text.toInt());
@@ -366,7 +366,7 @@ void TstAppParts::spinArrowsStepByOne()
     QFETCH(int, start);
     QFETCH(int, key);
     QFETCH(int, expected);
-    TSpinEdit box(0, 15);
+    IntSpinEdit box(0, 15);
     box.SetValue(start);
     QTest::keyClick(&box, Qt::Key(key));
     QCOMPARE(box.Value(), expected);
@@ -376,7 +376,7 @@ void TstAppParts::spinArrowsStepByOne()
 void TstAppParts::spinTextLeftInvalidBecomesMinimum()
 {
     // Every box starts at 0, also one whose range starts below it.
-    TSpinEdit box(-64, 63);
+    IntSpinEdit box(-64, 63);
     QCOMPARE(box.Value(), 0);
     box.SetValue(20);
     box.SetText(QString());

@@ -48,15 +48,15 @@ struct Kind
 const Kind kLabel{"QLabel", Sizing::FitsText};
 const Kind kCheck{"QCheckBox", Sizing::FitsText};
 const Kind kList{"QComboBox", Sizing::Exact};
-const Kind kSpin{"TSpinEdit", Sizing::Exact};
+const Kind kSpin{"IntSpinEdit", Sizing::Exact};
 const Kind kDecimal{"TFloatSpinEdit", Sizing::Exact};
 const Kind kButton{"QPushButton", Sizing::Exact};
-const Kind kValue{"TStaticText", Sizing::Exact};
+const Kind kValue{"StaticText", Sizing::Exact};
 const Kind kLamp{"TNewLed", Sizing::Exact};
 const Kind kRotated{"TVekRotoLabel", Sizing::Exact};
-const Kind kImage{"TImage", Sizing::Exact};
+const Kind kImage{"ClickableImage", Sizing::Exact};
 const Kind kGroup{"QGroupBox", Sizing::Exact};
-const Kind kPaint{"TPaintBox", Sizing::Exact};
+const Kind kPaint{"PaintBox", Sizing::Exact};
 const Kind kPages{"QTabWidget", Sizing::Exact};
 
 void addControl(const char* name, Kind kind, const char* parent, int x, int y, int w, int h)
@@ -340,7 +340,7 @@ void TstAppWindow::controlKindPlaceAndSize()
     const int registerGrowth = control(QStringLiteral("CbChopConfTbl"))->width() - 85;
     const int stepDirGrowth = control(QStringLiteral("EditStepDirPosition"))->width() - 75;
     QVERIFY(registerGrowth >= 0 && stepDirGrowth >= 0);
-    const bool columnControl = kind == u"QComboBox" || kind == u"TSpinEdit";
+    const bool columnControl = kind == u"QComboBox" || kind == u"IntSpinEdit";
     if (registerTabs.contains(parent) && design.x() == 12 && columnControl)
         design.setWidth(design.width() + registerGrowth);
     else if (registerTabs.contains(parent) && design.x() >= 84 && design.x() <= 103)
@@ -354,7 +354,7 @@ void TstAppWindow::controlKindPlaceAndSize()
 
     // A value box is a label too, but a plain label must not be a value box.
     if (kind == u"QLabel")
-        QVERIFY(!widget->inherits("TStaticText"));
+        QVERIFY(!widget->inherits("StaticText"));
     QVERIFY(widget->parentWidget());
     QCOMPARE(widget->parentWidget()->objectName(), parent);
     QCOMPARE(widget->pos(), design.topLeft());
@@ -530,7 +530,7 @@ void TstAppWindow::spinRanges()
     QFETCH(QString, name);
     QFETCH(int, minimum);
     QFETCH(int, maximum);
-    auto* spin = control<TSpinEdit>(name);
+    auto* spin = control<IntSpinEdit>(name);
     QVERIFY(spin);
     QCOMPARE(spin->MinValue(), minimum);
     QCOMPARE(spin->MaxValue(), maximum);
@@ -552,11 +552,11 @@ void TstAppWindow::startStates()
     QCOMPARE(rsense->MinValue(), 0.0);
     QCOMPARE(rsense->MaxValue(), 1000.0);
     QCOMPARE(rsense->Increment(), 0.01);
-    auto* logo = control<TImage>(QStringLiteral("ImgAmpSaver"));
+    auto* logo = control<ClickableImage>(QStringLiteral("ImgAmpSaver"));
     QVERIFY(!logo->pixmap().isNull());
     QCOMPARE(logo->pixmap().size(), QSize(49, 65));
     // Value boxes are passed over by the tab key.
-    for (TStaticText* box : form->findChildren<TStaticText*>())
+    for (StaticText* box : form->findChildren<StaticText*>())
         QVERIFY2(!(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
     QVERIFY(form->Chart().Bitmap());
     QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
@@ -743,7 +743,7 @@ void TstAppWindow::components()
     QVERIFY(SignalProbe::Connected(*comm, QMetaMethod::fromSignal(&TCustomComm32::OnRxChar)));
 
     QVERIFY(form->Polling);
-    const TTickTimer* timer = &form->Polling->Timer();
+    const TickTimer* timer = &form->Polling->Timer();
     QCOMPARE(timer->objectName(), QStringLiteral("Timer"));
     QCOMPARE(timer->interval(), 1);
     // While polling is off the timer may rest; ResumeTracking wakes it.
@@ -772,11 +772,11 @@ void TstAppWindow::fileDialogs()
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, defaultExt);
-    const TFileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
+    const FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
         : dialog == u"OpenDialog"                  ? &form->Files.OpenDialog
         : dialog == u"ExportDialog"                ? &form->Files.ExportDialog
                                                    : &form->Files.LogDialog;
-    QCOMPARE(d->DialogKind == TFileDialog::Kind::Open, open);
+    QCOMPARE(d->DialogKind == FileDialog::Kind::Open, open);
     QCOMPARE(d->Title, title);
     QCOMPARE(d->Filter, filter);
     QCOMPARE(d->DefaultExt, defaultExt);

@@ -43,7 +43,7 @@ public:
     {
         if (!window_)
             return holders_.SetText(name, text);
-        if (auto* spin = window_->findChild<TSpinEdit*>(name))
+        if (auto* spin = window_->findChild<IntSpinEdit*>(name))
             return spin->SetText(text);
         if (auto* decimal = window_->findChild<TFloatSpinEdit*>(name))
             return decimal->setText(text);

@@ -31,7 +31,7 @@ struct ChartFixture {
         scale.setGeometry(447, 8, 54, GraphHeight);
         fluxTrimName.setGeometry(499, 165, 17, 73);
         loadWatchName.setGeometry(514, 176, 17, 64);
-        QObject::connect(&graph, &TPaintBox::OnPaint, &graph, [this] { chart.PaintGraph(bars); });
+        QObject::connect(&graph, &PaintBox::OnPaint, &graph, [this] { chart.PaintGraph(bars); });
         chart.SetClock([this] { return now; });
         chart.AddViewMenu(menuBar, nullptr);
         chart.CreateBitmap();
@@ -66,8 +66,8 @@ struct ChartFixture {
     quint32 now = 1059;
     QWidget client;
     QMenuBar menuBar{&client};
-    TPaintBox graph{&client};
-    TPaintBox scale{&client};
+    PaintBox graph{&client};
+    PaintBox scale{&client};
     QWidget fluxTrimName{&client};
     QWidget loadWatchName{&client};
     /// The bars the next paint hands over.

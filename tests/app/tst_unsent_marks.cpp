@@ -58,7 +58,7 @@ class TestUnsentMarks : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { evalq74::SetFileDialogAnswerer([this](const TFileDialog &) { return answer; }); }
+    void init() { evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; }); }
     void cleanup() { evalq74::SetFileDialogAnswerer({}); }
     void getChangeSetLoad();
 

@@ -76,7 +76,7 @@ void TestUserSettings::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     useConfigHome(home->filePath(QStringLiteral("config")));
-    evalq74::SetFileDialogAnswerer([this](const TFileDialog &) { return answer; });
+    evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; });
     evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
     dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
         reports << text;

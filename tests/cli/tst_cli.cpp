@@ -207,7 +207,7 @@ class DialogAnswers
 public:
     DialogAnswers()
     {
-        evalq74::SetFileDialogAnswerer([this](const TFileDialog&) -> std::optional<QString> {
+        evalq74::SetFileDialogAnswerer([this](const FileDialog&) -> std::optional<QString> {
             if (names.isEmpty())
                 return std::nullopt;
             return names.takeFirst();

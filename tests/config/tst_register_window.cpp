@@ -111,7 +111,7 @@ struct WindowOnBoard {
         else if (auto *list = window->findChild<QComboBox *>(name))
             list->setCurrentIndex(value);
         else
-            control<TSpinEdit>(name)->SetValue(value);
+            control<IntSpinEdit>(name)->SetValue(value);
     }
 
     int value(const QString &name) const
@@ -120,7 +120,7 @@ struct WindowOnBoard {
             return check->isChecked() ? 1 : 0;
         if (auto *list = window->findChild<QComboBox *>(name))
             return list->currentIndex();
-        return control<TSpinEdit>(name)->Value();
+        return control<IntSpinEdit>(name)->Value();
     }
 
     QString fields() const

@@ -73,7 +73,7 @@ inline int ShownValue(const QWidget &window, const ParameterField &field)
     case FieldEncoding::SignedInteger32:
         break;
     }
-    return window.findChild<TSpinEdit *>(name)->Value();
+    return window.findChild<IntSpinEdit *>(name)->Value();
 }
 
 /// Puts FieldValue(seed) into the window's control of field, as code sets it.
@@ -92,7 +92,7 @@ inline void ShowValue(QWidget &window, const ParameterField &field, int seed)
     case FieldEncoding::SignedInteger32:
         break;
     }
-    window.findChild<TSpinEdit *>(name)->SetValue(value);
+    window.findChild<IntSpinEdit *>(name)->SetValue(value);
 }
 
 /// "MNEMONIC shows a, wants b" for every field of reg whose control differs from seed's value.

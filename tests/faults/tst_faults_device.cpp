@@ -175,7 +175,7 @@ void TestFaultsDevice::unplugWhilePolling()
 {
     const QString link = dir_->filePath("ttyBOARD");
     const QString log = dir_->filePath("load.log");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(log); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(log); });
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Board.SetParameter(180, 11);
@@ -450,7 +450,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     // under the same name.
     const QString link = dir_->filePath("ttyKVXQ74");
     const QString log = dir_->filePath("load.log");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(log); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(log); });
     auto start = [&](QProcess &sim) {
         sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--exit-with-parent")});
         return sim.waitForStarted() && LiveWindow::WaitUntil([&] { return sim.canReadLine(); }, 10000)

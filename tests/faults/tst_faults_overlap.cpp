@@ -156,7 +156,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("before.Q74"));
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(file); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;

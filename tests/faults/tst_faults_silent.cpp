@@ -78,7 +78,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString file = dir_.filePath("settings.Q74");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(file); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
 
     std::function<void()> start;
     if (operation == "open") {

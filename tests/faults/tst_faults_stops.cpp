@@ -100,7 +100,7 @@ void TestFaultsStops::boardStopsInLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("bench.Q74");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(file); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;

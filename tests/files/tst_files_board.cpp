@@ -57,7 +57,7 @@ public:
               return mrOk;
           })
     {
-        evalq74::SetFileDialogAnswerer([this](const TFileDialog&) { return answer; });
+        evalq74::SetFileDialogAnswerer([this](const FileDialog&) { return answer; });
         evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
         form = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
     }

@@ -45,7 +45,7 @@ public:
             box->setChecked(value != 0);
         else if (auto* list = qobject_cast<QComboBox*>(widget))
             list->setCurrentIndex(value);
-        else if (auto* spin = qobject_cast<TSpinEdit*>(widget))
+        else if (auto* spin = qobject_cast<IntSpinEdit*>(widget))
             spin->SetValue(value);
         else
             qFatal("no integer control %s", qPrintable(name));
@@ -339,7 +339,7 @@ void TestFilesWindow::exportRefusesUnfitField()
     if (typed.isEmpty())
         f.control<QComboBox>(control)->setCurrentIndex(-1);
     else
-        f.control<TSpinEdit>(control)->SetText(typed);
+        f.control<IntSpinEdit>(control)->SetText(typed);
     const QString path = dir->filePath("regs.c");
     f.answer = path;
     f.form->ItemFileExport->trigger();
@@ -456,7 +456,7 @@ void TestFilesWindow::logRestartReplacesFile()
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n100;1\r\n"));
 
     f.form->ItemFileStartLogging->trigger();
-    const TFileDialog& dialog = f.form->Files.LogDialog;
+    const FileDialog& dialog = f.form->Files.LogDialog;
     QVERIFY(dialog.DialogOptions.OverwritePrompt);
     f.form->Files.WriteLogSample(200, 2);
     f.form->ItemFileStopLogging->trigger();

@@ -34,7 +34,7 @@ public:
               return mrOk;
           })
     {
-        evalq74::SetFileDialogAnswerer([this](const TFileDialog& dialog) -> std::optional<QString> {
+        evalq74::SetFileDialogAnswerer([this](const FileDialog& dialog) -> std::optional<QString> {
             asked.append(dialog.Title);
             return answer;
         });
@@ -75,7 +75,7 @@ public:
             return int(box->isChecked());
         if (auto* list = qobject_cast<QComboBox*>(widget))
             return list->isEditable() ? QVariant(list->currentText()) : QVariant(list->currentIndex());
-        if (auto* spin = qobject_cast<TSpinEdit*>(widget))
+        if (auto* spin = qobject_cast<IntSpinEdit*>(widget))
             return spin->Value();
         if (auto* decimal = qobject_cast<TFloatSpinEdit*>(widget))
             return decimal->Value();

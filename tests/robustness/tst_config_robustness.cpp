@@ -35,8 +35,8 @@ public:
     {
         qobject_cast<QCheckBox*>(control("CheckDrvCtrlDEdge"))->setChecked(true);
         qobject_cast<QComboBox*>(control("CbChopConfTbl"))->setCurrentIndex(2);
-        qobject_cast<TSpinEdit*>(control("EditChopConfTOff"))->SetValue(4);
-        qobject_cast<TSpinEdit*>(control("EditLWSConfLWT"))->SetValue(-20);
+        qobject_cast<IntSpinEdit*>(control("EditChopConfTOff"))->SetValue(4);
+        qobject_cast<IntSpinEdit*>(control("EditLWSConfLWT"))->SetValue(-20);
         qobject_cast<TFloatSpinEdit*>(control("EditRSense"))->SetValue(0.5);
         qobject_cast<QComboBox*>(control("CbMotorFullSteps"))->setEditText("400");
     }
@@ -290,7 +290,7 @@ void TestConfigRobustness::saveKeepsLines()
     WriteAll(path, file);
 
     f.load(path);
-    qobject_cast<TSpinEdit*>(f.control("EditChopConfTOff"))->SetValue(11);
+    qobject_cast<IntSpinEdit*>(f.control("EditChopConfTOff"))->SetValue(11);
     f.save(path);
 
     QVERIFY(f.messages.isEmpty());
@@ -350,7 +350,7 @@ void TestConfigRobustness::bigFileUnderTheLimit()
     Fixture f;
     f.load(path);
     QCOMPARE(f.value("EditChopConfTOff"), QVariant(6));
-    qobject_cast<TSpinEdit*>(f.control("EditChopConfTOff"))->SetValue(2);
+    qobject_cast<IntSpinEdit*>(f.control("EditChopConfTOff"))->SetValue(2);
     f.save(path);
     QVERIFY(f.messages.isEmpty());
 

@@ -42,7 +42,7 @@ std::vector<int> RowsOf(const QImage &image, int x, QColor color)
 struct DialogSeam {
     DialogSeam()
     {
-        evalq74::SetFileDialogAnswerer([this](const TFileDialog &dialog) -> std::optional<QString> {
+        evalq74::SetFileDialogAnswerer([this](const FileDialog &dialog) -> std::optional<QString> {
             Title = dialog.Title;
             Filter = dialog.Filter;
             DefaultExt = dialog.DefaultExt;

@@ -42,7 +42,7 @@ struct PolledBoard {
     explicit PolledBoard(const BoardFaults &faults) : board(faults), link(comm), driver(link)
     {
         ConfigureBoardPort(comm);
-        QObject::connect(&driver.Timer(), &TTickTimer::timeout, &driver, [this] {
+        QObject::connect(&driver.Timer(), &TickTimer::timeout, &driver, [this] {
             if (!link.ReplyReady)
                 ticksWhileAwaited.push_back(ElapsedMs(driver.TimeStamp(), TickCountMs()));
             driver.Tick();

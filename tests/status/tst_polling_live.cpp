@@ -420,7 +420,7 @@ void TestPollingLive::everySampleLogged()
     TFormEvalQ74Main &w = live.Window;
     QTemporaryDir dir;
     const QString path = dir.filePath("samples.log");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(path); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(path); });
     const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
     w.show();
     live.Board.SetParameter(206, 321);
@@ -454,7 +454,7 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     TFormEvalQ74Main &w = live.Window;
     QTemporaryDir dir;
     const QString path = dir.filePath("samples.log");
-    evalq74::SetFileDialogAnswerer([&](const TFileDialog &) { return std::optional<QString>(path); });
+    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(path); });
     const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
     live.Board.SetParameter(206, 654);
     live.Board.SetParameter(180, 21);

@@ -53,10 +53,10 @@ private slots:
 
 void TestTickTimer::startsStopped()
 {
-    TTickTimer timer;
+    TickTimer timer;
     QCOMPARE(timer.interval(), 1);
     QVERIFY(!timer.isActive());
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     QTest::qWait(20);
     QCOMPARE(ticks.count(), 0);
 }
@@ -75,7 +75,7 @@ void TestTickTimer::intervalIsAtLeastOne()
 {
     QFETCH(int, requested);
     QFETCH(int, expected);
-    TTickTimer timer;
+    TickTimer timer;
     timer.setInterval(requested);
     QCOMPARE(timer.interval(), expected);
     QVERIFY(!timer.isActive());
@@ -83,12 +83,12 @@ void TestTickTimer::intervalIsAtLeastOne()
 
 void TestTickTimer::ticksOnTheCreatingThread()
 {
-    TTickTimer timer;
+    TickTimer timer;
     QThread* seen = nullptr;
-    connect(&timer, &TTickTimer::timeout, this, [&seen] { seen = QThread::currentThread(); });
+    connect(&timer, &TickTimer::timeout, this, [&seen] { seen = QThread::currentThread(); });
     timer.start();
     QVERIFY(timer.isActive());
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     QVERIFY(ticks.wait(kBoundMs));
     QCOMPARE(seen, QThread::currentThread());
 }
@@ -96,8 +96,8 @@ void TestTickTimer::ticksOnTheCreatingThread()
 void TestTickTimer::ticksInsideTheLinkWaitsPump()
 {
     // The reply waits pump with user input excluded; ticks must still come there.
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     const QDeadlineTimer bound(kBoundMs);
     while (ticks.count() < 3 && !bound.hasExpired())
@@ -107,8 +107,8 @@ void TestTickTimer::ticksInsideTheLinkWaitsPump()
 
 void TestTickTimer::periodsMissedWhileBusyMakeOneTick()
 {
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     BlockMs(20);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -118,8 +118,8 @@ void TestTickTimer::periodsMissedWhileBusyMakeOneTick()
 void TestTickTimer::noTickAfterStop()
 {
     // A period that ended while the thread was busy does not tick once the timer is stopped.
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     BlockMs(5);
     timer.stop();
@@ -130,8 +130,8 @@ void TestTickTimer::noTickAfterStop()
 
 void TestTickTimer::restartsAfterStop()
 {
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     QVERIFY(ticks.wait(kBoundMs));
     timer.stop();
@@ -143,8 +143,8 @@ void TestTickTimer::restartsAfterStop()
 
 void TestTickTimer::resumerFromAnotherThreadWakesARestingTimer()
 {
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     QVERIFY(ticks.wait(kBoundMs));
     const std::uint64_t seen = timer.resumes();
@@ -171,7 +171,7 @@ void TestTickTimer::resumerIsSafeAfterTheTimerIsGone()
     // The serial monitor may wake the tick while the window that owns it goes away.
     std::function<void()> resume;
     {
-        auto timer = std::make_unique<TTickTimer>();
+        auto timer = std::make_unique<TickTimer>();
         timer->start();
         QVERIFY(timer->restUnlessResumedSince(timer->resumes(), std::nullopt));
         resume = timer->resumer();
@@ -194,7 +194,7 @@ void TestTickTimer::restRefused_data()
 void TestTickTimer::restRefused()
 {
     QFETCH(bool, skip);
-    TTickTimer timer;
+    TickTimer timer;
     auto rest = [&](std::uint64_t seen) {
         return skip ? timer.skipUnlessResumedSince(seen, 1000) : timer.restUnlessResumedSince(seen, std::nullopt);
     };
@@ -204,7 +204,7 @@ void TestTickTimer::restRefused()
     QVERIFY(!timer.isActive());
 
     // Nor one resumed after the count was read: that resume would otherwise be lost.
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     const std::uint64_t seen = timer.resumes();
     timer.resume();
@@ -217,8 +217,8 @@ void TestTickTimer::restRefused()
 
 void TestTickTimer::wakeInTicksOnceThenRests()
 {
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     QVERIFY(ticks.wait(kBoundMs));
     QVERIFY(timer.restUnlessResumedSince(timer.resumes(), std::chrono::milliseconds(20)));
@@ -234,8 +234,8 @@ void TestTickTimer::wakeInTicksOnceThenRests()
 
 void TestTickTimer::skipTicksAgainAfterTheSkippedPeriods()
 {
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     QVERIFY(ticks.wait(kBoundMs));
     // One period skips nothing.
@@ -251,8 +251,8 @@ void TestTickTimer::skipTicksAgainAfterTheSkippedPeriods()
 
 void TestTickTimer::stopWhileRestingStaysStopped()
 {
-    TTickTimer timer;
-    QSignalSpy ticks(&timer, &TTickTimer::timeout);
+    TickTimer timer;
+    QSignalSpy ticks(&timer, &TickTimer::timeout);
     timer.start();
     QVERIFY(timer.restUnlessResumedSince(timer.resumes(), std::chrono::milliseconds(5)));
     timer.stop();
