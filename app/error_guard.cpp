@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+using namespace evalq74::link;
+
 namespace evalq74 {
 
 namespace {

@@ -44,6 +44,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+using namespace evalq74::link;
+
 using evalq74::Guarded;
 
 namespace {

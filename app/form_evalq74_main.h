@@ -353,9 +353,9 @@ public:
     TComm32* const Comm32;
     /// Link and polling state (RxData, ReplyReady, WaitForAsyncReply, ActualParameterIndex,
     /// TrackingEnabled) and the exchanges over Comm32.
-    BoardLink Link;
+    evalq74::link::BoardLink Link;
     /// Admits one operation at a time: every command the user gives and the window's close.
-    OperationGate Operations;
+    evalq74::link::OperationGate Operations;
     /// The polling cycle over Link with its 1 ms tick (Timer, TimeStamp, InTimer); the tick
     /// rests while no port is open.
     evalq74::status::PollingDriver* Polling = nullptr;

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace evalq74::link;
+
 namespace evalq74::app {
 
 namespace {

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace evalq74::link {
 class BoardLink;
 class OperationGate;
 class PortWatcher;
+}
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -36,9 +38,9 @@ QString PortItemCaption(const QString& itemText);
 /// What the port's life works on, all owned by the window; it reaches nothing else.
 struct PortLifeWiring {
     TComm32& Serial;
-    BoardLink& Link;
+    evalq74::link::BoardLink& Link;
     /// Runs a reopen as one operation, and tells whether one runs now.
-    OperationGate& Operations;
+    evalq74::link::OperationGate& Operations;
     /// The Interface menu; the part adds the reopen item at its end.
     QMenu* InterfaceMenu = nullptr;
     /// Interface > Open; the part fills it with one radio item per port.
@@ -109,19 +111,19 @@ private:
     QActionGroup* portItemGroup_ = nullptr;
     QAction* reopenItem_ = nullptr;
     QAction* checkedMenuItem_ = nullptr;
-    PortWatcher* portWatch_ = nullptr;
+    evalq74::link::PortWatcher* portWatch_ = nullptr;
     /// Every 250 ms while a port is open or a lost one is awaited: caption, return of the port.
     QTimer* linkWatchTimer_ = nullptr;
     /// Runs what waits for the operation under way to end (the loss message, a reopen).
     QTimer* idleTimer_ = nullptr;
     /// The Interface > Open entries as last listed, in menu order.
-    std::vector<PortMenuEntry> portEntries_;
+    std::vector<evalq74::link::PortMenuEntry> portEntries_;
     /// The entry of the port open now (or lost last).
-    PortMenuEntry openEntry_;
+    evalq74::link::PortMenuEntry openEntry_;
     /// The device node the open port's path led to when it opened.
     QString openDeviceNode_;
     /// The lost port that is awaited back; none while a port is open or after a Close.
-    std::optional<LostPort> awaitedPort_;
+    std::optional<evalq74::link::LostPort> awaitedPort_;
     /// The loss message still to be shown; empty when none.
     QString pendingLossMessage_;
     /// The loss of the awaited port was told; no more until a reopened link is up again.

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+using namespace evalq74::link;
+
 namespace evalq74::cli {
 
 OfflineWindow::OfflineWindow()

@@ -55,7 +55,7 @@ public:
     void Run(const std::function<void()>& operation);
 
     /// The link and polling state.
-    BoardLink& Link() { return link_; }
+    evalq74::link::BoardLink& Link() { return link_; }
     /// The exchange of user operations.
     BoardExchange& Exchange() { return exchange_; }
     /// The polling driver (Polling::On), else nullptr.
@@ -66,7 +66,7 @@ public:
 private:
     QString device_;
     TComm32 comm_;
-    BoardLink link_;
+    evalq74::link::BoardLink link_;
     BoardLinkExchange exchange_;
     std::unique_ptr<status::PollingDriver> poller_;
     // The context of the port's connections to the link; gone first, so no event reaches a

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <optional>
 
+using namespace evalq74::link;
+
 namespace evalq74::cli {
 
 namespace {

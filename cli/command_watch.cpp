@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+using namespace evalq74::link;
+
 namespace evalq74::cli {
 
 namespace {

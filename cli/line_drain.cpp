@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace evalq74::link;
+
 namespace evalq74::cli {
 
 namespace {

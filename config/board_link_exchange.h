@@ -2,7 +2,9 @@
 
 #include "config/board_exchange.h"
 
+namespace evalq74::link {
 class BoardLink;
+}
 
 /// BoardExchange over the window's BoardLink: every exchange is SendCommand(1, command, type,
 /// 0, value, true, true), its reply value taken from RxData. UI thread only.
@@ -10,7 +12,7 @@ class BoardLinkExchange final : public BoardExchange
 {
 public:
     /// An exchange through link, which must outlive it.
-    explicit BoardLinkExchange(BoardLink &link) : link_(link) {}
+    explicit BoardLinkExchange(evalq74::link::BoardLink &link) : link_(link) {}
 
     /// BoardLink::SuspendTracking.
     void SuspendTracking() override;
@@ -20,5 +22,5 @@ public:
     void ResumeTracking() override;
 
 private:
-    BoardLink &link_;
+    evalq74::link::BoardLink &link_;
 };

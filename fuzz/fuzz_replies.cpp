@@ -34,6 +34,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+using namespace evalq74::link;
+
 namespace {
 
 // Bytes the model lets wait at most, well inside the component's 4096-byte input queue.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace evalq74::link {
+
 /// An error that ends an operation with the board; its message is shown to the user as it stands.
 class BoardError : public std::runtime_error {
 public:
@@ -17,3 +19,5 @@ class LinkLostError : public BoardError {
 public:
     LinkLostError() : BoardError("The link to the board was lost.") {}
 };
+
+} // namespace evalq74::link

@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+namespace evalq74::link {
+
 void PumpPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -144,3 +146,5 @@ void BoardLink::ReceiveReply(std::int32_t Count)
         emit pollReplyTaken();
     }
 }
+
+} // namespace evalq74::link

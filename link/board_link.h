@@ -9,6 +9,8 @@
 #include <functional>
 
 class TCustomComm32;
+namespace evalq74::link {
+
 
 /// Handles every pending event of the calling thread except user input, then returns: the pump of the waits.
 void PumpPendingEvents();
@@ -93,3 +95,5 @@ private:
     class WaitScope;
     void RefuseInsideWait() const;
 };
+
+} // namespace evalq74::link

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+namespace evalq74::link {
+
 void ConfigureBoardPort(TCustomComm32 &comm)
 {
     comm.SetBaudRate(cbr115200);
@@ -39,3 +41,5 @@ std::string CouldNotOpenPortText(std::uint32_t error, const std::string &portNam
         text += "\n" + reason;
     return text;
 }
+
+} // namespace evalq74::link

@@ -6,6 +6,8 @@
 #include <string>
 
 class TCustomComm32;
+namespace evalq74::link {
+
 
 /// Gives the serial component the board's line settings: 115200 baud, 8N1, no handshake, the
 /// monitor reporting received characters only. UI thread.
@@ -20,3 +22,5 @@ std::uint32_t OpenBoardPort(TCustomComm32 &comm, const QString &device);
 /// given) and the reason OpenFailureReason gives for error and the kind of port (nothing more
 /// when it gives none), e.g. "ttyACM0: The port is in use by another program.".
 std::string CouldNotOpenPortText(std::uint32_t error, const std::string &portName = {}, bool boardPort = false);
+
+} // namespace evalq74::link

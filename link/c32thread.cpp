@@ -5,6 +5,9 @@
 #include <utility>
 
 namespace platform = evalq74::platform;
+using namespace evalq74::link;
+
+namespace evalq74::link {
 
 SerialQueues::SerialQueues(platform::SerialDevice& device, std::size_t capacity, char eventChar, bool nullStrip,
                            bool reportTxEmpty)
@@ -238,6 +241,8 @@ std::uint32_t SerialQueues::TakeErrors()
     errors_ = 0;
     return errors;
 }
+
+} // namespace evalq74::link
 
 TC32Thread::TC32Thread(platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
                        QObject* AContext, std::size_t ARxThreshold, std::function<void()> ARxWake)

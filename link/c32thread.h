@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+namespace evalq74::link {
+
 /// The component's input queue and unsent output, shared by the UI thread and the monitor;
 /// every member may be called from either thread.
 class SerialQueues {
@@ -102,6 +104,8 @@ private:
 /// I/O error); it is none of the nine line events and no event mask filters it.
 inline constexpr std::uint32_t C32DeviceLostBit = 0x80000000u;
 
+} // namespace evalq74::link
+
 /// The monitor thread: waits for line events with no time limit and hands each one to the
 /// thread that created it (the context object's); a later event waits until the previous one
 /// ran there. Changes of the modem inputs wake it through a ModemChangeWatch beside it, when
@@ -114,7 +118,7 @@ public:
     /// the input queue could hold ARxThreshold bytes.
     /// ARxWake, when given, is called on this thread for a notification HoldRx keeps back,
     /// instead of waking the context's thread.
-    TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, SerialQueues& AQueues,
+    TC32Thread(evalq74::platform::SerialDevice& AHandle, TC32EventType AEvents, evalq74::link::SerialQueues& AQueues,
                QObject* AContext, std::size_t ARxThreshold = 1, std::function<void()> ARxWake = {});
     /// Raises the close signal and waits until the thread has ended.
     ~TC32Thread() override;
@@ -168,7 +172,7 @@ private:
     void RunHandOver(bool fromReady);
 
     evalq74::platform::SerialDevice& FHandle;
-    SerialQueues& FQueues;
+    evalq74::link::SerialQueues& FQueues;
     QObject* FContext;
     std::uint32_t FMask;
     // Bytes the input queue should hold before a received-characters event is worth a wake-up,

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 namespace platform = evalq74::platform;
+using namespace evalq74::link;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <memory>
 
 class TC32Thread;
+namespace evalq74::link {
 class SerialQueues;
+}
 namespace evalq74::platform {
 class SerialDevice;
 }
@@ -31,6 +33,8 @@ enum TFlowControl { fcNone, fcCTS, fcDTR, fcSoftware, fcDefault, fcRTSToggle };
 enum TComm32Option { osParityCheck, osDsrSensitivity, osIgnoreXOff, osErrorChar, osNullStrip };
 /// Line events the monitor can report.
 enum TC32EventState { evBreak, evCTS, evDSR, evError, evRing, evRlsd, evRxChar, evRxFlag, evTxEmpty };
+
+namespace evalq74::link {
 
 /// A set of enumeration members (members are 0..31).
 template <typename E>
@@ -62,10 +66,14 @@ private:
     std::uint32_t bits_ = 0;
 };
 
+} // namespace evalq74::link
+
 /// Set of TComm32Option.
-using TComm32Options = Comm32Set<TComm32Option>;
+using TComm32Options = evalq74::link::Comm32Set<TComm32Option>;
 /// Set of TC32EventState.
-using TC32EventType = Comm32Set<TC32EventState>;
+using TC32EventType = evalq74::link::Comm32Set<TC32EventState>;
+
+namespace evalq74::link {
 
 /// Status-word bit of a line event (evRxChar 0x0001 ... evRing 0x0100).
 constexpr std::uint32_t C32EventBit(TC32EventState e)
@@ -111,6 +119,8 @@ inline constexpr std::uint32_t CE_BREAK = 0x0010;
 
 /// ProviderSubType reported by OnOpen for an opened terminal device (an RS-232 port).
 inline constexpr std::uint32_t C32ProviderRs232 = 1;
+
+} // namespace evalq74::link
 
 /// The serial component: one terminal device, its settings, transfers and line events.
 /// Every member is called on the thread that owns the object (the UI thread); it never throws.
@@ -302,7 +312,7 @@ private:
     TParity FParity = paNone;
     TStopbits FStopbits = sb10;
     TDatabits FDatabits = da8;
-    TC32EventType FMonitorEvents = C32AllEvents;
+    TC32EventType FMonitorEvents = evalq74::link::C32AllEvents;
     std::int32_t FReadBufferSize = 4096;
     std::int32_t FWriteBufferSize = 2048;
     TFlowControl FFlowControl = fcDefault;
@@ -316,7 +326,7 @@ private:
     bool FHoldRx = false;
 
     std::unique_ptr<evalq74::platform::SerialDevice> FHandle;
-    std::unique_ptr<SerialQueues> FQueues;
+    std::unique_ptr<evalq74::link::SerialQueues> FQueues;
     std::unique_ptr<TC32Thread> FThread;
     std::uint32_t FErrors = 0;
     std::uint64_t FGeneration = 0;

@@ -1,5 +1,7 @@
 #include "link/datagram.h"
 
+namespace evalq74::link {
+
 std::string FormatDatagram(const Datagram &bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -13,3 +15,5 @@ std::string FormatDatagram(const Datagram &bytes)
     }
     return text;
 }
+
+} // namespace evalq74::link

@@ -5,17 +5,21 @@
 #include <cstdint>
 #include <string>
 
+namespace evalq74::link {
+
 /// Length in bytes of every datagram exchanged with the board.
 inline constexpr std::size_t DatagramSize = 9;
 
 /// Raw bytes of one 9-byte datagram, in wire order.
 using Datagram = std::array<std::uint8_t, DatagramSize>;
 
+} // namespace evalq74::link
+
 /// A command to the board: address, command, type, motor, value bytes 4..7 most significant first, checksum.
-using CommandDatagram = Datagram;
+using CommandDatagram = evalq74::link::Datagram;
 
 /// A reply from the board: only the value bytes 4..7 mean anything to the host, nothing is validated.
-using ReplyDatagram = Datagram;
+using ReplyDatagram = evalq74::link::Datagram;
 
 /// Command numbers (byte 1 of a command datagram) that the tool sends.
 enum BoardCommand : std::uint8_t {
@@ -27,6 +31,8 @@ enum BoardCommand : std::uint8_t {
     cmdDriverEnable = 64,
     cmdClockSelect = 65,
 };
+
+namespace evalq74::link {
 
 /// Sum of bytes 0 to 7 modulo 256, the checksum carried in byte 8.
 constexpr std::uint8_t DatagramChecksum(const Datagram &bytes)
@@ -118,3 +124,5 @@ static_assert(DatagramLongValue(BuildReplyDatagram(2, 1, 100, 6, INT32_MAX)) == 
 static_assert(DatagramWordValue(BuildReplyDatagram(2, 1, 100, 6, 0x0300)) == 768);
 static_assert(DatagramByteValue(BuildReplyDatagram(2, 1, 100, 6, -64)) == 0xC0);
 static_assert(HasValidChecksum(BuildReplyDatagram(2, 1, 100, 6, 12345)));
+
+} // namespace evalq74::link

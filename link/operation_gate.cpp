@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace evalq74::link {
+
 bool OperationGate::Run(const void *key, Request request)
 {
     if (busy_) {
@@ -33,3 +35,5 @@ void OperationGate::RunAdmitted(const Request &request)
     } release{busy_};
     request();
 }
+
+} // namespace evalq74::link

@@ -3,6 +3,8 @@
 #include <deque>
 #include <functional>
 
+namespace evalq74::link {
+
 /// Admits one operation on the board at a time. An operation asked for while another runs
 /// (a timer, a queued event or a hand-over inside the running one's wait) is held and run
 /// after it, in the order asked; one held request per key, so the queue never grows past the
@@ -33,3 +35,5 @@ private:
     bool busy_ = false;
     std::deque<Held> held_;
 };
+
+} // namespace evalq74::link

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace evalq74::link {
+
 namespace {
 
 char AsciiUpper(char c)
@@ -212,3 +214,5 @@ std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::v
     }
     return std::nullopt;
 }
+
+} // namespace evalq74::link

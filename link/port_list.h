@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace evalq74::link {
+
 /// USB vendor id of the evaluation board.
 inline constexpr std::uint16_t BoardUsbVendorId = 0x16D0;
 
@@ -104,3 +106,5 @@ struct LostPort {
 /// under another name; none if it is not back.
 std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::vector<PortMenuEntry> &present,
                                               bool pathPresent);
+
+} // namespace evalq74::link

@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+namespace evalq74::link {
+
 PortWatcher::PortWatcher(QObject* parent)
     : QObject(parent)
 {
@@ -21,3 +23,5 @@ bool PortWatcher::Watching() const
 {
     return notifier_ != nullptr;
 }
+
+} // namespace evalq74::link

@@ -8,6 +8,8 @@
 #include <vector>
 
 class QSocketNotifier;
+namespace evalq74::link {
+
 
 /// Watches serial ports come and go through the device manager and emits OnChange on the
 /// thread that made it, in its event loop; without a device manager it never emits.
@@ -29,3 +31,5 @@ private:
     evalq74::platform::PortHotplugMonitor monitor_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+} // namespace evalq74::link

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace evalq74::link;
+
 namespace {
 
 // Start configuration: what the board's firmware loads at power-up, chosen so that the

@@ -15,6 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace evalq74::link;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -5,6 +5,8 @@
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
 
+using namespace evalq74::link;
+
 PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint32_t now)
 {
     // A reply held back for this tick is taken first, so the tick can send the next request.

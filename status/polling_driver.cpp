@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace evalq74::link;
+
 namespace evalq74::status {
 
 PollingDriver::PollingDriver(BoardLink &link, QObject *parent)

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 
+namespace evalq74::link {
 class BoardLink;
+}
 class TickTimer;
 
 namespace evalq74::status {
@@ -48,7 +50,7 @@ public:
 
     /// Drives the polling over link, which must outlive it. Create it before link's port
     /// opens: the tick's wake goes to the serial component for its next Open.
-    explicit PollingDriver(BoardLink &link, QObject *parent = nullptr);
+    explicit PollingDriver(evalq74::link::BoardLink &link, QObject *parent = nullptr);
     ~PollingDriver() override;
 
     /// Starts the tick (at start-up and when a port opens); it stops itself at its first tick
@@ -88,7 +90,7 @@ signals:
 private:
     void TakePollReply();
 
-    BoardLink &link_;
+    evalq74::link::BoardLink &link_;
     TickTimer *timer_;
     std::uint32_t timeStamp_ = 0;
     bool inTimer_ = false;

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+using namespace evalq74::link;
+
 namespace {
 
 double Now(clockid_t clock)

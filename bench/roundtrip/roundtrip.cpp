@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace evalq74::link;
+
 namespace {
 
 double MedianExchangeMs(const BoardFaults &faults, int exchanges)

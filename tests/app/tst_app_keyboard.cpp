@@ -33,6 +33,8 @@
 
 #include <algorithm>
 
+using namespace evalq74::link;
+
 namespace {
 
 // The access key a caption marks with "&", as an upper-case letter; empty when it has none.

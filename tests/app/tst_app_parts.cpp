@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace evalq74::link;
+
 class TstAppParts : public QObject
 {
     Q_OBJECT

@@ -41,6 +41,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace evalq74::link;
+
 namespace {
 
 using evalq74::files::ConfigKeyIndex;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+using namespace evalq74::link;
+
 namespace {
 
 struct FieldCase {

@@ -28,6 +28,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace evalq74::link;
+
 namespace {
 
 struct FieldCase {

@@ -11,6 +11,8 @@
 
 #include <signal.h>
 
+using namespace evalq74::link;
+
 namespace {
 
 constexpr std::uint8_t RegisterFieldParameters[] = {160, 161, 140, 162, 167, 184, 185, 186, 187,

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+using namespace evalq74::link;
+
 Q_DECLARE_METATYPE(Datagram)
 
 namespace {

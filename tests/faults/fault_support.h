@@ -41,7 +41,7 @@ inline const QString NoResponse = QStringLiteral("The board does not respond!");
 
 /// The suspend's 500 ms, the reply's 1200 ms, and room for a slow machine (sanitizers): a wait
 /// that restarts on every event, or never ends, goes far past it.
-inline constexpr std::uint32_t OperationCeilingMs = BoardLink::SuspendTimeoutMs + BoardLink::ReplyTimeoutMs + 4000;
+inline constexpr std::uint32_t OperationCeilingMs = evalq74::link::BoardLink::SuspendTimeoutMs + evalq74::link::BoardLink::ReplyTimeoutMs + 4000;
 
 /// A value in the field's range that differs between neighbouring seeds (check boxes and
 /// two-item lists alternate); INTPOL stays clear, so MRES keeps its own value.

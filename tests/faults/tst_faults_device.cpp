@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 
 using namespace faults;
+using namespace evalq74::link;
 
 namespace {
 

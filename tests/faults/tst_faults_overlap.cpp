@@ -19,6 +19,7 @@
 #include <optional>
 
 using namespace faults;
+using namespace evalq74::link;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 using namespace faults;
+using namespace evalq74::link;
 
 Q_DECLARE_METATYPE(BoardFaults)
 

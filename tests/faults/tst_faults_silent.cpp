@@ -21,6 +21,7 @@
 #include <functional>
 
 using namespace faults;
+using namespace evalq74::link;
 
 class TestFaultsSilent : public QObject {
     Q_OBJECT

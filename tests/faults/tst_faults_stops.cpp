@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace faults;
+using namespace evalq74::link;
 
 class TestFaultsStops : public QObject {
     Q_OBJECT

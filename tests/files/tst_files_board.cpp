@@ -29,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+using namespace evalq74::link;
+
 namespace {
 
 QString Describe(const std::vector<CommandDatagram>& frames)

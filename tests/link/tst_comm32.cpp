@@ -15,6 +15,8 @@
 
 #include <sys/file.h>
 
+using namespace evalq74::link;
+
 namespace {
 
 // Records every event a component fires, in order; the context of its connections.

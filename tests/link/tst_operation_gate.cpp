@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using namespace evalq74::link;
+
 class TestOperationGate : public QObject {
     Q_OBJECT
 

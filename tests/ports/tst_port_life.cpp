@@ -25,6 +25,8 @@
 
 #include <unistd.h>
 
+using namespace evalq74::link;
+
 namespace {
 
 const QString Base = QStringLiteral("KVXQ74-EVAL - V1.06");

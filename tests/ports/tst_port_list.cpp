@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace evalq74::link;
+
 using Names = std::vector<std::string>;
 using UsbPorts = std::vector<UsbSerialPortInfo>;
 

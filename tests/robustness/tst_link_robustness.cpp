@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace evalq74::link;
+
 class TestLinkRobustness : public QObject
 {
     Q_OBJECT

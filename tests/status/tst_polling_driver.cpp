@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace evalq74::link;
+
 using evalq74::status::PollingDriver;
 
 namespace {

@@ -27,6 +27,8 @@
 
 #include <vector>
 
+using namespace evalq74::link;
+
 Q_DECLARE_METATYPE(TNewLedColor)
 
 namespace {
