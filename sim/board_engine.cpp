@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace evalq74::sim {
+
 using namespace evalq74::link;
 
 namespace {
@@ -428,3 +430,5 @@ void BoardEngine::UpdateStatus(double dt)
         && Field(167, 0, 15) != 0)
         shortToGround_ = true;
 }
+
+} // namespace evalq74::sim

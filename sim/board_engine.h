@@ -7,6 +7,8 @@
 #include <optional>
 #include <random>
 
+namespace evalq74::sim {
+
 /// Physical conditions around the simulated motor that no command sets; tests and program options change them.
 struct BoardConditions {
     /// Mechanical load as a fraction of the torque at full current; negative: a built-in slowly varying load.
@@ -124,3 +126,5 @@ private:
     bool openLoad_ = false;
     bool loadWatchFlag_ = false;
 };
+
+} // namespace evalq74::sim

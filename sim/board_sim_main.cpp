@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 namespace {
 

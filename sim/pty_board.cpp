@@ -15,6 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace evalq74::sim {
+
 using namespace evalq74::link;
 
 namespace {
@@ -371,3 +373,5 @@ void PtyBoard::Run()
         }
     }
 }
+
+} // namespace evalq74::sim

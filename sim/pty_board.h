@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace evalq74::sim {
+
 /// Line faults of the simulated board; they apply to every reply sent after they are set.
 struct BoardFaults {
     /// Log commands but neither run nor answer them, like a board that has hung.
@@ -118,3 +120,5 @@ private:
     std::mutex stopMutex_;
     std::thread thread_;
 };
+
+} // namespace evalq74::sim

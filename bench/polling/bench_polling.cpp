@@ -45,6 +45,8 @@
 #include <thread>
 #include <vector>
 
+using namespace evalq74::sim;
+
 extern char **environ;
 
 namespace {

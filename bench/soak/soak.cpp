@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+using namespace evalq74::sim;
+
 namespace {
 
 double ResidentMiB()

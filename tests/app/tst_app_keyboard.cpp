@@ -34,6 +34,7 @@
 #include <algorithm>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 namespace {
 

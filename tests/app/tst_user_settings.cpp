@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+using namespace evalq74::sim;
+
 namespace {
 
 // A window started as the program starts it, with the board's port on its command line.

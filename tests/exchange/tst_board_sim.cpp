@@ -12,6 +12,7 @@
 #include <signal.h>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 namespace {
 

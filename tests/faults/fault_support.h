@@ -54,7 +54,7 @@ inline int FieldValue(const ParameterField &field, int seed)
 }
 
 /// Stores every field of reg on the board as FieldValue(seed).
-inline void PinRegister(PtyBoard &board, RegisterId reg, int seed)
+inline void PinRegister(evalq74::sim::PtyBoard &board, RegisterId reg, int seed)
 {
     for (const ParameterField &field : FieldsOf(reg))
         board.SetParameter(field.parameter, FieldValue(field, seed));
@@ -227,7 +227,7 @@ private:
 };
 
 /// How many read requests for parameter the board received (since its last ClearReceived).
-inline std::size_t ReadsOf(const PtyBoard &board, int parameter)
+inline std::size_t ReadsOf(const evalq74::sim::PtyBoard &board, int parameter)
 {
     std::size_t n = 0;
     for (const CommandDatagram &d : board.ReceivedCommands())
@@ -251,7 +251,7 @@ inline constexpr int Before = 1;
 inline constexpr int After = 0;
 
 /// Stores every field of the five registers on the board as FieldValue(seed).
-inline void PinAll(PtyBoard &board, int seed)
+inline void PinAll(evalq74::sim::PtyBoard &board, int seed)
 {
     for (const RegisterInfo &reg : Registers)
         PinRegister(board, reg.id, seed);

@@ -19,6 +19,7 @@
 
 using namespace faults;
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 Q_DECLARE_METATYPE(BoardFaults)
 

@@ -22,6 +22,7 @@
 
 using namespace faults;
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 class TestFaultsSilent : public QObject {
     Q_OBJECT

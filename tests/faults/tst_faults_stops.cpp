@@ -18,6 +18,7 @@
 
 using namespace faults;
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 class TestFaultsStops : public QObject {
     Q_OBJECT

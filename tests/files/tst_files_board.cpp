@@ -30,6 +30,7 @@
 #include <vector>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 namespace {
 

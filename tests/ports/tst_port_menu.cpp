@@ -22,6 +22,8 @@
 
 #include <vector>
 
+using namespace evalq74::sim;
+
 namespace {
 
 bool AllEnabled(const std::array<QWidget*, 19> &controls, bool enabled)

@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 class TestLinkRobustness : public QObject
 {

@@ -31,7 +31,7 @@ inline bool IsStatusRead(const CommandDatagram &d)
 class LiveWindow {
 public:
     /// A board with the given faults; extraDevices are listed after the board's port.
-    explicit LiveWindow(const BoardFaults &faults = {}, const QStringList &extraDevices = {})
+    explicit LiveWindow(const evalq74::sim::BoardFaults &faults = {}, const QStringList &extraDevices = {})
         : Board(faults),
           dialogs_([this](const QString &text, MessageKind kind, MessageButtons buttons) {
               Dialogs.push_back({text, kind, buttons});
@@ -114,7 +114,7 @@ public:
     }
 
     /// The simulated board.
-    PtyBoard Board;
+    evalq74::sim::PtyBoard Board;
 
 private:
     ScopedMessageDialogHandler dialogs_;

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QToolTip>
 
+using namespace evalq74::sim;
+
 namespace {
 
 QImage Chart(TFormEvalQ74Main &w)

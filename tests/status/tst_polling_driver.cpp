@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 using evalq74::status::PollingDriver;
 

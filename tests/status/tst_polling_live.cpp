@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace evalq74::link;
+using namespace evalq74::sim;
 
 Q_DECLARE_METATYPE(TNewLedColor)
 
