@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+using namespace evalq74::config;
+
 namespace evalq74::app {
 
 namespace {

@@ -7,10 +7,13 @@
 
 #include <memory>
 
-class ControlAccess;
 class QFile;
 class QWidget;
+
+namespace evalq74::config {
+class ControlAccess;
 struct DriverFields;
+}
 
 namespace evalq74::app {
 
@@ -35,12 +38,12 @@ public:
     FileDialog LogDialog;
 
     /// Asks for a file and writes the controls' values into it, keeping its other lines.
-    void Save(const ControlAccess& controls);
+    void Save(const evalq74::config::ControlAccess& controls);
     /// Asks for a file and puts its values into the controls; true when it did, so the caller
     /// writes the registers to the board.
-    bool Load(ControlAccess& controls, const DriverFields& fields);
+    bool Load(evalq74::config::ControlAccess& controls, const evalq74::config::DriverFields& fields);
     /// Checks the register fields, asks for a file and writes their datagrams into it.
-    void Export(const ControlAccess& controls);
+    void Export(const evalq74::config::ControlAccess& controls);
     /// Ends a running log, asks for a file and starts logging into it.
     void StartLogging();
     /// Ends logging and closes the log.

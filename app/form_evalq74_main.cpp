@@ -45,14 +45,12 @@
 #include <initializer_list>
 
 using namespace evalq74::link;
+using namespace evalq74::config;
 
 using evalq74::Guarded;
 
 namespace {
 
-using evalq74::config::ControlKind;
-using evalq74::config::ControlSpecOf;
-using evalq74::config::ControlText;
 
 constexpr int kClientWidth = 538;
 constexpr int kClientHeight = 508;
@@ -103,10 +101,10 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, i
     return placed(widget, name, x, y, std::max(width, hint.width()), std::max(height, hint.height()));
 }
 
-QComboBox* listBox(QWidget* parent, const char* name, const evalq74::config::ControlSpec& spec, int x, int y, int width, int height)
+QComboBox* listBox(QWidget* parent, const char* name, const ControlSpec& spec, int x, int y, int width, int height)
 {
     auto* widget = new QComboBox(parent);
-    widget->addItems(evalq74::config::ControlItems(spec));
+    widget->addItems(ControlItems(spec));
     widget->setCurrentIndex(spec.start);
     widget->view()->setMinimumWidth(widget->view()->sizeHintForColumn(0) + 8);
     return placed(widget, name, x, y, width, height);

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace evalq74::config;
+
 namespace {
 
 void getRegister(TFormEvalQ74Main &w, RegisterId reg)

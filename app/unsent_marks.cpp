@@ -11,6 +11,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+using namespace evalq74::config;
+
 namespace evalq74::app {
 
 namespace {

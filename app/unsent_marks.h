@@ -22,7 +22,7 @@ public:
     UnsentMarks(QWidget &window, QTabWidget &pages);
 
     /// The register's Get or Set completed: its controls hold what the board holds.
-    void Reported(RegisterId reg);
+    void Reported(evalq74::config::RegisterId reg);
     /// A configuration file was loaded into the controls: all of them are unsent.
     void Loaded();
     /// Shows or hides each mark and colours the tabs for the controls' values now.
@@ -31,8 +31,8 @@ public:
 private:
     QWidget &window_;
     QTabWidget &pages_;
-    config::ReportedValues reported_;
-    std::vector<std::pair<const ParameterField *, QWidget *>> marks_;
+    evalq74::config::ReportedValues reported_;
+    std::vector<std::pair<const evalq74::config::ParameterField *, QWidget *>> marks_;
 };
 
 } // namespace evalq74::app

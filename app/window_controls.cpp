@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace evalq74::config;
+
 namespace {
 
 // A typed number beyond the range reads as the nearest limit, as the box shows it when editing ends.

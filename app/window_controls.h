@@ -13,7 +13,7 @@ void SelectListText(QComboBox &list, const QString &text);
 
 /// The window's controls found by component name (every widget's objectName is its name), for
 /// the widget-free logic. UI thread only.
-class WindowControls final : public ControlAccess
+class WindowControls final : public evalq74::config::ControlAccess
 {
 public:
     /// Controls of window, which must outlive this.
@@ -62,4 +62,4 @@ private:
 };
 
 /// The window's state fields that the register operations and calculators keep current.
-DriverFields WindowDriverFields(TFormEvalQ74Main &window);
+evalq74::config::DriverFields WindowDriverFields(TFormEvalQ74Main &window);

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 using namespace evalq74::link;
+using namespace evalq74::config;
 
 namespace evalq74::cli {
 

@@ -22,9 +22,9 @@ namespace evalq74::cli {
 /// with the INTPOL box's reaction bound as in the window. UI thread only.
 struct OfflineWindow {
     /// Every control the register map, the calculators, the files and Step/Dir use.
-    ValueHolderControls Controls;
+    evalq74::config::ValueHolderControls Controls;
     /// The state fields the register operations keep current.
-    DriverFieldValues Fields;
+    evalq74::config::DriverFieldValues Fields;
 
     /// A fresh window.
     OfflineWindow();
@@ -57,7 +57,7 @@ public:
     /// The link and polling state.
     evalq74::link::BoardLink& Link() { return link_; }
     /// The exchange of user operations.
-    BoardExchange& Exchange() { return exchange_; }
+    evalq74::config::BoardExchange& Exchange() { return exchange_; }
     /// The polling driver (Polling::On), else nullptr.
     status::PollingDriver* Poller() { return poller_.get(); }
     /// The device path as given.
@@ -67,7 +67,7 @@ private:
     QString device_;
     TComm32 comm_;
     evalq74::link::BoardLink link_;
-    BoardLinkExchange exchange_;
+    evalq74::config::BoardLinkExchange exchange_;
     std::unique_ptr<status::PollingDriver> poller_;
     // The context of the port's connections to the link; gone first, so no event reaches a
     // link that is being destroyed.

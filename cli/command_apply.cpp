@@ -9,6 +9,8 @@
 #include "config/register_ops.h"
 #include "files/config_controls.h"
 
+using namespace evalq74::config;
+
 namespace evalq74::cli {
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <climits>
 
+using namespace evalq74::config;
+
 namespace evalq74::cli {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "platform/file_name.h"
 #include "platform/ini_profile.h"
 
+using namespace evalq74::config;
+
 
 namespace evalq74::cli {
 

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+using namespace evalq74::config;
+
 namespace evalq74::cli {
 
 std::pair<std::string, std::string> FileSectionAndKey(std::size_t index)

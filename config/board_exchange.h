@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace evalq74::config {
+
 /// The board exchanges of a user operation: suspend the polling, exchange datagrams one at a
 /// time, resume the polling. UI thread only.
 class BoardExchange
@@ -18,3 +20,5 @@ public:
     /// Restarts the status polling at its first parameter.
     virtual void ResumeTracking() = 0;
 };
+
+} // namespace evalq74::config

@@ -2,6 +2,8 @@
 
 #include "link/board_link.h"
 
+namespace evalq74::config {
+
 void BoardLinkExchange::SuspendTracking()
 {
     link_.SuspendTracking();
@@ -19,3 +21,5 @@ void BoardLinkExchange::ResumeTracking()
 {
     link_.ResumeTracking();
 }
+
+} // namespace evalq74::config

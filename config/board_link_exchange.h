@@ -6,6 +6,8 @@ namespace evalq74::link {
 class BoardLink;
 }
 
+namespace evalq74::config {
+
 /// BoardExchange over the window's BoardLink: every exchange is SendCommand(1, command, type,
 /// 0, value, true, true), its reply value taken from RxData. UI thread only.
 class BoardLinkExchange final : public BoardExchange
@@ -24,3 +26,5 @@ public:
 private:
     evalq74::link::BoardLink &link_;
 };
+
+} // namespace evalq74::config

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace evalq74::config {
+
 std::optional<double> PeakCurrent(double senseVoltage, std::uint32_t currentScale, double rSense)
 {
     if (!(rSense > 0.0))
@@ -101,3 +103,5 @@ void RecalculateSpeed(ControlAccess &controls, const DriverFields &fields)
     controls.SetCaption(QStringLiteral("StaticMotorRPM"), texts.first);
     controls.SetCaption(QStringLiteral("StaticMotorRPS"), texts.second);
 }
+
+} // namespace evalq74::config

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+namespace evalq74::config {
+
 /// Two calculated results as the window shows them; empty texts mean "no result".
 struct CalculatedTexts {
     QString first;  ///< RMS current (A) or rpm.
@@ -56,3 +58,5 @@ void RecalculateCurrent(ControlAccess &controls, const DriverFields &fields);
 /// Velocity calculation (CbMotorFullStepsChange): rpm and rps from ActualVelocity, the
 /// CbMotorFullSteps text, MotorMicroSteps and DoubleEdge into StaticMotorRPM and StaticMotorRPS.
 void RecalculateSpeed(ControlAccess &controls, const DriverFields &fields);
+
+} // namespace evalq74::config

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace evalq74::config {
+
 /// Reads and writes the window's control values by component name, with the rules of the
 /// control kinds: lists by item index (-1 = none), check boxes by state, integer boxes by
 /// whole number, value boxes by caption. An unknown name or a control of another kind throws
@@ -57,3 +59,5 @@ public:
     /// Enables or disables a control.
     virtual void SetEnabled(const QString &name, bool enabled) = 0;
 };
+
+} // namespace evalq74::config

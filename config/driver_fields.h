@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace evalq74::config {
+
 /// The window's state fields that the register operations, the calculators and the Step/Dir
 /// panel keep current, bound by reference to the window's own members. UI thread only.
 struct DriverFields {
@@ -32,3 +34,5 @@ struct DriverFieldValues {
         return {CurrentScale, CurrentMinIndex, FTMin, FTMax, SenseVoltage, MotorMicroSteps, DoubleEdge, ActualVelocity};
     }
 };
+
+} // namespace evalq74::config

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace evalq74::config {
+
 namespace {
 
 constexpr int kSignificantDigits = 5;
@@ -77,3 +79,5 @@ QString FormatCalculated(double value)
         out.push_back(digitAt(k));
     return QString::fromStdString(out);
 }
+
+} // namespace evalq74::config

@@ -1,5 +1,7 @@
 #include "config/parameter_map.h"
 
+namespace evalq74::config {
+
 namespace {
 
 constexpr std::array<std::uint8_t, 4> bytesOf(std::int32_t value)
@@ -25,3 +27,5 @@ static_assert(roundTrip("CheckDrvCtrlIntpol", 1) == 1 && roundTrip("CheckDrvCtrl
 static_assert(roundTrip("EditChopConfHyst", 63) == 63 && roundTrip("EditLWSConfCurrentScale", 0) == 0);
 
 } // namespace
+
+} // namespace evalq74::config

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+namespace evalq74::config {
+
 /// The five configuration registers, in the order of whole-configuration operations.
 enum class RegisterId : std::uint8_t { DrvCtrl, ChopConf, FtConf, LwsConf, DrvConf };
 
@@ -41,8 +43,6 @@ struct RegisterInfo {
 
 /// Row builders of the parameter map.
 namespace ParameterMapDetail {
-using evalq74::config::ControlKind;
-using evalq74::config::ControlSpecOf;
 /// A check box row.
 constexpr ParameterField check(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c)
 {
@@ -163,3 +163,5 @@ constexpr int DecodeField(const ParameterField &field, std::span<const std::uint
     }
     return 0;
 }
+
+} // namespace evalq74::config

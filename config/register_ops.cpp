@@ -3,6 +3,8 @@
 #include "config/calculators.h"
 #include "link/datagram.h"
 
+namespace evalq74::config {
+
 namespace {
 
 constexpr int kIntpolMResIndex = 4; // "16"
@@ -110,3 +112,5 @@ void ApplyIntpolReaction(ControlAccess &controls)
         controls.SetEnabled(label, true);
     }
 }
+
+} // namespace evalq74::config

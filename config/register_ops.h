@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace evalq74::config {
+
 /// The component name of a control as a QString.
 QString ControlName(std::string_view control);
 
@@ -37,3 +39,5 @@ void RunRegisterFollowUp(RegisterId reg, RegisterOperation op, ControlAccess &co
 /// INTPOL reaction (CheckDrvCtrlIntpolClick): ticked selects MRES "16" and disables the MRES
 /// list and its label; clear enables both and keeps the index. Sends nothing.
 void ApplyIntpolReaction(ControlAccess &controls);
+
+} // namespace evalq74::config

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace evalq74::config {
+
 namespace {
 
 const QString kAcceleration = QStringLiteral("EditStepDirAcceleration");
@@ -103,3 +105,5 @@ std::optional<QString> RunStepDir(StepDirOperation op, BoardExchange &link, Cont
     link.ResumeTracking();
     return std::nullopt;
 }
+
+} // namespace evalq74::config

@@ -9,15 +9,17 @@
 
 #include <optional>
 
+namespace evalq74::config {
+
 /// The Step/Dir panel's board operations, one a button (ClockSelect: the clock list).
 enum class StepDirOperation { Rotate, Stop, MoveAbs, MoveRel, Enable, Disable, ClockSelect };
 
 /// Highest acceleration the acceleration box takes, pulses per second squared (lowest: 0).
 inline constexpr int StepDirMaxAcceleration
-    = evalq74::config::ControlSpecOf("EditStepDirAcceleration", evalq74::config::ControlKind::Integer).maximum;
+    = ControlSpecOf("EditStepDirAcceleration", ControlKind::Integer).maximum;
 /// Highest speed the velocity box takes either way, pulses per second (-this to this).
 inline constexpr int StepDirMaxVelocity
-    = evalq74::config::ControlSpecOf("EditStepDirVelocity", evalq74::config::ControlKind::Integer).maximum;
+    = ControlSpecOf("EditStepDirVelocity", ControlKind::Integer).maximum;
 
 /// Stop's acceleration when the acceleration box holds 0: the board's fastest ramp.
 inline constexpr std::int32_t StopFallbackAcceleration = 65535;
@@ -33,3 +35,5 @@ std::optional<QString> StepDirRefusal(StepDirOperation op, const ControlAccess &
 /// failing exchange (later datagrams, ActualVelocity and the display untouched, polling off).
 std::optional<QString> RunStepDir(StepDirOperation op, BoardExchange &link, ControlAccess &controls,
                                   const DriverFields &fields);
+
+} // namespace evalq74::config

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace evalq74::config {
+
 namespace {
 
 std::optional<int> parseWhole(const QString &text)
@@ -232,17 +234,15 @@ void ValueHolderControls::SetEnabled(const QString &name, bool enabled)
 
 void AddWindowControls(ValueHolderControls &controls)
 {
-    using evalq74::config::ControlKind;
-    using evalq74::config::ControlText;
-    for (const auto &spec : evalq74::config::ControlTable) {
+    for (const auto &spec : ControlTable) {
         const QString name = ControlText(spec.name);
         switch (spec.kind) {
         case ControlKind::List:
-            controls.AddList(name, evalq74::config::ControlItems(spec));
+            controls.AddList(name, ControlItems(spec));
             controls.SetListIndex(name, spec.start);
             break;
         case ControlKind::EditableList:
-            controls.AddEditableList(name, evalq74::config::ControlItems(spec), ControlText(spec.text));
+            controls.AddEditableList(name, ControlItems(spec), ControlText(spec.text));
             break;
         case ControlKind::CheckBox:
             controls.AddCheckBox(name);
@@ -261,3 +261,5 @@ void AddWindowControls(ValueHolderControls &controls)
         }
     }
 }
+
+} // namespace evalq74::config

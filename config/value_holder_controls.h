@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+namespace evalq74::config {
+
 /// Plain value holders standing in for the window's controls, keeping the control rules:
 /// integer boxes hold text (a non-number reads as the minimum, a set value is clamped), a list
 /// index outside the list clears the selection, a check box change runs its click reaction.
@@ -93,3 +95,5 @@ private:
 
 /// Value holders for every control of the control table, with its items, range and start value.
 void AddWindowControls(ValueHolderControls &controls);
+
+} // namespace evalq74::config

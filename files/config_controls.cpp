@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+using namespace evalq74::config;
+
 namespace evalq74::files {
 
 namespace {

@@ -42,14 +42,14 @@ struct ConfigKey
 constexpr ConfigKey RegisterKey(std::string_view section, std::string_view key, std::string_view control)
 {
     // An unknown control leaves the table without a constant value, so it does not build.
-    const ParameterField& field = *FieldByControl(control);
+    const evalq74::config::ParameterField& field = *evalq74::config::FieldByControl(control);
     switch (field.encoding) {
-    case FieldEncoding::CheckBox:
+    case evalq74::config::FieldEncoding::CheckBox:
         return {section, key, ConfigValueType::Boolean, control, ConfigControlKind::CheckBox};
-    case FieldEncoding::List:
+    case evalq74::config::FieldEncoding::List:
         return {section, key, ConfigValueType::Integer, control, ConfigControlKind::List};
-    case FieldEncoding::BoundedInteger:
-    case FieldEncoding::SignedInteger32:
+    case evalq74::config::FieldEncoding::BoundedInteger:
+    case evalq74::config::FieldEncoding::SignedInteger32:
         break;
     }
     return {section, key, ConfigValueType::Integer, control, ConfigControlKind::Integer};

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+using namespace evalq74::config;
+
 namespace evalq74::files {
 
 namespace {

@@ -12,7 +12,7 @@ namespace evalq74::files {
 
 /// Control values of the register fields, indexed like ParameterMap: 0 or 1 for a check box,
 /// the item index for a list (-1 for none), the number for an integer box.
-using RegisterFieldValues = std::array<int, ParameterMap.size()>;
+using RegisterFieldValues = std::array<int, evalq74::config::ParameterMap.size()>;
 
 /// How a control value becomes the bits of its field in the chip's register word.
 enum class FieldCode : std::uint8_t {
@@ -38,7 +38,7 @@ inline constexpr std::array<std::uint32_t, 5> RegisterAddressBits{0x00000, 0x800
 inline constexpr std::array<std::uint32_t, 5> RegisterAddressMask{0x80000, 0xE0000, 0xE0000, 0xE0000, 0xE0000};
 
 /// The bit layout of every field, indexed like ParameterMap.
-inline constexpr std::array<FieldBits, ParameterMap.size()> FieldLayout{{
+inline constexpr std::array<FieldBits, evalq74::config::ParameterMap.size()> FieldLayout{{
     {"CheckDrvCtrlIntpol", 9, 1, FieldCode::Plain},
     {"CheckDrvCtrlDEdge", 8, 1, FieldCode::Plain},
     {"CbDrvCtrlMRes", 0, 4, FieldCode::MresCode},
@@ -104,20 +104,20 @@ constexpr int FieldValue(const FieldBits& field, std::uint32_t word)
 }
 
 /// The 20-bit word of a register: its address bits OR-ed with each of its fields.
-constexpr std::uint32_t PackRegister(RegisterId reg, const RegisterFieldValues& values)
+constexpr std::uint32_t PackRegister(evalq74::config::RegisterId reg, const RegisterFieldValues& values)
 {
     std::uint32_t word = RegisterAddressBits[static_cast<std::size_t>(reg)];
-    for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-        if (ParameterMap[i].reg == reg)
+    for (std::size_t i = 0; i < evalq74::config::ParameterMap.size(); ++i)
+        if (evalq74::config::ParameterMap[i].reg == reg)
             word |= FieldWordBits(FieldLayout[i], values[i]);
     return word;
 }
 
 /// values with the fields of reg replaced by what word holds; the other fields kept.
-constexpr RegisterFieldValues UnpackRegister(RegisterId reg, std::uint32_t word, RegisterFieldValues values = {})
+constexpr RegisterFieldValues UnpackRegister(evalq74::config::RegisterId reg, std::uint32_t word, RegisterFieldValues values = {})
 {
-    for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-        if (ParameterMap[i].reg == reg)
+    for (std::size_t i = 0; i < evalq74::config::ParameterMap.size(); ++i)
+        if (evalq74::config::ParameterMap[i].reg == reg)
             values[i] = FieldValue(FieldLayout[i], word);
     return values;
 }
@@ -127,15 +127,15 @@ constexpr std::array<std::uint32_t, 5> PackRegisters(const RegisterFieldValues& 
 {
     std::array<std::uint32_t, 5> words{};
     for (std::size_t r = 0; r < words.size(); ++r)
-        words[r] = PackRegister(static_cast<RegisterId>(r), values);
+        words[r] = PackRegister(static_cast<evalq74::config::RegisterId>(r), values);
     return words;
 }
 
 /// values with the field of the named control set to value (for building cases).
 constexpr RegisterFieldValues WithField(RegisterFieldValues values, std::string_view control, int value)
 {
-    for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-        if (ParameterMap[i].control == control)
+    for (std::size_t i = 0; i < evalq74::config::ParameterMap.size(); ++i)
+        if (evalq74::config::ParameterMap[i].control == control)
             values[i] = value;
     return values;
 }

@@ -18,6 +18,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace evalq74::config;
+
 namespace {
 
 /// One implementation under test, fresh, with a way to put text into a box as typing would.
@@ -134,7 +136,7 @@ void bothRows(const char* name, const Values&... values)
          << ... << values);
 }
 
-QStringList items(std::initializer_list<const char*> texts)
+QStringList itemTexts(std::initializer_list<const char*> texts)
 {
     QStringList list;
     for (const char* text : texts)
@@ -192,20 +194,20 @@ void TstControlAccess::startValues_data()
     QTest::addColumn<QVariantMap>("reads");
 
     const QVariantMap firstItem{{"index", 0}};
-    bothRows("MRES", QString("CbDrvCtrlMRes"), items({"Fullstep", "2", "4", "8", "16", "32", "64", "128", "256"}), firstItem);
-    bothRows("TBL", QString("CbChopConfTbl"), items({"16 clocks", "24 clocks", "36 clocks", "54 clocks"}), firstItem);
-    bothRows("CSYNC", QString("CbChopConfCSync"), items({"free", "synchronized"}), firstItem);
-    bothRows("CDIR", QString("CbChopConfCDir"), items({"WVU", "UVW"}), firstItem);
-    bothRows("FTIMIN", QString("CbFtConfFTIMin"), items({"1/2 CS", "1/4 CS"}), firstItem);
-    bothRows("FTDN", QString("CbFtConfFTDN"), items({"32", "8", "2", "1"}), firstItem);
-    bothRows("FTUP", QString("CbFtConfFTUP"), items({"1", "2", "4", "8"}), firstItem);
-    bothRows("SLPH", QString("CbDrvConfSLPH"), items({"0 - min", "1 - min + tc", "2 - med + tc", "3 - max"}), firstItem);
-    bothRows("SLPL", QString("CbDrvConfSLPL"), items({"0 - min", "1 - min", "2 - med", "3 - max"}), firstItem);
-    bothRows("TS2G", QString("CbDrvConfTS2G"), items({"2µs", "1µs", "0.75µs", "0.5µs"}), firstItem);
-    bothRows("VSENSE", QString("CbDrvConfVSense"), items({"1/18 VDD", "1/36 VDD"}), firstItem);
-    bothRows("clock", QString("CbClockFreq"), items({"16 MHz", "8 MHz", "4 MHz", "2 MHz", "1 MHz", "500 kHz", "250 kHz"}),
+    bothRows("MRES", QString("CbDrvCtrlMRes"), itemTexts({"Fullstep", "2", "4", "8", "16", "32", "64", "128", "256"}), firstItem);
+    bothRows("TBL", QString("CbChopConfTbl"), itemTexts({"16 clocks", "24 clocks", "36 clocks", "54 clocks"}), firstItem);
+    bothRows("CSYNC", QString("CbChopConfCSync"), itemTexts({"free", "synchronized"}), firstItem);
+    bothRows("CDIR", QString("CbChopConfCDir"), itemTexts({"WVU", "UVW"}), firstItem);
+    bothRows("FTIMIN", QString("CbFtConfFTIMin"), itemTexts({"1/2 CS", "1/4 CS"}), firstItem);
+    bothRows("FTDN", QString("CbFtConfFTDN"), itemTexts({"32", "8", "2", "1"}), firstItem);
+    bothRows("FTUP", QString("CbFtConfFTUP"), itemTexts({"1", "2", "4", "8"}), firstItem);
+    bothRows("SLPH", QString("CbDrvConfSLPH"), itemTexts({"0 - min", "1 - min + tc", "2 - med + tc", "3 - max"}), firstItem);
+    bothRows("SLPL", QString("CbDrvConfSLPL"), itemTexts({"0 - min", "1 - min", "2 - med", "3 - max"}), firstItem);
+    bothRows("TS2G", QString("CbDrvConfTS2G"), itemTexts({"2µs", "1µs", "0.75µs", "0.5µs"}), firstItem);
+    bothRows("VSENSE", QString("CbDrvConfVSense"), itemTexts({"1/18 VDD", "1/36 VDD"}), firstItem);
+    bothRows("clock", QString("CbClockFreq"), itemTexts({"16 MHz", "8 MHz", "4 MHz", "2 MHz", "1 MHz", "500 kHz", "250 kHz"}),
              firstItem);
-    bothRows("full steps", QString("CbMotorFullSteps"), items({"300", "600"}), QVariantMap{{"index", 0}, {"text", "300"}});
+    bothRows("full steps", QString("CbMotorFullSteps"), itemTexts({"300", "600"}), QVariantMap{{"index", 0}, {"text", "300"}});
 
     for (const char* check : {"CheckDrvCtrlIntpol", "CheckDrvCtrlDEdge", "CheckChopConfRndTf", "CheckChopConfNoSlowDecay",
                               "CheckLWSConfSFilt", "CheckLWSConfSSpd", "CheckDrvConfDisS2G", "CheckDrvConfSDOff"})

@@ -17,6 +17,8 @@
 
 #include <optional>
 
+using namespace evalq74::config;
+
 namespace {
 
 QTabWidget &pages(TFormEvalQ74Main &window) { return *window.findChild<QTabWidget *>(QStringLiteral("PageControl")); }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace evalq74::config;
+
 class TestCalculators : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 
 #include <array>
 
+using namespace evalq74::config;
+
 namespace {
 
 const ParameterField &field(const char *control)

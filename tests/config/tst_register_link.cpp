@@ -16,6 +16,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::config;
 
 namespace {
 

@@ -45,7 +45,7 @@ inline constexpr std::uint32_t OperationCeilingMs = evalq74::link::BoardLink::Su
 
 /// A value in the field's range that differs between neighbouring seeds (check boxes and
 /// two-item lists alternate); INTPOL stays clear, so MRES keeps its own value.
-inline int FieldValue(const ParameterField &field, int seed)
+inline int FieldValue(const evalq74::config::ParameterField &field, int seed)
 {
     if (field.mnemonic == "INTPOL")
         return 0;
@@ -54,52 +54,52 @@ inline int FieldValue(const ParameterField &field, int seed)
 }
 
 /// Stores every field of reg on the board as FieldValue(seed).
-inline void PinRegister(evalq74::sim::PtyBoard &board, RegisterId reg, int seed)
+inline void PinRegister(evalq74::sim::PtyBoard &board, evalq74::config::RegisterId reg, int seed)
 {
-    for (const ParameterField &field : FieldsOf(reg))
+    for (const evalq74::config::ParameterField &field : evalq74::config::FieldsOf(reg))
         board.SetParameter(field.parameter, FieldValue(field, seed));
 }
 
 /// The value the window's control of field shows: tick, list index or box value.
-inline int ShownValue(const QWidget &window, const ParameterField &field)
+inline int ShownValue(const QWidget &window, const evalq74::config::ParameterField &field)
 {
     const QString name = QString::fromUtf8(field.control.data(), static_cast<int>(field.control.size()));
     switch (field.encoding) {
-    case FieldEncoding::CheckBox:
+    case evalq74::config::FieldEncoding::CheckBox:
         return window.findChild<QCheckBox *>(name)->isChecked() ? 1 : 0;
-    case FieldEncoding::List:
+    case evalq74::config::FieldEncoding::List:
         return window.findChild<QComboBox *>(name)->currentIndex();
-    case FieldEncoding::BoundedInteger:
-    case FieldEncoding::SignedInteger32:
+    case evalq74::config::FieldEncoding::BoundedInteger:
+    case evalq74::config::FieldEncoding::SignedInteger32:
         break;
     }
     return window.findChild<IntSpinEdit *>(name)->Value();
 }
 
 /// Puts FieldValue(seed) into the window's control of field, as code sets it.
-inline void ShowValue(QWidget &window, const ParameterField &field, int seed)
+inline void ShowValue(QWidget &window, const evalq74::config::ParameterField &field, int seed)
 {
     const QString name = QString::fromUtf8(field.control.data(), static_cast<int>(field.control.size()));
     const int value = FieldValue(field, seed);
     switch (field.encoding) {
-    case FieldEncoding::CheckBox:
+    case evalq74::config::FieldEncoding::CheckBox:
         window.findChild<QCheckBox *>(name)->setChecked(value != 0);
         return;
-    case FieldEncoding::List:
+    case evalq74::config::FieldEncoding::List:
         window.findChild<QComboBox *>(name)->setCurrentIndex(value);
         return;
-    case FieldEncoding::BoundedInteger:
-    case FieldEncoding::SignedInteger32:
+    case evalq74::config::FieldEncoding::BoundedInteger:
+    case evalq74::config::FieldEncoding::SignedInteger32:
         break;
     }
     window.findChild<IntSpinEdit *>(name)->SetValue(value);
 }
 
 /// "MNEMONIC shows a, wants b" for every field of reg whose control differs from seed's value.
-inline QStringList RegisterMismatches(const QWidget &window, RegisterId reg, int seed)
+inline QStringList RegisterMismatches(const QWidget &window, evalq74::config::RegisterId reg, int seed)
 {
     QStringList wrong;
-    for (const ParameterField &field : FieldsOf(reg)) {
+    for (const evalq74::config::ParameterField &field : evalq74::config::FieldsOf(reg)) {
         const int shown = ShownValue(window, field);
         const int wanted = FieldValue(field, seed);
         if (shown != wanted)
@@ -253,7 +253,7 @@ inline constexpr int After = 0;
 /// Stores every field of the five registers on the board as FieldValue(seed).
 inline void PinAll(evalq74::sim::PtyBoard &board, int seed)
 {
-    for (const RegisterInfo &reg : Registers)
+    for (const evalq74::config::RegisterInfo &reg : evalq74::config::Registers)
         PinRegister(board, reg.id, seed);
 }
 

@@ -20,6 +20,7 @@
 using namespace faults;
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::config;
 
 Q_DECLARE_METATYPE(BoardFaults)
 

@@ -19,6 +19,7 @@
 using namespace faults;
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::config;
 
 class TestFaultsStops : public QObject {
     Q_OBJECT

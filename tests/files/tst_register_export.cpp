@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace evalq74::config;
+
 using evalq74::files::ExportCreationDate;
 using evalq74::files::ExportFileText;
 using evalq74::files::PackRegister;

@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace evalq74::sim;
+using namespace evalq74::config;
 
 namespace {
 
