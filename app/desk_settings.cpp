@@ -16,6 +16,8 @@
 
 #include <utility>
 
+using namespace evalq74::status;
+
 namespace evalq74::app {
 
 namespace {

@@ -46,6 +46,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::config;
+using namespace evalq74::status;
 
 using evalq74::Guarded;
 

@@ -25,7 +25,6 @@ class QMenuBar;
 class QPushButton;
 class QTabWidget;
 
-class DisplayPacer;
 class TComm32;
 class TFloatSpinEdit;
 class ClickableImage;
@@ -35,6 +34,7 @@ class IntSpinEdit;
 class StaticText;
 class TVekRotoLabel;
 namespace evalq74::status {
+class DisplayPacer;
 class PollingDriver;
 }
 
@@ -389,11 +389,11 @@ public:
 
     // Status
     /// Shows what a poll reply decoded to; the polling's pollReply runs it.
-    void ShowPollReply(const PollReplyEffect& effect);
+    void ShowPollReply(const evalq74::status::PollReplyEffect& effect);
     /// Coalesces the DRVSTATUS texts and lamps and the chart's repaints to the screen's rate.
-    std::unique_ptr<DisplayPacer> StatusPacer;
+    std::unique_ptr<evalq74::status::DisplayPacer> StatusPacer;
     /// The DRVSTATUS texts and lamps as last decoded, and which of them the screen does not show yet.
-    StatusDisplayValues StatusValues;
+    evalq74::status::StatusDisplayValues StatusValues;
     /// Creates StatusPacer, its frames as long as the window's screen refreshes.
     void CreateStatusPacer();
     /// Shows what the polling decoded since the last frame: changed texts and lamps, and the chart with its new samples.

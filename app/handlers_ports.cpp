@@ -17,6 +17,8 @@
 #include <array>
 #include <memory>
 
+using namespace evalq74::status;
+
 using evalq74::Guarded;
 
 std::array<QWidget*, 19> TFormEvalQ74Main::LinkControls() const

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTabWidget>
 
+using namespace evalq74::status;
+
 namespace {
 
 TNewLedColor FlagColor(bool lit)

@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 
+using namespace evalq74::status;
+
 namespace evalq74::app {
 
 namespace {

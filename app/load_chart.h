@@ -65,19 +65,19 @@ public:
     quint32 Now() const { return clock_(); }
 
     /// loadWatch history, entry i drawn at x = i.
-    const std::array<quint16, GraphHistoryLength>& LWLine() const { return lwLine_; }
+    const std::array<quint16, evalq74::status::GraphHistoryLength>& LWLine() const { return lwLine_; }
     /// fluxTrim history, entry i drawn at x = i.
-    const std::array<quint8, GraphHistoryLength>& FTLine() const { return ftLine_; }
+    const std::array<quint8, evalq74::status::GraphHistoryLength>& FTLine() const { return ftLine_; }
     /// Index of the newest sample: 0 before the first, then 1 to 435.
     quint32 TimeStep() const { return timeStep_; }
     /// Every time span, fed with each sample's tick.
-    const GraphSpans& Spans() const { return spans_; }
+    const evalq74::status::GraphSpans& Spans() const { return spans_; }
     /// Off-screen image of the chart, the graph's size; null before CreateBitmap and after FreeBitmap.
     const QImage* Bitmap() const { return bitmap_.get(); }
     /// The chart shows Frozen() instead of the live histories; samples go on into these.
     bool Paused() const { return paused_; }
     /// What the chart showed when it was paused last.
-    const FrozenGraph& Frozen() const { return frozen_; }
+    const evalq74::status::FrozenGraph& Frozen() const { return frozen_; }
     /// Span on view: index into GraphSpanChoicesMs, 0 for every sample.
     std::size_t SpanChoice() const { return spanChoice_; }
     /// Bitmap shows the chart on view as it is now (cleared by a shown sample, a pause, a span).
@@ -94,7 +94,7 @@ public:
     /// View > "Pause", checkable (Ctrl+P, or Space while the chart has the focus).
     QAction* PauseItem() const { return pauseItem_; }
     /// The View > Span radio items in the order of GraphSpanChoicesMs ("Every sample" first).
-    const std::array<QAction*, GraphSpanChoicesMs.size()>& SpanItems() const { return spanItems_; }
+    const std::array<QAction*, evalq74::status::GraphSpanChoicesMs.size()>& SpanItems() const { return spanItems_; }
 
     /// Adds the View menu with Pause and Span, the chart's hover readout and its Space key.
     /// Choosing an item does nothing by itself: whoever wires the items calls FollowPauseItem
@@ -135,12 +135,12 @@ public:
 
 private:
     /// The histories and spans on view: the frozen copy while paused, else the live ones.
-    GraphReadingView Shown() const;
+    evalq74::status::GraphReadingView Shown() const;
     /// Renders the chart on view into Bitmap; returns the part of the graph whose pixels may have changed.
     QRegion Render(const ChartBars& bars);
     /// Renders the chart on view into image without the pause mark: through frames for the
     /// per-sample chart if given, else whole.
-    QRegion RenderUnmarked(QImage& image, const ChartBars& bars, LoadGraphFrames* frames) const;
+    QRegion RenderUnmarked(QImage& image, const ChartBars& bars, evalq74::status::LoadGraphFrames* frames) const;
     /// Someone can see the chart: it is shown in a window that is on the screen.
     bool Seen() const;
     /// Sets or stops the column clock as ColumnClock says.
@@ -156,23 +156,23 @@ private:
     /// The newest column number of the span on view when the column clock was set.
     std::uint64_t armedColumn_ = 0;
 
-    std::array<quint16, GraphHistoryLength> lwLine_{};
-    std::array<quint8, GraphHistoryLength> ftLine_{};
+    std::array<quint16, evalq74::status::GraphHistoryLength> lwLine_{};
+    std::array<quint8, evalq74::status::GraphHistoryLength> ftLine_{};
     quint32 timeStep_ = 0;
-    GraphSpans spans_;
+    evalq74::status::GraphSpans spans_;
     std::unique_ptr<QImage> bitmap_;
-    LoadGraphFrames frames_;
+    evalq74::status::LoadGraphFrames frames_;
     bool rendered_ = false;
     ChartBars renderedBars_;
     bool unshown_ = false;
 
     bool paused_ = false;
-    FrozenGraph frozen_;
+    evalq74::status::FrozenGraph frozen_;
     std::size_t spanChoice_ = 0;
 
     QMenu* viewMenu_ = nullptr;
     QAction* pauseItem_ = nullptr;
-    std::array<QAction*, GraphSpanChoicesMs.size()> spanItems_{};
+    std::array<QAction*, evalq74::status::GraphSpanChoicesMs.size()> spanItems_{};
     /// Shows the readout under the mouse; owned here so that it goes with the chart.
     std::unique_ptr<QObject> hoverFilter_;
 };

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace evalq74::status;
+
 namespace evalq74::app {
 
 namespace {

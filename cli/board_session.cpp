@@ -12,6 +12,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::config;
+using namespace evalq74::status;
 
 namespace evalq74::cli {
 

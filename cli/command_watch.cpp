@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 using namespace evalq74::link;
+using namespace evalq74::status;
 
 namespace evalq74::cli {
 

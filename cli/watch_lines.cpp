@@ -7,6 +7,8 @@
 #include <charconv>
 #include <span>
 
+using namespace evalq74::status;
+
 namespace evalq74::cli {
 
 std::string IsoUtc(const QDateTime& started)

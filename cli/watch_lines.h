@@ -39,7 +39,7 @@ public:
     /// Writes what comes before the first pass; false when out takes no more.
     bool Start(const QDateTime& started);
     /// Takes one poll reply's effect; seconds is the time of its reply since the start.
-    void Take(const PollReplyEffect& effect, double seconds);
+    void Take(const evalq74::status::PollReplyEffect& effect, double seconds);
     /// Whether every line so far was queued; false once out failed or stalled.
     bool Intact() const { return !failed_; }
 
@@ -53,8 +53,8 @@ private:
     std::uint16_t fluxTrim_ = 0;
     std::uint16_t loadWatch_ = 0;
     double seconds_ = 0.0;
-    PollReplyEffect microStep_;
-    PollReplyEffect flags_;
+    evalq74::status::PollReplyEffect microStep_;
+    evalq74::status::PollReplyEffect flags_;
     bool failed_ = false;
 };
 

@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 using namespace evalq74::link;
+using namespace evalq74::status;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace evalq74::status {
+
 std::chrono::nanoseconds DisplayFrameInterval(double hz)
 {
     // A rate outside what screens run at is a driver's guess; 60 Hz is what most desktops show.
@@ -41,3 +43,5 @@ void DisplayPacer::Show()
     if (show_)
         show_();
 }
+
+} // namespace evalq74::status

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+namespace evalq74::status {
+
 /// The most frames a second the status display shows, whatever the screen's rate.
 inline constexpr double MostFramesPerSecond = 60.0;
 
@@ -39,3 +41,5 @@ private:
     QTimer timer_;
     QElapsedTimer sinceShown_;
 };
+
+} // namespace evalq74::status

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace evalq74::status {
+
 namespace {
 
 /// Rows [first, second) a line through these points can touch on an image of the given height.
@@ -268,3 +270,5 @@ void PaintGraphScale(QPainter &painter, int height, const QColor &background)
         y -= 20;
     }
 }
+
+} // namespace evalq74::status

@@ -14,6 +14,8 @@
 class QImage;
 class QPainter;
 
+namespace evalq74::status {
+
 /// Chart background.
 inline constexpr QColor GraphBackgroundColor{255, 255, 255};
 /// Bar of the current range, from CS down to the FTIMIN minimum.
@@ -90,3 +92,5 @@ void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor 
 /// Draws the scale's numbers with the painter's font on a surface of the given height: fluxTrim 0, 3, ... in red at x 0, loadWatch 0, 100, ... in blue at x 20.
 /// The numbers stand on background, the window's own; on a dark one they take lighter tints of their colours.
 void PaintGraphScale(QPainter &painter, int height, const QColor &background);
+
+} // namespace evalq74::status

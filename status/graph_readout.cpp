@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace evalq74::status {
+
 namespace {
 
 std::string ValueText(unsigned low, unsigned high)
@@ -80,3 +82,5 @@ std::string GraphPictureCaption(std::size_t spanChoice, const std::optional<Cale
                   newest->Hour, newest->Minute, newest->Second);
     return text + time;
 }
+
+} // namespace evalq74::status

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace evalq74::status {
+
 /// What the chart shows in one column, for the hover readout.
 struct GraphReadout {
     /// Milliseconds from the column's newest moment to now.
@@ -78,3 +80,5 @@ struct FrozenGraph {
     /// Every span and the ticks of the per-sample history.
     GraphSpans Spans;
 };
+
+} // namespace evalq74::status

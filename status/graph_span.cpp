@@ -1,5 +1,7 @@
 #include "status/graph_span.h"
 
+namespace evalq74::status {
+
 void GraphSpanHistory::Add(std::uint32_t nowMs, std::uint16_t loadWatch, std::uint8_t fluxTrim)
 {
     if (!started_) {
@@ -127,3 +129,5 @@ std::optional<std::uint32_t> GraphSpans::SampleTick(std::uint32_t index, std::ui
         return std::nullopt;
     return ticks_[(samples_ - 1 - back) % GraphHistoryLength];
 }
+
+} // namespace evalq74::status

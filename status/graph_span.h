@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace evalq74::status {
+
 /// The samples that fell into one column of a time span: the whole range of each value.
 struct GraphSpanColumn {
     /// Lowest loadWatch value of the column.
@@ -136,3 +138,5 @@ private:
     std::uint64_t samples_ = 0;
     int nextTickSlot_ = 0;
 };
+
+} // namespace evalq74::status

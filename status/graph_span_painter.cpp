@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace evalq74::status {
+
 namespace {
 
 void DrawStroke(QImage &image, int x, int top, int bottom, QRgb rgb)
@@ -51,3 +53,5 @@ void DrawGraphPausedMark(QImage &image, const QFont &font)
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.drawText(box, Qt::AlignCenter, text);
 }
+
+} // namespace evalq74::status

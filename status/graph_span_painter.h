@@ -6,6 +6,8 @@
 class QFont;
 class QImage;
 
+namespace evalq74::status {
+
 /// Renders the chart of a time span into image: background, bars and grid as the per-sample
 /// chart (from bars; its histories are not drawn), then per column a stroke from the lowest to
 /// the highest loadWatch value, and over it the same for fluxTrim; gap columns stay empty.
@@ -16,3 +18,5 @@ void DrawGraphPausedMark(QImage &image, const QFont &font);
 
 /// Text of the mark a paused chart shows.
 inline constexpr const char *GraphPausedText = "Paused";
+
+} // namespace evalq74::status

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace evalq74::status {
+
 void AppendGraphSample(std::span<std::uint16_t, GraphHistoryLength> loadWatchLine,
                        std::span<std::uint8_t, GraphHistoryLength> fluxTrimLine, std::uint32_t &timeStep,
                        std::uint16_t loadWatch, std::uint8_t fluxTrim)
@@ -16,3 +18,5 @@ void AppendGraphSample(std::span<std::uint16_t, GraphHistoryLength> loadWatchLin
     loadWatchLine[timeStep] = loadWatch;
     fluxTrimLine[timeStep] = fluxTrim;
 }
+
+} // namespace evalq74::status

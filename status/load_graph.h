@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace evalq74::status {
+
 /// Width of the chart in pixels; also the newest history index once the history scrolls.
 inline constexpr int GraphWidth = 435;
 /// Height of the chart in pixels.
@@ -65,3 +67,5 @@ static_assert(LoadWatchRow(0, GraphHeight) == 225 && LoadWatchRow(100, GraphHeig
 static_assert(LoadWatchRow(512, GraphHeight) == 113 && LoadWatchRow(1023, GraphHeight) == 0);
 static_assert(FluxTrimRow(31) == 0 && FluxTrimRow(0) == 217);
 static_assert(CurrentBarRows(0xFFFFFFFFu, 0).Bottom < 0);
+
+} // namespace evalq74::status

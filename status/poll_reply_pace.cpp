@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace evalq74::status {
+
 unsigned PollReplyPace::Quickest() const
 {
     return *std::min_element(counts_.begin(), counts_.end());
@@ -55,3 +57,5 @@ unsigned PollReplyPace::PeriodsBetween(std::chrono::steady_clock::time_point sen
     const auto periods = (elapsed + period / 2) / period;
     return static_cast<unsigned>(std::clamp<std::chrono::microseconds::rep>(periods, 1, MostPeriods));
 }
+
+} // namespace evalq74::status

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 
+namespace evalq74::status {
+
 /// Learns how many tick periods after a poll request its reply is first found, so the tick can
 /// skip the ticks before it: at 115200 baud a request and its reply take 1.56 ms on the wire,
 /// so every other 1 ms tick would find nothing. A request sent while no tick is skipped shows
@@ -46,3 +48,5 @@ private:
     unsigned lookedAfter_ = 0;
     bool partSeen_ = false;
 };
+
+} // namespace evalq74::status

@@ -7,6 +7,8 @@
 
 using namespace evalq74::link;
 
+namespace evalq74::status {
+
 PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint32_t now)
 {
     // A reply held back for this tick is taken first, so the tick can send the next request.
@@ -31,3 +33,5 @@ PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint3
     }
     return action;
 }
+
+} // namespace evalq74::status

@@ -1,5 +1,7 @@
 #include "status/polling_cycle.h"
 
+namespace evalq74::status {
+
 namespace {
 
 constexpr bool Bit(unsigned value, unsigned bit)
@@ -48,3 +50,5 @@ PollReplyEffect DecodePollReply(std::uint8_t state, std::span<const std::uint8_t
     }
     return effect;
 }
+
+} // namespace evalq74::status

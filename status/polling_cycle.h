@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace evalq74::status {
+
 /// Status parameters that the polling cycle reads, in the order of one pass.
 enum StatusParameter : std::uint8_t {
     /// fluxTrim current value, byte 7 of the reply.
@@ -106,3 +108,5 @@ struct PollReplyEffect {
 
 /// Decodes a poll reply for the state `state`; drvStatusOnView says whether the DRVSTATUS tab is the active page now.
 PollReplyEffect DecodePollReply(std::uint8_t state, std::span<const std::uint8_t, 9> reply, bool drvStatusOnView);
+
+} // namespace evalq74::status

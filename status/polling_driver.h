@@ -11,9 +11,10 @@
 namespace evalq74::link {
 class BoardLink;
 }
-class TickTimer;
 
 namespace evalq74::status {
+
+class TickTimer;
 
 /// The status polling's whole exchange cycle over one BoardLink: the 1 ms tick, its re-entry
 /// guard, the request's time stamp, the hold of received bytes for the tick, rest, skip and

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace evalq74::status {
+
 /// The DRVSTATUS texts and lamps, in the order they are shown.
 enum StatusElement : std::size_t {
     /// fluxTrim text (StaticDrvStatusFT).
@@ -71,3 +73,5 @@ private:
     std::array<int, StatusElementCount> shown_;
     std::uint32_t waiting_ = 0;
 };
+
+} // namespace evalq74::status

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace evalq74::status {
+
 TickTimer::TickTimer(QObject* parent)
     : QObject(parent)
     , tick_(std::make_shared<evalq74::platform::PeriodicTick>())
@@ -100,3 +102,5 @@ bool TickTimer::skipUnlessResumedSince(std::uint64_t resumesSeen, unsigned perio
         return false;
     return tick_->SkipUnlessResumedSince(resumesSeen, periods);
 }
+
+} // namespace evalq74::status

@@ -13,6 +13,8 @@
 class QSocketNotifier;
 class QTimer;
 
+namespace evalq74::status {
+
 /// The polling cycle's 1 ms tick (the window's Timer, the tool's watch): timeout() runs on the
 /// thread that created it, in every event pump that does not exclude socket notifiers, one per
 /// period that came due (a tick taken late does not bring the next one later, and missed
@@ -70,3 +72,5 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer* fallback_ = nullptr;
 };
+
+} // namespace evalq74::status

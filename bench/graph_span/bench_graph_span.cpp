@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace evalq74::status;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

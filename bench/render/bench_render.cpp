@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace evalq74::status;
+
 namespace {
 
 /// Microseconds per render of the given histories, the mean over renders.

@@ -37,6 +37,7 @@
 #include <vector>
 
 using namespace evalq74::sim;
+using namespace evalq74::status;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+using namespace evalq74::status;
+
 namespace {
 
 const QColor kLightWindow(240, 240, 240);

@@ -34,6 +34,8 @@
 #include <limits>
 #include <memory>
 
+using namespace evalq74::status;
+
 namespace {
 
 /// How a control's size is checked: exactly the design's, or sized to its text.

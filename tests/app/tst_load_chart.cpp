@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+using namespace evalq74::status;
+
 using evalq74::app::ChartBars;
 using evalq74::app::LoadChart;
 

@@ -14,6 +14,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::status;
 
 class TestLinkRobustness : public QObject
 {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+using namespace evalq74::status;
+
 class TestDisplayPacer : public QObject {
     Q_OBJECT
 

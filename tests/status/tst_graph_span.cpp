@@ -9,6 +9,8 @@
 
 #include <vector>
 
+using namespace evalq74::status;
+
 namespace {
 
 struct Sample {

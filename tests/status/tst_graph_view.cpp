@@ -22,6 +22,7 @@
 #include <QToolTip>
 
 using namespace evalq74::sim;
+using namespace evalq74::status;
 
 namespace {
 

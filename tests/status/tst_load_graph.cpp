@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace evalq74::status;
+
 namespace {
 
 /// The chart's fields as the main window holds them.

@@ -8,6 +8,7 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
+using namespace evalq74::status;
 
 namespace {
 

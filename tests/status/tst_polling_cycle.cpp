@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+using namespace evalq74::status;
+
 Q_DECLARE_METATYPE(PollTickAction)
 
 namespace {

@@ -19,6 +19,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::status;
 
 using evalq74::status::PollingDriver;
 

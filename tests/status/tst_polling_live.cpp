@@ -29,6 +29,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::status;
 
 Q_DECLARE_METATYPE(TNewLedColor)
 

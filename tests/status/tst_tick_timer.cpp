@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+using namespace evalq74::status;
+
 namespace {
 
 /// Keeps the thread busy without handling events, as a long handler would.
