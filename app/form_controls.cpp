@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace evalq74::app {
+
 PaintBox::PaintBox(QWidget* parent)
     : QWidget(parent)
 {
@@ -59,3 +61,5 @@ int CompactTabStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
         return std::min(QProxyStyle::pixelMetric(metric, option, widget), 12);
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
+
+} // namespace evalq74::app

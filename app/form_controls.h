@@ -5,6 +5,8 @@
 #include <QRegion>
 #include <QWidget>
 
+namespace evalq74::app {
+
 /// A plain area drawn entirely by its paint handler (the window's graph and scale).
 class PaintBox : public QWidget
 {
@@ -72,3 +74,5 @@ public:
     /// Smaller horizontal tab padding; everything else as the wrapped style.
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr, const QWidget* widget = nullptr) const override;
 };
+
+} // namespace evalq74::app

@@ -47,6 +47,7 @@
 using namespace evalq74::link;
 using namespace evalq74::config;
 using namespace evalq74::status;
+using namespace evalq74::app;
 
 using evalq74::Guarded;
 

@@ -27,11 +27,8 @@ class QTabWidget;
 
 class TComm32;
 class TFloatSpinEdit;
-class ClickableImage;
 class TNewLed;
-class PaintBox;
 class IntSpinEdit;
-class StaticText;
 class TVekRotoLabel;
 namespace evalq74::status {
 class DisplayPacer;
@@ -39,10 +36,13 @@ class PollingDriver;
 }
 
 namespace evalq74::app {
+class ClickableImage;
 class LoadChart;
+class PaintBox;
 class PortLife;
 class UnsentMarks;
 class DeskSettings;
+class StaticText;
 }
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
@@ -64,9 +64,9 @@ public:
 
     // Top of the window
     /// Load graph (435 x 225), drawn by PBGraphPaint from the chart's Bitmap.
-    PaintBox* PBGraph = nullptr;
+    evalq74::app::PaintBox* PBGraph = nullptr;
     /// Scale numbers beside the graph, drawn by PBScalePaint.
-    PaintBox* PBScale = nullptr;
+    evalq74::app::PaintBox* PBScale = nullptr;
     /// Vertical "fluxTrim" label, red.
     TVekRotoLabel* LblFTLine = nullptr;
     /// Vertical "loadWatch" label, in the loadWatch line's blue.
@@ -98,7 +98,7 @@ public:
     /// Label of the MRES list.
     QLabel* LblDrvCtrlMRes = nullptr;
     /// Current-saving feature logo; a click opens the feature page.
-    ClickableImage* ImgAmpSaver = nullptr;
+    evalq74::app::ClickableImage* ImgAmpSaver = nullptr;
     /// DRVCTRL Get (link control).
     QPushButton* BtnDrvCtrlGet = nullptr;
     /// DRVCTRL Set (link control).
@@ -182,11 +182,11 @@ public:
     /// Label of the RMS current.
     QLabel* LblCurrentRMS = nullptr;
     /// RMS current in amperes.
-    StaticText* StaticCurrentRMS = nullptr;
+    evalq74::app::StaticText* StaticCurrentRMS = nullptr;
     /// Label of the peak current.
     QLabel* LblCurrentPeak = nullptr;
     /// Peak current in amperes.
-    StaticText* StaticCurrentPeak = nullptr;
+    evalq74::app::StaticText* StaticCurrentPeak = nullptr;
     /// LWCSCONF Get (link control).
     QPushButton* BtnLWSConfGet = nullptr;
     /// LWCSCONF Set (link control).
@@ -230,15 +230,15 @@ public:
     /// Label of the microstep position.
     QLabel* LblDrvStatusMStep = nullptr;
     /// Microstep position.
-    StaticText* StaticDrvStatusMStep = nullptr;
+    evalq74::app::StaticText* StaticDrvStatusMStep = nullptr;
     /// Label of the loadWatch value.
     QLabel* LblDrvStatusLW = nullptr;
     /// loadWatch value.
-    StaticText* StaticDrvStatusLW = nullptr;
+    evalq74::app::StaticText* StaticDrvStatusLW = nullptr;
     /// Label of the fluxTrim value.
     QLabel* LblDrvStatusFT = nullptr;
     /// fluxTrim value.
-    StaticText* StaticDrvStatusFT = nullptr;
+    evalq74::app::StaticText* StaticDrvStatusFT = nullptr;
     /// Label of stand still.
     QLabel* LblDrvStatusSTST = nullptr;
     /// Stand-still lamp.
@@ -312,11 +312,11 @@ public:
     /// Label of rpm.
     QLabel* LblMotorRPM = nullptr;
     /// Revolutions per minute.
-    StaticText* StaticMotorRPM = nullptr;
+    evalq74::app::StaticText* StaticMotorRPM = nullptr;
     /// Label of rps.
     QLabel* LblMotorRPS = nullptr;
     /// Revolutions per second.
-    StaticText* StaticMotorRPS = nullptr;
+    evalq74::app::StaticText* StaticMotorRPS = nullptr;
 
     // Menus
     /// The menu bar.

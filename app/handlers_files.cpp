@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 
+using namespace evalq74::app;
+
 void TFormEvalQ74Main::ItemFileSaveClick(QObject*)
 {
     Files.Save(WindowControls(*this));

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 using namespace evalq74::config;
+using namespace evalq74::app;
 
 namespace {
 

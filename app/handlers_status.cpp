@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 using namespace evalq74::status;
+using namespace evalq74::platform;
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <string>
 
 using namespace evalq74::status;
+using namespace evalq74::platform;
 
 namespace evalq74::app {
 

@@ -21,9 +21,10 @@ class QRegion;
 class QString;
 class QTimer;
 class QWidget;
-class PaintBox;
 
 namespace evalq74::app {
+
+class PaintBox;
 
 /// The register settings the chart's bars show, as the register operations last read or wrote
 /// them; the window hands them over for each render.

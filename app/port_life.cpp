@@ -21,6 +21,7 @@
 #include <utility>
 
 using namespace evalq74::link;
+using namespace evalq74::platform;
 
 namespace evalq74::app {
 

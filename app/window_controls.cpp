@@ -13,6 +13,8 @@
 
 using namespace evalq74::config;
 
+namespace evalq74::app {
+
 namespace {
 
 // A typed number beyond the range reads as the nearest limit, as the box shows it when editing ends.
@@ -105,3 +107,5 @@ DriverFields WindowDriverFields(TFormEvalQ74Main &w)
     return {w.CurrentScale, w.CurrentMinIndex, w.FTMin,     w.FTMax,
             w.SenseVoltage, w.MotorMicroSteps, w.DoubleEdge, w.ActualVelocity};
 }
+
+} // namespace evalq74::app

@@ -7,6 +7,8 @@ class QComboBox;
 class QWidget;
 class TFormEvalQ74Main;
 
+namespace evalq74::app {
+
 /// Shows text in an editable list: the item of that text is selected; other text stands as
 /// the edit text with no item selected. Runs no handler.
 void SelectListText(QComboBox &list, const QString &text);
@@ -63,3 +65,5 @@ private:
 
 /// The window's state fields that the register operations and calculators keep current.
 evalq74::config::DriverFields WindowDriverFields(TFormEvalQ74Main &window);
+
+} // namespace evalq74::app

@@ -23,6 +23,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::status;
+using namespace evalq74::platform;
 
 namespace evalq74::cli {
 

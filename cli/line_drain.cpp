@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using namespace evalq74::link;
+using namespace evalq74::platform;
 
 namespace evalq74::cli {
 

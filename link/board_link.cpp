@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+using namespace evalq74::platform;
+
 namespace evalq74::link {
 
 void PumpPendingEvents()

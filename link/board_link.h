@@ -39,7 +39,7 @@ public:
 
     /// A link over Comm (which must outlive it); the waits call Pump, read Tick and sleep in Idle between pumps.
     explicit BoardLink(TCustomComm32 &Comm, PumpFunction Pump = PumpPendingEvents,
-                       TickFunction Tick = TickCountMs, IdleFunction Idle = WaitForEvents);
+                       TickFunction Tick = evalq74::platform::TickCountMs, IdleFunction Idle = WaitForEvents);
 
     /// The last complete reply received; a later reply overwrites it.
     ReplyDatagram RxData{};

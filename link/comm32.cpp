@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+using namespace evalq74::platform;
+
 namespace platform = evalq74::platform;
 using namespace evalq74::link;
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace evalq74::platform;
+
 namespace evalq74::link {
 
 namespace {

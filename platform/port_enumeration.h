@@ -21,6 +21,8 @@ std::vector<std::string> SerialPortEnumerator();
 /// Every USB virtual serial port of the computer, in no particular order.
 std::vector<UsbSerialPortInfo> UsbSerialEnumerator();
 
+namespace evalq74::platform {
+
 /// Names that SerialPortEnumerator yields and the port list keeps start with this (case-sensitive).
 std::string_view SerialPortNamePrefix();
 
@@ -29,3 +31,5 @@ std::string_view SerialDeviceDirectory();
 
 /// Instance identifier "USB\VID_xxxx&PID_xxxx\serial" for a USB device; ids in four upper-case hex digits.
 std::string FormUsbInstanceId(std::uint16_t vendorId, std::uint16_t productId, std::string_view serial);
+
+} // namespace evalq74::platform

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+using namespace evalq74::platform;
+
 std::vector<std::string> SerialPortEnumerator()
 {
     std::vector<std::string> names;
@@ -28,6 +30,8 @@ std::vector<UsbSerialPortInfo> UsbSerialEnumerator()
     return usb;
 }
 
+namespace evalq74::platform {
+
 std::string_view SerialPortNamePrefix()
 {
     // The system lists serial devices only, whatever their driver calls them (ttyS, ttyUSB,
@@ -48,3 +52,5 @@ std::string FormUsbInstanceId(std::uint16_t vendorId, std::uint16_t productId, s
     id.append(serial);
     return id;
 }
+
+} // namespace evalq74::platform

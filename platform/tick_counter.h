@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace evalq74::platform {
+
 /// Milliseconds of a monotonic clock, wrapping at 32 bits like the board's own tick.
 std::uint32_t TickCountMs();
 
@@ -18,3 +20,5 @@ constexpr std::uint32_t ElapsedMs(std::uint32_t start, std::uint32_t now)
 static_assert(ElapsedMs(10, 25) == 15);
 static_assert(ElapsedMs(0xFFFFFFF0u, 0x10u) == 0x20u);
 static_assert(ElapsedMs(25, 10) == 15);
+
+} // namespace evalq74::platform

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+namespace evalq74::platform {
+
 std::uint32_t TickCountMs()
 {
     // CLOCK_MONOTONIC never jumps with wall-clock changes, so waits stay exact.
@@ -11,3 +13,5 @@ std::uint32_t TickCountMs()
                     + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
+
+} // namespace evalq74::platform

@@ -15,6 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace evalq74::platform;
+
 namespace evalq74::sim {
 
 using namespace evalq74::link;

@@ -6,6 +6,7 @@
 #include "platform/tick_counter.h"
 
 using namespace evalq74::link;
+using namespace evalq74::platform;
 
 namespace evalq74::status {
 

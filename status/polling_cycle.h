@@ -43,7 +43,7 @@ constexpr PollTickAction DecidePollTick(bool trackingEnabled, bool replyReady, s
         return PollTickAction::Nothing;
     if (replyReady)
         return PollTickAction::SendRequest;
-    return ElapsedMs(timeStamp, now) > PollGiveUpMs ? PollTickAction::GiveUp : PollTickAction::Nothing;
+    return evalq74::platform::ElapsedMs(timeStamp, now) > PollGiveUpMs ? PollTickAction::GiveUp : PollTickAction::Nothing;
 }
 
 /// When the polling cycle next has something for its tick to do, decided after a tick.
@@ -65,7 +65,7 @@ constexpr PollTickNeed NextPollTickNeed(bool trackingEnabled, bool replyReady, b
         return {false, 0};
     if (replyReady || repliesTakenByTick)
         return {true, 0};
-    const std::uint32_t elapsed = ElapsedMs(timeStamp, now);
+    const std::uint32_t elapsed = evalq74::platform::ElapsedMs(timeStamp, now);
     // The first tick at which the give-up test holds.
     return {false, elapsed > PollGiveUpMs ? 1 : PollGiveUpMs + 1 - elapsed};
 }

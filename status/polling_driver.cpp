@@ -11,6 +11,7 @@
 #include <optional>
 
 using namespace evalq74::link;
+using namespace evalq74::platform;
 
 namespace evalq74::status {
 

@@ -35,6 +35,7 @@
 #include <memory>
 
 using namespace evalq74::status;
+using namespace evalq74::app;
 
 namespace {
 
@@ -53,12 +54,12 @@ const Kind kList{"QComboBox", Sizing::Exact};
 const Kind kSpin{"IntSpinEdit", Sizing::Exact};
 const Kind kDecimal{"TFloatSpinEdit", Sizing::Exact};
 const Kind kButton{"QPushButton", Sizing::Exact};
-const Kind kValue{"StaticText", Sizing::Exact};
+const Kind kValue{"evalq74::app::StaticText", Sizing::Exact};
 const Kind kLamp{"TNewLed", Sizing::Exact};
 const Kind kRotated{"TVekRotoLabel", Sizing::Exact};
-const Kind kImage{"ClickableImage", Sizing::Exact};
+const Kind kImage{"evalq74::app::ClickableImage", Sizing::Exact};
 const Kind kGroup{"QGroupBox", Sizing::Exact};
-const Kind kPaint{"PaintBox", Sizing::Exact};
+const Kind kPaint{"evalq74::app::PaintBox", Sizing::Exact};
 const Kind kPages{"QTabWidget", Sizing::Exact};
 
 void addControl(const char* name, Kind kind, const char* parent, int x, int y, int w, int h)
@@ -356,7 +357,7 @@ void TstAppWindow::controlKindPlaceAndSize()
 
     // A value box is a label too, but a plain label must not be a value box.
     if (kind == u"QLabel")
-        QVERIFY(!widget->inherits("StaticText"));
+        QVERIFY(!widget->inherits("evalq74::app::StaticText"));
     QVERIFY(widget->parentWidget());
     QCOMPARE(widget->parentWidget()->objectName(), parent);
     QCOMPARE(widget->pos(), design.topLeft());

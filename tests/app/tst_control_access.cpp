@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 using namespace evalq74::config;
+using namespace evalq74::app;
 
 namespace {
 

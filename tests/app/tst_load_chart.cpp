@@ -16,6 +16,7 @@
 #include <QWidget>
 
 using namespace evalq74::status;
+using namespace evalq74::app;
 
 using evalq74::app::ChartBars;
 using evalq74::app::LoadChart;

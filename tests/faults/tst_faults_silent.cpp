@@ -23,6 +23,7 @@
 using namespace faults;
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::platform;
 
 class TestFaultsSilent : public QObject {
     Q_OBJECT

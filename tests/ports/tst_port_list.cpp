@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace evalq74::link;
+using namespace evalq74::platform;
 
 using Names = std::vector<std::string>;
 using UsbPorts = std::vector<UsbSerialPortInfo>;

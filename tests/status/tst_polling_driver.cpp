@@ -20,6 +20,7 @@
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::status;
+using namespace evalq74::platform;
 
 using evalq74::status::PollingDriver;
 
