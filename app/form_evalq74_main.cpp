@@ -48,6 +48,7 @@ using namespace evalq74::link;
 using namespace evalq74::config;
 using namespace evalq74::status;
 using namespace evalq74::app;
+using namespace evalq74::ui;
 
 using evalq74::Guarded;
 

@@ -28,8 +28,10 @@ class QTabWidget;
 class TComm32;
 class TFloatSpinEdit;
 class TNewLed;
-class IntSpinEdit;
 class TVekRotoLabel;
+namespace evalq74::ui {
+class IntSpinEdit;
+}
 namespace evalq74::status {
 class DisplayPacer;
 class PollingDriver;
@@ -120,11 +122,11 @@ public:
     /// NOSD check box.
     QCheckBox* CheckChopConfNoSlowDecay = nullptr;
     /// HYST, 0 to 63.
-    IntSpinEdit* EditChopConfHyst = nullptr;
+    evalq74::ui::IntSpinEdit* EditChopConfHyst = nullptr;
     /// Label of HYST.
     QLabel* LblChopConfHyst = nullptr;
     /// TOFF, 0 to 15.
-    IntSpinEdit* EditChopConfTOff = nullptr;
+    evalq74::ui::IntSpinEdit* EditChopConfTOff = nullptr;
     /// Label of TOFF.
     QLabel* LblChopConfTOff = nullptr;
     /// RNDTF check box.
@@ -144,7 +146,7 @@ public:
     /// Label of FTDN.
     QLabel* LbFtConfFTDN = nullptr;
     /// FTMAX, 0 to 15.
-    IntSpinEdit* EditFtConfFTMax = nullptr;
+    evalq74::ui::IntSpinEdit* EditFtConfFTMax = nullptr;
     /// Label of FTMAX.
     QLabel* LblFtConfFTMax = nullptr;
     /// FTUP list.
@@ -152,7 +154,7 @@ public:
     /// Label of FTUP.
     QLabel* LblFtConfFTUP = nullptr;
     /// FTMIN, 0 to 15.
-    IntSpinEdit* EditFtConfFTMin = nullptr;
+    evalq74::ui::IntSpinEdit* EditFtConfFTMin = nullptr;
     /// Label of FTMIN.
     QLabel* LblFtConfFTMin = nullptr;
     /// FTCONF Get (link control).
@@ -166,11 +168,11 @@ public:
     /// SSPD check box.
     QCheckBox* CheckLWSConfSSpd = nullptr;
     /// LWT, -64 to 63.
-    IntSpinEdit* EditLWSConfLWT = nullptr;
+    evalq74::ui::IntSpinEdit* EditLWSConfLWT = nullptr;
     /// Label of LWT.
     QLabel* LblLWSConfLWT = nullptr;
     /// CS, 0 to 31.
-    IntSpinEdit* EditLWSConfCurrentScale = nullptr;
+    evalq74::ui::IntSpinEdit* EditLWSConfCurrentScale = nullptr;
     /// Label of CS.
     QLabel* LblLWSConfCurrentScale = nullptr;
     /// " Current calculation " group.
@@ -280,15 +282,15 @@ public:
     /// Label of the acceleration, access key A.
     QLabel* LblStepDirAcceleration = nullptr;
     /// Acceleration in pps/s, 0 to 131000.
-    IntSpinEdit* EditStepDirAcceleration = nullptr;
+    evalq74::ui::IntSpinEdit* EditStepDirAcceleration = nullptr;
     /// Label of the velocity, access key V.
     QLabel* LblStepDirVelocity = nullptr;
     /// Velocity in pps, -131000 to 131000.
-    IntSpinEdit* EditStepDirVelocity = nullptr;
+    evalq74::ui::IntSpinEdit* EditStepDirVelocity = nullptr;
     /// Label of the position, access key P.
     QLabel* LblStepDirPosition = nullptr;
     /// Position in microsteps, full 32-bit range.
-    IntSpinEdit* EditStepDirPosition = nullptr;
+    evalq74::ui::IntSpinEdit* EditStepDirPosition = nullptr;
     /// Move to the absolute position (link control).
     QPushButton* BtnStepDirMoveAbs = nullptr;
     /// Move by the relative position (link control).

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 using namespace evalq74::config;
+using namespace evalq74::ui;
 
 namespace evalq74::app {
 

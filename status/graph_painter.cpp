@@ -252,8 +252,8 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
 
 void PaintGraphScale(QPainter &painter, int height, const QColor &background)
 {
-    const QColor fluxTrimColor = evalq74::ReadableOn(FluxTrimColor, background);
-    const QColor loadWatchColor = evalq74::ReadableOn(LoadWatchColor, background);
+    const QColor fluxTrimColor = evalq74::ui::ReadableOn(FluxTrimColor, background);
+    const QColor loadWatchColor = evalq74::ui::ReadableOn(LoadWatchColor, background);
     const QFontMetrics metrics(painter.font());
     int y = height - metrics.height();
     int fluxTrim = 0;

@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace evalq74::ui;
+
+namespace evalq74::ui {
+
 namespace {
 
 constexpr int spinButtonWidth = 15;
@@ -127,6 +131,8 @@ void SpinButton::resizeEvent(QResizeEvent* event)
     FUp->setGeometry(0, 0, width(), upHeight);
     FDown->setGeometry(0, upHeight, width(), height() - upHeight);
 }
+
+} // namespace evalq74::ui
 
 TFloatSpinEdit::TFloatSpinEdit(QWidget* parent)
     : QLineEdit(parent)

@@ -9,6 +9,8 @@
 
 class QToolButton;
 
+namespace evalq74::ui {
+
 /// Parses decimal text with "." as separator and no thousands separators; nullopt when it is no
 /// finite number.
 std::optional<double> ParseDecimalText(const QString& text);
@@ -60,6 +62,8 @@ private:
     QToolButton* FDown = nullptr;
 };
 
+} // namespace evalq74::ui
+
 /// A single-line box for a decimal number with limits and a step, and up/down arrows.
 class TFloatSpinEdit : public QLineEdit
 {
@@ -106,7 +110,7 @@ public:
     void SetMaxLength(int value) { FMaxLength = value < 0 ? 0 : value; }
 
     /// The arrow pair.
-    SpinButton* Button() const { return FButton; }
+    evalq74::ui::SpinButton* Button() const { return FButton; }
     /// The least height for the box's font.
     int MinHeight() const;
 
@@ -143,7 +147,7 @@ private:
     double FMinValue = 0.0;
     double FMaxValue = 0.0;
     double FIncrement = 1.0;
-    SpinButton* FButton = nullptr;
+    evalq74::ui::SpinButton* FButton = nullptr;
     bool FEditorEnabled = true;
     bool FAutoSelect = true;
     int FMaxLength = 0;

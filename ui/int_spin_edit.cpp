@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace evalq74::ui {
+
 IntSpinEdit::IntSpinEdit(int minValue, int maxValue, QWidget* parent)
     : QSpinBox(parent)
 {
@@ -54,3 +56,5 @@ void IntSpinEdit::fixup(QString& input) const
     else
         QSpinBox::fixup(input);
 }
+
+} // namespace evalq74::ui

@@ -2,6 +2,8 @@
 
 #include <QSpinBox>
 
+namespace evalq74::ui {
+
 /// Integer spin box: the value is read from the text (text that is not a whole number reads as
 /// the minimum), a set value is clamped to the range, and arrows step by 1.
 class IntSpinEdit : public QSpinBox
@@ -31,3 +33,5 @@ protected:
     /// Text left that is no whole number becomes the minimum when editing ends, as it reads.
     void fixup(QString& input) const override;
 };
+
+} // namespace evalq74::ui

@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <memory>
 
+using namespace evalq74::ui;
+
+namespace evalq74::ui {
+
 namespace {
 
 struct ButtonRow
@@ -159,6 +163,8 @@ int DialogUnitsToPixels(int n, int charSize, int divisor)
     return static_cast<int>(quotient);
 }
 
+} // namespace evalq74::ui
+
 QSize AverageCharSize(const QFontMetrics& metrics)
 {
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -170,6 +176,8 @@ std::array<int, MessageButtonCount>& CaptionWidthCache()
     static std::array<int, MessageButtonCount> cache{};
     return cache;
 }
+
+namespace evalq74::ui {
 
 MessageDialogLayout LayoutMessageDialog(QSize charSize, QSize textSize, bool hasIcon, int buttonCount,
                                         int widestCaption, bool rightToLeft)
@@ -219,6 +227,8 @@ QPoint CentredOver(const QRect& outer, const QSize& inner)
 {
     return {outer.left() + (outer.width() - inner.width()) / 2, outer.top() + (outer.height() - inner.height()) / 2};
 }
+
+} // namespace evalq74::ui
 
 QString DialogClipboardText(const QString& title, const QString& message, const QStringList& captions)
 {
@@ -421,6 +431,8 @@ int ShowMessageDialogAt(const QString& text, MessageKind kind, MessageButtons bu
     return form->exec();
 }
 
+namespace evalq74::ui {
+
 MessageDialogHandler SetMessageDialogHandler(MessageDialogHandler handler)
 {
     MessageDialogHandler previous = std::move(dialogHandler());
@@ -434,3 +446,5 @@ MessageHelpHandler SetMessageHelpHandler(MessageHelpHandler handler)
     helpHandler() = std::move(handler);
     return previous;
 }
+
+} // namespace evalq74::ui

@@ -72,6 +72,8 @@ private:
     std::uint16_t FBits = 0;
 };
 
+namespace evalq74::ui {
+
 /// Component name of a button, e.g. "NoToAll".
 QString MessageButtonName(MessageButton button);
 /// Caption of a button with its access key, e.g. "&OK".
@@ -89,11 +91,15 @@ int MessageCancelButton(MessageButtons buttons);
 /// n dialog units of a character size c in pixels: n * c / divisor, halves away from zero.
 int DialogUnitsToPixels(int n, int charSize, int divisor);
 
+} // namespace evalq74::ui
+
 /// (average character width, character height) of a font: "A".."Z" "a".."z" measured as one line.
 QSize AverageCharSize(const QFontMetrics& metrics);
 
 /// Measured caption widths + 8, one per button index, 0 until first needed; kept for the program's life.
 std::array<int, MessageButtonCount>& CaptionWidthCache();
+
+namespace evalq74::ui {
 
 /// The pixel layout of a message dialog, worked out from its measures; no widgets involved.
 struct MessageDialogLayout
@@ -112,6 +118,8 @@ MessageDialogLayout LayoutMessageDialog(QSize charSize, QSize textSize, bool has
 
 /// Top-left that centres a window of size inner over the rectangle outer (divisions truncate).
 QPoint CentredOver(const QRect& outer, const QSize& inner);
+
+} // namespace evalq74::ui
 
 /// The text Ctrl+C copies: dashed blocks with the title, the message and the button captions.
 QString DialogClipboardText(const QString& title, const QString& message, const QStringList& captions);
@@ -176,6 +184,8 @@ int ShowMessageDialog(const QString& text, MessageKind kind, MessageButtons butt
 int ShowMessageDialogAt(const QString& text, MessageKind kind, MessageButtons buttons, int helpContext,
                         int x, int y, const QString& helpFile);
 
+namespace evalq74::ui {
+
 /// Answers message dialogs instead of showing them: gets (text, kind, buttons), returns the result.
 using MessageDialogHandler = std::function<int(const QString& text, MessageKind kind, MessageButtons buttons)>;
 
@@ -203,3 +213,5 @@ private:
 using MessageHelpHandler = std::function<void(int helpContext, const QString& helpFile)>;
 /// Installs the help handler; returns the previous one.
 MessageHelpHandler SetMessageHelpHandler(MessageHelpHandler handler);
+
+} // namespace evalq74::ui

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QPixmap>
 
+using namespace evalq74::ui;
+
+namespace evalq74::ui {
+
 namespace {
 
 const char* const ledResourceNames[NewLedColorCount] = {
@@ -35,6 +39,8 @@ QString LedResourcePath(const QString& resourceName)
 {
     return QStringLiteral(":/lamps/") + resourceName + QStringLiteral(".png");
 }
+
+} // namespace evalq74::ui
 
 TNewLed::TNewLed(QWidget* parent)
     : QLabel(parent)
@@ -88,7 +94,7 @@ void TNewLed::paintEvent(QPaintEvent*)
     // On a dark theme an unlit lamp would fade into the background: a light ring keeps its
     // outline in sight. A light theme shows the images as they are.
     const QWidget* behind = parentWidget() ? parentWidget() : this;
-    const QColor ring = evalq74::ReadableOn(lampRim, behind->palette().color(behind->backgroundRole()));
+    const QColor ring = ReadableOn(lampRim, behind->palette().color(behind->backgroundRole()));
     if (ring != lampRim) {
         painter.setPen(QPen(ring, 1));
         painter.setBrush(Qt::NoBrush);

@@ -24,6 +24,8 @@ enum TNewLedColor : std::uint8_t {
     lcDarkCyan,
 };
 
+namespace evalq74::ui {
+
 /// Number of lamp colours.
 inline constexpr int NewLedColorCount = 14;
 
@@ -32,6 +34,8 @@ QString LedResourceName(TNewLedColor color);
 
 /// Resource path the image of a resource name is loaded from (its @2x twin sits beside it).
 QString LedResourcePath(const QString& resourceName);
+
+} // namespace evalq74::ui
 
 /// A 16 x 16 status lamp showing one of the fourteen coloured lamp images.
 class TNewLed : public QLabel

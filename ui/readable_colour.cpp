@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace evalq74 {
+namespace evalq74::ui {
 namespace {
 
 double Linear(int component)
@@ -51,4 +51,4 @@ QColor ReadableOn(const QColor& colour, const QColor& background)
     return Tint(rgb, low);
 }
 
-} // namespace evalq74
+} // namespace evalq74::ui

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace evalq74::ui {
+
 namespace {
 int beepCount = 0;
 }
@@ -16,3 +18,5 @@ int SystemBeepCount()
 {
     return beepCount;
 }
+
+} // namespace evalq74::ui

@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QPalette>
 
+using namespace evalq74::ui;
+
+namespace evalq74::ui {
+
 QPoint RotoLabelStartPoint(TUgao angle, int width, int height, int tw, int th)
 {
     // The text turns about the top-left corner of its first character cell; each point puts
@@ -28,6 +32,8 @@ QPoint RotoLabelStartPoint(TUgao angle, int width, int height, int tw, int th)
     }
     return {0, 0};
 }
+
+} // namespace evalq74::ui
 
 TVekRotoLabel::TVekRotoLabel(QWidget* parent)
     : QWidget(parent)
@@ -152,7 +158,7 @@ void TVekRotoLabel::paintEvent(QPaintEvent*)
     // A transparent label shows its parent's background; a dark theme's takes a lighter tint.
     const QWidget* behind = FTransparent && parentWidget() ? parentWidget() : this;
     const QColor background = FTransparent ? behind->palette().color(behind->backgroundRole()) : Color();
-    QColor captionColor = evalq74::ReadableOn(savedFontColor, background);
+    QColor captionColor = ReadableOn(savedFontColor, background);
     if (!isEnabled()) {
         drawAt(start + QPoint(1, 1), pal.color(QPalette::Active, QPalette::Light));
         captionColor = pal.color(QPalette::Active, QPalette::Dark);

@@ -10,11 +10,15 @@
 /// Caption angle, counter-clockwise in steps of 45 degrees; ag90 reads bottom to top.
 enum TUgao : std::uint8_t { ag0, ag45, ag90, ag135, ag180, ag225, ag270, ag315 };
 
+namespace evalq74::ui {
+
 /// The angle in tenths of a degree: 0, 450, ... 3150.
 constexpr int AngleTenths(TUgao angle) { return static_cast<int>(angle) * 450; }
 
 /// Top-left corner of the first character cell for a caption of tw x th in a W x H label.
 QPoint RotoLabelStartPoint(TUgao angle, int width, int height, int tw, int th);
+
+} // namespace evalq74::ui
 
 /// A drawn label whose caption is turned to one of eight angles, optionally raised.
 class TVekRotoLabel : public QWidget
@@ -90,7 +94,7 @@ private:
 
     QString FCaption;
     TUgao FUgao = ag45;
-    int FZaokretanje = AngleTenths(ag45);
+    int FZaokretanje = evalq74::ui::AngleTenths(ag45);
     bool FText3D = false;
     bool FTransparent = false;
     bool FParentColor = true;

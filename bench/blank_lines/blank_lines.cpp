@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace evalq74::ui;
+
 namespace {
 
 constexpr char Keys[] = "[DRVCTRL]\r\nIntpol=1\r\nDEdge=0\r\nMStepRes=4\r\n"

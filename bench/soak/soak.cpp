@@ -38,6 +38,7 @@
 
 using namespace evalq74::sim;
 using namespace evalq74::status;
+using namespace evalq74::ui;
 
 namespace {
 

@@ -81,7 +81,7 @@ inline void checkList(const QComboBox& box, QStringList& problems)
     checkTexts(&box, items, field.width() - 2, problems);
 }
 
-inline void checkSpinBox(const IntSpinEdit& box, QStringList& problems)
+inline void checkSpinBox(const evalq74::ui::IntSpinEdit& box, QStringList& problems)
 {
     const auto* edit = box.findChild<QLineEdit*>();
     checkTexts(&box, {box.locale().toString(box.minimum()), box.locale().toString(box.maximum())}, lineEditRoom(*edit), problems);
@@ -90,7 +90,7 @@ inline void checkSpinBox(const IntSpinEdit& box, QStringList& problems)
 inline void checkDecimalBox(const TFloatSpinEdit& box, QStringList& problems)
 {
     int room = lineEditRoom(box);
-    if (const auto* button = box.findChild<SpinButton*>())
+    if (const auto* button = box.findChild<evalq74::ui::SpinButton*>())
         room = std::min(room, button->x() - box.contentsRect().left() - box.textMargins().left() - 2);
     // As many of the widest characters as the box lets a user type.
     const int length = box.MaxLength() > 0 ? box.MaxLength() : 8;
@@ -177,7 +177,7 @@ inline QStringList Problems(const QWidget& root)
         checkInsideParent(*widget, problems);
         if (const auto* box = qobject_cast<const QComboBox*>(widget))
             checkList(*box, problems);
-        else if (const auto* spin = qobject_cast<const IntSpinEdit*>(widget))
+        else if (const auto* spin = qobject_cast<const evalq74::ui::IntSpinEdit*>(widget))
             checkSpinBox(*spin, problems);
         else if (const auto* decimal = qobject_cast<const TFloatSpinEdit*>(widget))
             checkDecimalBox(*decimal, problems);

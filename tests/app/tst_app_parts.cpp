@@ -24,6 +24,7 @@
 #include <string>
 
 using namespace evalq74::link;
+using namespace evalq74::ui;
 
 class TstAppParts : public QObject
 {

@@ -72,7 +72,7 @@ private:
                     seen << design;
                 const QString where = QStringLiteral("pixel (%1, %2) %3 for %4").arg(x).arg(y).arg(pixel.name(), design.name());
                 if (dark) {
-                    QVERIFY2(evalq74::ContrastRatio(pixel, background) >= evalq74::MinimumContrast, qPrintable(where));
+                    QVERIFY2(evalq74::ui::ContrastRatio(pixel, background) >= evalq74::ui::MinimumContrast, qPrintable(where));
                     QVERIFY2(HueDistance(pixel, design) <= 3, qPrintable(where));
                 } else {
                     QVERIFY2(pixel.rgb() == design.rgb(), qPrintable(where));
@@ -147,8 +147,8 @@ private slots:
             while (dark.rect().contains(point) && dark.pixelColor(point).rgb() == kDarkWindow.rgb())
                 point += step;
             QVERIFY2(dark.rect().contains(point), "the lamp draws nothing");
-            const double contrast = evalq74::ContrastRatio(dark.pixelColor(point), kDarkWindow);
-            QVERIFY2(contrast >= evalq74::MinimumContrast,
+            const double contrast = evalq74::ui::ContrastRatio(dark.pixelColor(point), kDarkWindow);
+            QVERIFY2(contrast >= evalq74::ui::MinimumContrast,
                      qPrintable(QStringLiteral("edge at (%1, %2): %3:1").arg(point.x()).arg(point.y()).arg(contrast)));
         }
 
@@ -183,18 +183,18 @@ private slots:
         QFETCH(QColor, colour);
         QFETCH(QColor, background);
         QFETCH(bool, kept);
-        const QColor readable = evalq74::ReadableOn(colour, background);
+        const QColor readable = evalq74::ui::ReadableOn(colour, background);
         if (kept) {
             QCOMPARE(readable, colour);
             return;
         }
         QVERIFY(readable != colour);
-        const double contrast = evalq74::ContrastRatio(readable, background);
+        const double contrast = evalq74::ui::ContrastRatio(readable, background);
         if (readable != QColor(Qt::white)) {
-            QVERIFY(contrast >= evalq74::MinimumContrast);
+            QVERIFY(contrast >= evalq74::ui::MinimumContrast);
             QVERIFY(HueDistance(readable, colour) <= 3);
         } else {
-            QVERIFY(contrast < evalq74::MinimumContrast);
+            QVERIFY(contrast < evalq74::ui::MinimumContrast);
         }
     }
 };

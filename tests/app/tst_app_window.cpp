@@ -36,6 +36,7 @@
 
 using namespace evalq74::status;
 using namespace evalq74::app;
+using namespace evalq74::ui;
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Kind
 const Kind kLabel{"QLabel", Sizing::FitsText};
 const Kind kCheck{"QCheckBox", Sizing::FitsText};
 const Kind kList{"QComboBox", Sizing::Exact};
-const Kind kSpin{"IntSpinEdit", Sizing::Exact};
+const Kind kSpin{"evalq74::ui::IntSpinEdit", Sizing::Exact};
 const Kind kDecimal{"TFloatSpinEdit", Sizing::Exact};
 const Kind kButton{"QPushButton", Sizing::Exact};
 const Kind kValue{"evalq74::app::StaticText", Sizing::Exact};
@@ -343,7 +344,7 @@ void TstAppWindow::controlKindPlaceAndSize()
     const int registerGrowth = control(QStringLiteral("CbChopConfTbl"))->width() - 85;
     const int stepDirGrowth = control(QStringLiteral("EditStepDirPosition"))->width() - 75;
     QVERIFY(registerGrowth >= 0 && stepDirGrowth >= 0);
-    const bool columnControl = kind == u"QComboBox" || kind == u"IntSpinEdit";
+    const bool columnControl = kind == u"QComboBox" || kind == u"evalq74::ui::IntSpinEdit";
     if (registerTabs.contains(parent) && design.x() == 12 && columnControl)
         design.setWidth(design.width() + registerGrowth);
     else if (registerTabs.contains(parent) && design.x() >= 84 && design.x() <= 103)

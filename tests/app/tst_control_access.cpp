@@ -20,6 +20,7 @@
 
 using namespace evalq74::config;
 using namespace evalq74::app;
+using namespace evalq74::ui;
 
 namespace {
 

@@ -145,7 +145,7 @@ void TestUnsentMarks::getChangeSetLoad()
     QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Up);
     const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(window.TabDrvConf));
     QVERIFY(tabMark.isValid());
-    QVERIFY2(evalq74::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::MinimumContrast, qPrintable(tabMark.name()));
+    QVERIFY2(evalq74::ui::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::ui::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
 }
 

@@ -24,6 +24,7 @@
 #include <optional>
 
 using namespace evalq74::sim;
+using namespace evalq74::ui;
 
 namespace {
 

@@ -30,6 +30,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
+using namespace evalq74::ui;
 
 namespace {
 

@@ -73,7 +73,7 @@ inline int ShownValue(const QWidget &window, const evalq74::config::ParameterFie
     case evalq74::config::FieldEncoding::SignedInteger32:
         break;
     }
-    return window.findChild<IntSpinEdit *>(name)->Value();
+    return window.findChild<evalq74::ui::IntSpinEdit *>(name)->Value();
 }
 
 /// Puts FieldValue(seed) into the window's control of field, as code sets it.
@@ -92,7 +92,7 @@ inline void ShowValue(QWidget &window, const evalq74::config::ParameterField &fi
     case evalq74::config::FieldEncoding::SignedInteger32:
         break;
     }
-    window.findChild<IntSpinEdit *>(name)->SetValue(value);
+    window.findChild<evalq74::ui::IntSpinEdit *>(name)->SetValue(value);
 }
 
 /// "MNEMONIC shows a, wants b" for every field of reg whose control differs from seed's value.

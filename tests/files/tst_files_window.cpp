@@ -32,6 +32,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace evalq74::ui;
+
 namespace {
 
 // The window with its dialogs answered, and integer controls set by name.

@@ -75,7 +75,7 @@ public:
             return int(box->isChecked());
         if (auto* list = qobject_cast<QComboBox*>(widget))
             return list->isEditable() ? QVariant(list->currentText()) : QVariant(list->currentIndex());
-        if (auto* spin = qobject_cast<IntSpinEdit*>(widget))
+        if (auto* spin = qobject_cast<evalq74::ui::IntSpinEdit*>(widget))
             return spin->Value();
         if (auto* decimal = qobject_cast<TFloatSpinEdit*>(widget))
             return decimal->Value();
@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    ScopedMessageDialogHandler messageSeam;
+    evalq74::ui::ScopedMessageDialogHandler messageSeam;
 
 public:
     std::unique_ptr<TFormEvalQ74Main> form;

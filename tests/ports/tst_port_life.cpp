@@ -29,6 +29,7 @@ using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;
 using namespace evalq74::platform;
+using namespace evalq74::ui;
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include <optional>
 #include <utility>
 
+using namespace evalq74::ui;
+
 namespace {
 
 using Expected = QList<std::pair<QString, QVariant>>;

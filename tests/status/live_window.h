@@ -117,7 +117,7 @@ public:
     evalq74::sim::PtyBoard Board;
 
 private:
-    ScopedMessageDialogHandler dialogs_;
+    evalq74::ui::ScopedMessageDialogHandler dialogs_;
 
 public:
     /// Message dialogs that would have been shown, in order.

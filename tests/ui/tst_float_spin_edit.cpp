@@ -13,6 +13,8 @@
 #include <limits>
 #include <optional>
 
+using namespace evalq74::ui;
+
 namespace {
 
 // The main window's sense resistor box.

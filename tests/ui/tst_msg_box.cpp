@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+using namespace evalq74::ui;
+
 Q_DECLARE_METATYPE(MessageKind)
 Q_DECLARE_METATYPE(MessageButtons)
 

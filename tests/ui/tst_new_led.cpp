@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QtTest>
 
+using namespace evalq74::ui;
+
 namespace {
 
 struct Rgb

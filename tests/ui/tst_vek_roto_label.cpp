@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace evalq74::ui;
+
 Q_DECLARE_METATYPE(TUgao)
 
 namespace {
