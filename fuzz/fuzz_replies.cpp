@@ -36,6 +36,7 @@
 
 using namespace evalq74::link;
 using namespace evalq74::status;
+using namespace evalq74::platform;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace evalq74::ui;
+
 namespace {
 
 [[noreturn]] void Fail(const char* what, const QString& text)
