@@ -70,7 +70,7 @@ QFont tahoma8()
     // Tahoma 8 pt at 96 dpi sets this label of the DRVCTRL tab in 136 pixels.
     constexpr int tahomaWidth = 136;
     const int width = QFontMetrics(font).horizontalAdvance(
-        ControlText(ControlSpecOf("LblDrvCtrlMRes", ControlKind::Caption).text));
+        ControlText(ControlRowOf("LblDrvCtrlMRes", ControlKind::Caption).text));
     if (width > tahomaWidth)
         font.setStretch(std::max(75, tahomaWidth * 100 / width));
     return font;
@@ -99,48 +99,48 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int width, int height)
 {
     auto* widget = new QCheckBox(caption, parent);
-    widget->setChecked(ControlSpecOf(name, ControlKind::CheckBox).start != 0);
+    widget->setChecked(ControlRowOf(name, ControlKind::CheckBox).start != 0);
     const QSize hint = widget->sizeHint();
     return placed(widget, name, x, y, std::max(width, hint.width()), std::max(height, hint.height()));
 }
 
-QComboBox* listBox(QWidget* parent, const char* name, const ControlSpec& spec, int x, int y, int width, int height)
+QComboBox* listBox(QWidget* parent, const char* name, const ControlRow& row, int x, int y, int width, int height)
 {
     auto* widget = new QComboBox(parent);
-    widget->addItems(ControlItems(spec));
-    widget->setCurrentIndex(spec.start);
+    widget->addItems(ControlItems(row));
+    widget->setCurrentIndex(row.start);
     widget->view()->setMinimumWidth(widget->view()->sizeHintForColumn(0) + 8);
     return placed(widget, name, x, y, width, height);
 }
 
 QComboBox* list(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
-    return listBox(parent, name, ControlSpecOf(name, ControlKind::List), x, y, width, height);
+    return listBox(parent, name, ControlRowOf(name, ControlKind::List), x, y, width, height);
 }
 
 QComboBox* editableList(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
-    const auto& spec = ControlSpecOf(name, ControlKind::EditableList);
-    auto* widget = listBox(parent, name, spec, x, y, width, height);
+    const auto& row = ControlRowOf(name, ControlKind::EditableList);
+    auto* widget = listBox(parent, name, row, x, y, width, height);
     widget->setEditable(true);
     widget->setInsertPolicy(QComboBox::NoInsert);
     // No inline completion: "6" would show "600", and the box must show the number it holds.
     widget->setCompleter(nullptr);
-    SelectListText(*widget, ControlText(spec.text));
+    SelectListText(*widget, ControlText(row.text));
     return widget;
 }
 
 IntSpinEdit* spinEdit(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
-    const auto& spec = ControlSpecOf(name, ControlKind::Integer);
-    auto* widget = placed(new IntSpinEdit(spec.minimum, spec.maximum, parent), name, x, y, width, height);
-    widget->SetValue(spec.start);
+    const auto& row = ControlRowOf(name, ControlKind::Integer);
+    auto* widget = placed(new IntSpinEdit(row.minimum, row.maximum, parent), name, x, y, width, height);
+    widget->SetValue(row.start);
     return widget;
 }
 
 TFloatSpinEdit* decimalBox(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
-    const auto& settings = ControlSpecOf(name, ControlKind::Decimal).decimal;
+    const auto& settings = ControlRowOf(name, ControlKind::Decimal).decimal;
     auto* widget = placed(new TFloatSpinEdit(parent), name, x, y, width, height);
     widget->SetMinValue(settings.minimum);
     widget->SetMaxValue(settings.maximum);
@@ -166,7 +166,7 @@ StaticText* valueBox(QWidget* parent, const char* name, const QString& caption, 
 // A value box that the logic writes, with its start caption from the control table.
 StaticText* valueBox(QWidget* parent, const char* name, int x, int y, int width, int height)
 {
-    return valueBox(parent, name, ControlText(ControlSpecOf(name, ControlKind::Caption).text), x, y, width, height);
+    return valueBox(parent, name, ControlText(ControlRowOf(name, ControlKind::Caption).text), x, y, width, height);
 }
 
 TNewLed* lamp(QWidget* parent, const char* name, int x, int y)
@@ -302,7 +302,7 @@ void TFormEvalQ74Main::createControls()
     CheckDrvCtrlIntpol = checkBox(tab, "CheckDrvCtrlIntpol", QStringLiteral("INTPOL - enable step interpolation"), 84, 16, 197, 17);
     CheckDrvCtrlDEdge = checkBox(tab, "CheckDrvCtrlDEdge", QStringLiteral("DEDGE - enable double edge step pulses"), 84, 39, 221, 17);
     CbDrvCtrlMRes = list(tab, "CbDrvCtrlMRes", 12, 62, 85, 21);
-    LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", ControlText(ControlSpecOf("LblDrvCtrlMRes", ControlKind::Caption).text), 103, 65);
+    LblDrvCtrlMRes = label(tab, "LblDrvCtrlMRes", ControlText(ControlRowOf("LblDrvCtrlMRes", ControlKind::Caption).text), 103, 65);
     ImgAmpSaver = placed(new ClickableImage(tab), "ImgAmpSaver", 208, 112, 49, 65);
     ImgAmpSaver->setPixmap(QPixmap(QStringLiteral(":/evalq74/images/amp_saver.png")));
     BtnDrvCtrlGet = button(tab, "BtnDrvCtrlGet", QStringLiteral("&Get"), 12, 200);
@@ -643,7 +643,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
     setLocale(QLocale::c());
 
     // 3. The design value was formatted before step 2.
-    EditRSense->SetValue(ControlSpecOf("EditRSense", ControlKind::Decimal).decimal.start);
+    EditRSense->SetValue(ControlRowOf("EditRSense", ControlKind::Decimal).decimal.start);
 
     // 4.
     PageControl->setCurrentWidget(TabDrvCtrl1);

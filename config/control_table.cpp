@@ -7,10 +7,10 @@ QString ControlText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QStringList ControlItems(const ControlSpec &spec)
+QStringList ControlItems(const ControlRow &row)
 {
     QStringList list;
-    for (const std::string_view item : spec.items)
+    for (const std::string_view item : row.items)
         list << ControlText(item);
     return list;
 }

@@ -32,7 +32,7 @@ struct DecimalSettings {
 };
 
 /// One control the logic reads or writes by name: its kind and the values it starts with.
-struct ControlSpec {
+struct ControlRow {
     std::string_view name;                   ///< Component name.
     ControlKind kind;                        ///< What it is.
     int minimum = 0;                         ///< Integer box: lowest value. List, check box: 0.
@@ -64,32 +64,32 @@ inline constexpr std::array<std::string_view, 2> MotorFullSteps{"300", "600"};
 /// Row builders of the control table.
 namespace control_rows {
 /// A fixed list starting at its first item.
-constexpr ControlSpec list(std::string_view name, std::span<const std::string_view> items)
+constexpr ControlRow list(std::string_view name, std::span<const std::string_view> items)
 {
     return {name, ControlKind::List, 0, static_cast<int>(items.size()) - 1, items, 0, {}, {}};
 }
 /// An editable list showing text.
-constexpr ControlSpec editableList(std::string_view name, std::span<const std::string_view> items, std::string_view text)
+constexpr ControlRow editableList(std::string_view name, std::span<const std::string_view> items, std::string_view text)
 {
     return {name, ControlKind::EditableList, 0, static_cast<int>(items.size()) - 1, items, 0, text, {}};
 }
 /// A clear check box.
-constexpr ControlSpec checkBox(std::string_view name)
+constexpr ControlRow checkBox(std::string_view name)
 {
     return {name, ControlKind::CheckBox, 0, 1, {}, 0, {}, {}};
 }
 /// An integer box for minimum..maximum starting at 0.
-constexpr ControlSpec integer(std::string_view name, int minimum, int maximum)
+constexpr ControlRow integer(std::string_view name, int minimum, int maximum)
 {
     return {name, ControlKind::Integer, minimum, maximum, {}, 0, {}, {}};
 }
 /// A decimal box.
-constexpr ControlSpec decimal(std::string_view name, DecimalSettings settings)
+constexpr ControlRow decimal(std::string_view name, DecimalSettings settings)
 {
     return {name, ControlKind::Decimal, 0, 0, {}, 0, {}, settings};
 }
 /// A value box or label showing text.
-constexpr ControlSpec caption(std::string_view name, std::string_view text)
+constexpr ControlRow caption(std::string_view name, std::string_view text)
 {
     return {name, ControlKind::Caption, 0, 0, {}, 0, text, {}};
 }
@@ -98,7 +98,7 @@ constexpr ControlSpec caption(std::string_view name, std::string_view text)
 /// Every control the register map, the calculators, the Step/Dir panel and the configuration
 /// file read or write, with its range, items and start value: the window builds its controls
 /// from it, and the window-free tool its value holders.
-inline constexpr std::array<ControlSpec, 36> ControlTable{{
+inline constexpr std::array<ControlRow, 36> ControlTable{{
     control_rows::checkBox("CheckDrvCtrlIntpol"),
     control_rows::checkBox("CheckDrvCtrlDEdge"),
     control_rows::list("CbDrvCtrlMRes", items::MRes),
@@ -145,13 +145,13 @@ inline constexpr std::array<ControlSpec, 36> ControlTable{{
 
 /// The control of this name and kind; throws std::invalid_argument when the table has none,
 /// so a wrong name in a constant expression fails the build.
-constexpr const ControlSpec &ControlSpecOf(std::string_view name, ControlKind kind)
+constexpr const ControlRow &ControlRowOf(std::string_view name, ControlKind kind)
 {
-    for (const auto &spec : ControlTable)
-        if (spec.name == name) {
-            if (spec.kind != kind)
+    for (const auto &row : ControlTable)
+        if (row.name == name) {
+            if (row.kind != kind)
                 throw std::invalid_argument("the control is of another kind");
-            return spec;
+            return row;
         }
     throw std::invalid_argument("no control of that name in the control table");
 }
@@ -159,6 +159,6 @@ constexpr const ControlSpec &ControlSpecOf(std::string_view name, ControlKind ki
 /// UTF-8 text as a QString.
 QString ControlText(std::string_view text);
 /// A list's items as shown.
-QStringList ControlItems(const ControlSpec &spec);
+QStringList ControlItems(const ControlRow &row);
 
 } // namespace evalq74::config

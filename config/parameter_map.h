@@ -46,21 +46,21 @@ namespace ParameterMapDetail {
 /// A check box row.
 constexpr ParameterField check(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c)
 {
-    const auto &spec = ControlSpecOf(c, ControlKind::CheckBox);
-    return {r, order, p, m, c, FieldEncoding::CheckBox, spec.minimum, spec.maximum};
+    const auto &row = ControlRowOf(c, ControlKind::CheckBox);
+    return {r, order, p, m, c, FieldEncoding::CheckBox, row.minimum, row.maximum};
 }
 /// A list row; its maximum is the last item's index.
 constexpr ParameterField list(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c)
 {
-    const auto &spec = ControlSpecOf(c, ControlKind::List);
-    return {r, order, p, m, c, FieldEncoding::List, spec.minimum, spec.maximum};
+    const auto &row = ControlRowOf(c, ControlKind::List);
+    return {r, order, p, m, c, FieldEncoding::List, row.minimum, row.maximum};
 }
 /// A bounded integer row, with the control's range.
 constexpr ParameterField bounded(RegisterId r, int order, std::uint8_t p, std::string_view m, std::string_view c,
                                  FieldEncoding e = FieldEncoding::BoundedInteger)
 {
-    const auto &spec = ControlSpecOf(c, ControlKind::Integer);
-    return {r, order, p, m, c, e, spec.minimum, spec.maximum};
+    const auto &row = ControlRowOf(c, ControlKind::Integer);
+    return {r, order, p, m, c, e, row.minimum, row.maximum};
 }
 } // namespace ParameterMapDetail
 

@@ -16,10 +16,10 @@ enum class StepDirOperation { Rotate, Stop, MoveAbs, MoveRel, Enable, Disable, C
 
 /// Highest acceleration the acceleration box takes, pulses per second squared (lowest: 0).
 inline constexpr int StepDirMaxAcceleration
-    = ControlSpecOf("EditStepDirAcceleration", ControlKind::Integer).maximum;
+    = ControlRowOf("EditStepDirAcceleration", ControlKind::Integer).maximum;
 /// Highest speed the velocity box takes either way, pulses per second (-this to this).
 inline constexpr int StepDirMaxVelocity
-    = ControlSpecOf("EditStepDirVelocity", ControlKind::Integer).maximum;
+    = ControlRowOf("EditStepDirVelocity", ControlKind::Integer).maximum;
 
 /// Stop's acceleration when the acceleration box holds 0: the board's fastest ramp.
 inline constexpr std::int32_t StopFallbackAcceleration = 65535;

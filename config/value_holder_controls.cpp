@@ -234,29 +234,29 @@ void ValueHolderControls::SetEnabled(const QString &name, bool enabled)
 
 void AddWindowControls(ValueHolderControls &controls)
 {
-    for (const auto &spec : ControlTable) {
-        const QString name = ControlText(spec.name);
-        switch (spec.kind) {
+    for (const auto &row : ControlTable) {
+        const QString name = ControlText(row.name);
+        switch (row.kind) {
         case ControlKind::List:
-            controls.AddList(name, ControlItems(spec));
-            controls.SetListIndex(name, spec.start);
+            controls.AddList(name, ControlItems(row));
+            controls.SetListIndex(name, row.start);
             break;
         case ControlKind::EditableList:
-            controls.AddEditableList(name, ControlItems(spec), ControlText(spec.text));
+            controls.AddEditableList(name, ControlItems(row), ControlText(row.text));
             break;
         case ControlKind::CheckBox:
             controls.AddCheckBox(name);
-            controls.SetChecked(name, spec.start != 0);
+            controls.SetChecked(name, row.start != 0);
             break;
         case ControlKind::Integer:
-            controls.AddInteger(name, spec.minimum, spec.maximum);
-            controls.SetIntegerValue(name, spec.start);
+            controls.AddInteger(name, row.minimum, row.maximum);
+            controls.SetIntegerValue(name, row.start);
             break;
         case ControlKind::Decimal:
-            controls.AddDecimal(name, spec.decimal.minimum, spec.decimal.maximum, spec.decimal.start);
+            controls.AddDecimal(name, row.decimal.minimum, row.decimal.maximum, row.decimal.start);
             break;
         case ControlKind::Caption:
-            controls.AddCaption(name, ControlText(spec.text));
+            controls.AddCaption(name, ControlText(row.text));
             break;
         }
     }
