@@ -120,8 +120,10 @@ private:
     std::vector<evalq74::link::PortMenuEntry> portEntries_;
     /// The entry of the port open now (or lost last).
     evalq74::link::PortMenuEntry openEntry_;
+    /// What the open port (or the one lost last) is known again by.
+    evalq74::link::PortIdentity openIdentity_;
     /// The device node the open port's path led to when it opened.
-    QString openDeviceNode_;
+    std::string openDeviceNode_;
     /// The lost port that is awaited back; none while a port is open or after a Close.
     std::optional<evalq74::link::LostPort> awaitedPort_;
     /// The loss message still to be shown; empty when none.
@@ -132,6 +134,8 @@ private:
     bool changingLink_ = false;
     /// Looks for the awaited port so far, for listing afresh only every so many.
     unsigned returnLooks_ = 0;
+    /// The port list was made after the awaited port was lost.
+    bool listedSinceLoss_ = false;
 };
 
 } // namespace evalq74::app
