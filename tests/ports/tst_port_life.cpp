@@ -11,6 +11,7 @@
 #include "link/comm32.h"
 #include "link/operation_gate.h"
 #include "link/port_list.h"
+#include "platform/file_name.h"
 
 #include <QFile>
 #include <QMenu>
@@ -160,6 +161,7 @@ private slots:
     void boardBackUnderAnotherName();
     void terminalTakenByAnotherOpener_data();
     void terminalTakenByAnotherOpener();
+    void nameThatIsNoUtf8OpensFromTheMenu();
     void reopeningTurnedOff();
     void boardBackWhileTheLossMessageIsUp();
     void nodeRemovedEndsTheLink();
@@ -361,6 +363,30 @@ void TestPortLife::terminalTakenByAnotherOpener()
         QVERIFY(other.Untouched());
         w.ItemInterfaceClose->trigger();
     }
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPortLife::nameThatIsNoUtf8OpensFromTheMenu()
+{
+    // A DEVICE named in another encoding (a Latin-1 byte), as the program's start hands it
+    // over: the item opens those very bytes, and the messages name the port readably.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string bytes = QFile::encodeName(dir.path()).toStdString() + "/tty\xe9" "BOARD";
+    PtyBoard board;
+    QVERIFY(::symlink(board.SlavePath().c_str(), bytes.c_str()) == 0);
+    const QString device = QString::fromStdU16String(FileNameText(bytes));
+    LiveWindow live({}, {device});
+    TFormEvalQ74Main &w = live.Window;
+    QAction *item = live.Item(device);
+    QVERIFY(item);
+    item->trigger();
+    QVERIFY2(w.Comm32->Enabled(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
+    QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
+    QCOMPARE(FirstReads(board, 25), RegisterReads());
+    QCOMPARE(w.windowTitle(), Base + " - tty\uFFFDBOARD");
+    w.ItemInterfaceClose->trigger();
+    QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 }
 
