@@ -143,7 +143,9 @@ void PortLife::runWhenIdle()
         }
         const QString text = std::exchange(pendingLossMessage_, QString());
         // Not counted as a running handler: the message is no operation, and a board that
-        // returns while it is up is opened under it, as the message says.
+        // returns while it is up is opened under it, as the message says, and closes it.
+        shownLossMessage_ = text;
+        const auto shown = qScopeGuard([this] { shownLossMessage_.clear(); });
         try {
             ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
         } catch (...) {
@@ -242,11 +244,14 @@ bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
     wiring_.StartTick();
 
     // A board that does not answer ends the whole sequence at that register.
-    wiring_.ReadRegisters();
+    wiring_.ReadRegisters(!reportFailure);
 
     wiring_.Link.ResumeTracking();
-    // The board is back for real: a later loss is told again.
+    // The board is back for real: a later loss is told again, and the message of this one,
+    // if still up, would say what is no longer so.
     lossTold_ = false;
+    if (!shownLossMessage_.isEmpty())
+        evalq74::ui::CloseMessageDialogs(shownLossMessage_, mrOk);
     return true;
 }
 

@@ -62,8 +62,9 @@ struct PortLifeWiring {
     /// The link ended: the polling tick rests.
     std::function<void()> StopTick;
     /// Reads the five registers into the window; a board that does not answer raises, which ends
-    /// the opening there with polling off.
-    std::function<void()> ReadRegisters;
+    /// the opening there with polling off. returned: the same board came back by itself, and a
+    /// control holding an edit not yet sent keeps it.
+    std::function<void(bool returned)> ReadRegisters;
     /// Whether the polling is off with no exchange waiting: an operation that talks to the board
     /// failed, and it stays off until the next one completes.
     std::function<bool()> PollingStopped;
@@ -128,6 +129,8 @@ private:
     std::optional<evalq74::link::LostPort> awaitedPort_;
     /// The loss message still to be shown; empty when none.
     QString pendingLossMessage_;
+    /// The loss message up now; empty when none.
+    QString shownLossMessage_;
     /// The loss of the awaited port was told; no more until a reopened link is up again.
     bool lossTold_ = false;
     /// True while this part opens or closes the port: the polling is off for that, not stopped.

@@ -13,8 +13,13 @@
 #include "link/port_list.h"
 #include "platform/file_name.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,6 +169,7 @@ private slots:
     void nameThatIsNoUtf8OpensFromTheMenu();
     void reopeningTurnedOff();
     void boardBackWhileTheLossMessageIsUp();
+    void unsentEditSurvivesAReturn();
     void nodeRemovedEndsTheLink();
     void partLivesOnItsWiringAlone();
 };
@@ -471,6 +477,81 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     QVERIFY(live.Errors.isEmpty());
 }
 
+void TestPortLife::unsentEditSurvivesAReturn()
+{
+    // An edit not yet Set when the board goes is still there, and still marked, once it is back;
+    // the fields not edited show what the returned board holds; the loss message goes by itself.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyEDIT");
+    auto first = std::make_unique<PtyBoard>();
+    QVERIFY(Link(link, first->SlavePath()));
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    live.Item(link)->trigger();
+    QVERIFY(w.Comm32->Enabled());
+    auto *tbl = w.findChild<QComboBox *>(QStringLiteral("CbChopConfTbl"));
+    auto *toff = w.findChild<QSpinBox *>(QStringLiteral("EditChopConfTOff"));
+    QWidget *tblMark = w.findChild<QWidget *>(QStringLiteral("UnsentMarkCbChopConfTbl"));
+    QWidget *toffMark = w.findChild<QWidget *>(QStringLiteral("UnsentMarkEditChopConfTOff"));
+    QVERIFY(tbl && toff && tblMark && toffMark);
+    QVERIFY(tblMark->isHidden());
+
+    const int boardTbl = tbl->currentIndex();
+    const bool down = boardTbl + 1 < tbl->count();
+    QTest::keyClick(tbl, down ? Qt::Key_Down : Qt::Key_Up);
+    const int edited = tbl->currentIndex();
+    QVERIFY(edited != boardTbl);
+    QVERIFY(!tblMark->isHidden());
+    // The returned board holds other values than the first: a third TBL, another TOFF.
+    int returnedTbl = 0;
+    while (returnedTbl == boardTbl || returnedTbl == edited)
+        ++returnedTbl;
+    const int returnedTOff = toff->value() == 5 ? 6 : 5;
+
+    // The real message box: it is up when the board returns, and the return must close it.
+    ScopedMessageDialogHandler realDialogs({});
+    QString shownText;
+    bool closedByTest = false;
+    std::unique_ptr<PtyBoard> second;
+    QTimer::singleShot(600, &w, [&] {
+        if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget()))
+            shownText = box->Message->text();
+        second = std::make_unique<PtyBoard>();
+        second->SetParameter(162, returnedTbl);
+        second->SetParameter(167, returnedTOff);
+        Link(link, second->SlavePath());
+    });
+    // Should it stay up, the test closes it rather than hang.
+    QTimer::singleShot(8000, &w, [&] {
+        if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget())) {
+            closedByTest = true;
+            box->done(mrOk);
+        }
+    });
+    first->Stop();
+    QFile::remove(link);
+    QVERIFY(LiveWindow::WaitUntil([&] { return second && w.Comm32->Enabled() && w.Link.TrackingEnabled; }, 10000));
+    QCOMPARE(shownText, QString::fromStdString(LostPortMessage("ttyEDIT", true)));
+    QVERIFY(!closedByTest);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(FirstReads(*second, 25), RegisterReads());
+
+    QCOMPARE(tbl->currentIndex(), edited);
+    QVERIFY(!tblMark->isHidden());
+    QCOMPARE(toff->value(), returnedTOff);
+    QVERIFY(toffMark->isHidden());
+    // The mark compares with the returned board's value: choosing it clears the mark.
+    tbl->setFocus();
+    while (tbl->currentIndex() > returnedTbl)
+        QTest::keyClick(tbl, Qt::Key_Up);
+    while (tbl->currentIndex() < returnedTbl)
+        QTest::keyClick(tbl, Qt::Key_Down);
+    QVERIFY(tblMark->isHidden());
+    w.ItemInterfaceClose->trigger();
+    QVERIFY(live.Errors.isEmpty());
+}
+
 void TestPortLife::nodeRemovedEndsTheLink()
 {
     // The device manager tells of the open port's node going before any hang-up shows on the
@@ -551,9 +632,10 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                  .StopTick = [&] { hooks << "tick off"; },
                                  // The reads come with the controls enabled and before the polling.
                                  .ReadRegisters =
-                                     [&] {
-                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled ? "read"
-                                                                                                         : "read too soon");
+                                     [&](bool returned) {
+                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled
+                                                       ? (returned ? "read keeping edits" : "read")
+                                                       : "read too soon");
                                      },
                                  .PollingStopped = [&] { return !link.TrackingEnabled; }});
     self = &part;
@@ -591,7 +673,7 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QVERIFY(Link(path, board.SlavePath()));
     QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled; }));
     QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage("ttyWIRED", true))});
-    QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read"}));
+    QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read keeping edits"}));
     QCOMPARE(caption, named);
     QCOMPARE(part.CheckedMenuItem(), item);
     serial.Close();
