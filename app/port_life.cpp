@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <unistd.h>
-
 using namespace evalq74::link;
 using namespace evalq74::platform;
 
@@ -337,7 +335,7 @@ void PortLife::reopenReturnedPort()
         // A stat of the link itself; the list is made again only for a path it no longer holds.
         const std::optional<LinkStamp> linkNow = SymbolicLinkStamp(awaitedPort_->DevicePath);
         back = FindReturnedPort(*awaitedPort_, portEntries_, linkNow);
-        if (!back && linkNow && !(*linkNow == awaitedPort_->Identity.Stamp)) {
+        if (!back && linkNow && *linkNow != awaitedPort_->Identity.Stamp) {
             refreshPortMenu();
             back = FindReturnedPort(*awaitedPort_, portEntries_, linkNow);
         }
@@ -345,7 +343,7 @@ void PortLife::reopenReturnedPort()
         // The device under another name shows in a fresh list: the watcher's event makes one,
         // and since a device manager may be there but silent (a container), so does every
         // fourth look (once a second), and every look while a node is at its old path.
-        if (!listedSinceLoss_ || ::access(awaitedPort_->DevicePath.c_str(), F_OK) == 0 || ++returnLooks_ % 4 == 0)
+        if (!listedSinceLoss_ || !ResolvedPath(awaitedPort_->DevicePath).empty() || ++returnLooks_ % 4 == 0)
             refreshPortMenu();
         back = FindReturnedPort(*awaitedPort_, portEntries_, std::nullopt);
     }
