@@ -6,6 +6,7 @@
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "app/port_life.h"
+#include "app/window_controls.h"
 #include "status/polling_driver.h"
 #include "link/comm32.h"
 
@@ -17,6 +18,8 @@
 #include <array>
 #include <memory>
 
+using namespace evalq74::app;
+using namespace evalq74::config;
 using namespace evalq74::status;
 
 using evalq74::Guarded;
@@ -59,11 +62,8 @@ void TFormEvalQ74Main::createPortLife()
          // answer ends the whole sequence at that register.
          .ReadRegisters =
              [this] {
-                 BtnDrvCtrlGetClick(BtnDrvCtrlGet);
-                 BtnChopConfGetClick(BtnChopConfGet);
-                 BtnFtConfGetClick(BtnFtConfGet);
-                 BtnLWSConfGetClick(BtnLWSConfGet);
-                 BtnDrvConfGetClick(BtnDrvConfGet);
+                 for (const RegisterId reg : RegisterOrder())
+                     RunRegisterOperation(*this, reg, RegisterOperation::Get);
              },
          .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
 }
