@@ -191,8 +191,8 @@ inline constexpr std::array<FieldRow, 25> FieldTable{{
     field_rows::list({RegisterId::DrvCtrl, 3, 140, "MRES", "CbDrvCtrlMRes"}, items::MRes, {0, 4, FieldCode::MresCode},
                      {"MStepRes", 3},
                      {"LblDrvCtrlMRes", "MRES - micro step resolution",
-                      "Microsteps per full step, from full step to 256; the velocity calculation counts the "
-                      "motor's revolutions with it."}),
+                      "Microsteps per full step, from full step to 256; the velocity calculation turns the "
+                      "pulse rate into revolutions with it."}),
 
     field_rows::list({RegisterId::ChopConf, 1, 162, "TBL", "CbChopConfTbl"}, items::Tbl, {15, 2}, {"Tbl", 1},
                      {"LblChopConfTbl", "TBL - blank time selection",
@@ -261,8 +261,8 @@ inline constexpr std::array<FieldRow, 25> FieldTable{{
     field_rows::list({RegisterId::DrvConf, 5, 179, "VSENSE", "CbDrvConfVSense"}, items::VSense, {6, 1},
                      {"VSense", 6},
                      {"LblDrvConfVSense", "VSENSE - sense resistor voltage based current scaling",
-                      "Sense-voltage range, 1/18 or 1/36 of VDD; the current calculation takes 0.31 V or 0.165 V "
-                      "for them."}),
+                      "Sense-voltage range, 1/18 or 1/36 of VDD, for which the current calculation takes a sense "
+                      "voltage of 0.31 V or 0.165 V."}),
     field_rows::check({RegisterId::DrvConf, 6, 183, "SDOFF", "CheckDrvConfSDOff"}, {7, 1}, {"SDOff", 5},
                       "SDOFF - step/direction input off", "Turns the step/direction input off."),
 }};
