@@ -3,6 +3,7 @@
 #include "app/access_keys.h"
 #include "app/error_guard.h"
 #include "app/app_resources.h"
+#include "app/control_tooltips.h"
 #include "app/desk_settings.h"
 #include "app/form_controls.h"
 #include "app/load_chart.h"
@@ -439,6 +440,7 @@ void TFormEvalQ74Main::createControls()
     StaticMotorRPS = valueBox(grp, "StaticMotorRPS", 63, 66, 59, 17);
 
     fitTexts();
+    evalq74::app::ApplyControlTooltips(*this);
 }
 
 void TFormEvalQ74Main::fitTexts()
