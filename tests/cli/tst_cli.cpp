@@ -667,6 +667,9 @@ void TestCli::exitStatuses_data()
     hystText.replace("Hyst=5", "Hyst=abc");
     QByteArray tblPast = good;
     tblPast.replace("Tbl=3", "Tbl=4");
+    QByteArray rsenseText = good;
+    rsenseText.replace("Rsense=0.165", "Rsense=abc");
+    QVERIFY(rsenseText.contains("Rsense=abc"));
 
     QTest::newRow("read") << QStringList{"read", "DEV"} << QByteArray() << false << 0 << "";
     QTest::newRow("apply") << QStringList{"apply", "FILE", "DEV"} << good << false << 0 << "";
@@ -691,6 +694,10 @@ void TestCli::exitStatuses_data()
                                             << "[CHOPCONF] Hyst is not a whole number: abc";
     QTest::newRow("list index past the list") << QStringList{"apply", "FILE", "DEV"} << tblPast << false << 2
                                               << "[CHOPCONF] Tbl is 4, outside 0..3";
+    // As in the window: a Special key that is no number reads as 0 and reaches no board.
+    QTest::newRow("sense resistor no number") << QStringList{"apply", "FILE", "DEV"} << rsenseText << false << 0 << "";
+    QTest::newRow("file without keys") << QStringList{"apply", "FILE", "DEV"} << QByteArray("TOff should go to 4\n")
+                                       << false << 2 << "FILE: not a usable configuration file: it holds no configuration";
     QTest::newRow("no configuration file") << QStringList{"apply", "/nonexistent/bench.Q74", "DEV"} << QByteArray()
                                            << false << 2 << "cannot read the configuration file";
     QTest::newRow("export of a malformed file") << QStringList{"export", "FILE"} << noHyst << false << 2
@@ -740,7 +747,8 @@ void TestCli::exitStatuses()
     if (err.isEmpty())
         QCOMPARE(stderrText, QString());
     else
-        QVERIFY2(stderrText.contains(QString(err).replace(QRegularExpression("\\bDEV\\b"), Dev(board))), qPrintable(stderrText));
+        QVERIFY2(stderrText.contains(QString(err).replace(QRegularExpression("\\bDEV\\b"), Dev(board)).replace(QRegularExpression("^FILE\\b"), path)),
+                 qPrintable(stderrText));
     if (exitCode == 2)
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
     if (exitCode == 2 && !args.isEmpty())
@@ -1035,8 +1043,8 @@ void TestCli::filesGivenAsBytes_data()
     QTest::newRow("output through a dangling link") << QByteArray("in.Q74") << QByteArray("link.c") << 0 << "";
     QTest::newRow("input a folder") << QByteArray("folder") << QByteArray("out.c") << 2
                                     << "folder: cannot read the configuration file: Is a directory";
-    QTest::newRow("two signs in a decimal") << QByteArray("signs.Q74") << QByteArray("out.c") << 2
-                                            << "signs.Q74: not a usable configuration file";
+    // The sense resistor reaches no board: as in the window, no number reads as 0.
+    QTest::newRow("two signs in a decimal") << QByteArray("signs.Q74") << QByteArray("out.c") << 0 << "";
 }
 
 void TestCli::filesGivenAsBytes()
