@@ -2,6 +2,7 @@
 #include "app/app_resources.h"
 #include "app/command_line.h"
 #include "app/form_evalq74_main.h"
+#include "app/signal_close.h"
 #include "platform/file_name.h"
 #include "platform/file_write.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("evalq74"));
 
     TFormEvalQ74Main FormEvalQ74Main(commandLine.Devices);
+    new evalq74::app::SignalClose(FormEvalQ74Main);
     FormEvalQ74Main.show();
     return application.exec();
 }
