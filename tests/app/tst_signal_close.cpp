@@ -11,6 +11,7 @@
 #include "ui/msg_box.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -53,6 +55,7 @@ private slots:
     void cleanup();
     void signalClosesAsExitDoes_data();
     void signalClosesAsExitDoes();
+    void signalWhileADialogIsOpen();
     void programEndsOnSigterm();
 
 private:
@@ -129,6 +132,25 @@ void TestSignalClose::signalClosesAsExitDoes()
     const QByteArray settings = ReadAll(evalq74::app::UserSettings::FilePath());
     QVERIFY2(settings.contains("last=" + QFile::encodeName(device)), settings.constData());
     QVERIFY2(settings.contains("[window]\nx="), settings.constData());
+}
+
+// A logout while a message or file dialog waits for an answer: the dialog closes as Cancel
+// would, then the window.
+void TestSignalClose::signalWhileADialogIsOpen()
+{
+    auto form = std::make_unique<TFormEvalQ74Main>();
+    new evalq74::app::SignalClose(*form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    std::optional<int> answer;
+    QTimer::singleShot(0, form.get(), [&] {
+        QDialog dialog(form.get());
+        QTimer::singleShot(100, &dialog, [] { ::raise(SIGTERM); });
+        answer = dialog.exec();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+    QCOMPARE(*answer, int(QDialog::Rejected));
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
 }
 
 void TestSignalClose::programEndsOnSigterm()
