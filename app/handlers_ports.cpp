@@ -65,7 +65,7 @@ void TFormEvalQ74Main::createPortLife()
                  BtnLWSConfGetClick(BtnLWSConfGet);
                  BtnDrvConfGetClick(BtnDrvConfGet);
              },
-         .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
+         .PollingStopped = [this] { return !Link.TrackingEnabled() && !Link.Waiting(); }});
 }
 
 void TFormEvalQ74Main::BuildPortList()

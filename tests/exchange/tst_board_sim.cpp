@@ -434,12 +434,11 @@ void TestBoardSim::programServesAPort()
         comm.SetDeviceName(link);
         comm.SetBaudRate(cbr115200);
         comm.SetMonitorEvents({evRxChar});
-        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t count) { board.ReceiveReply(count); });
         comm.Open();
         QVERIFY(comm.Enabled());
         QVERIFY(board.SendCommand(1, cmdWriteParameter, 162, 0, 3, true, true));
         QVERIFY(board.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
-        QCOMPARE(int(DatagramByteValue(board.RxData)), 3);
+        QCOMPARE(int(DatagramByteValue(board.RxData())), 3);
         comm.Close();
     }
 

@@ -239,7 +239,7 @@ void TestPortLife::boardBackUnderAnotherName()
     QVERIFY(Link(dir.filePath("ttyACM1"), second.SlavePath()));
     ports.names = {"ttyACM1"};
     ports.usb = {BoardUsb("ttyACM1", serial.toStdString())};
-    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; },
+    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); },
                                               reopened ? 5000 : 2500);
     QCOMPARE(opened, reopened);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -286,7 +286,7 @@ void TestPortLife::reopeningTurnedOff()
 
     // Turned on again, the awaited board opens by itself.
     w.Ports->ReopenItem()->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -319,7 +319,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
         seen.captionAtShow = w.windowTitle();
         second = std::make_unique<PtyBoard>();
         Link(link, second->SlavePath());
-        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
+        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled() && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
         seen.reads = FirstReads(*second, 25);
         seen.caption = w.windowTitle();
         return mrOk;
@@ -413,10 +413,10 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                  // The reads come with the controls enabled and before the polling.
                                  .ReadRegisters =
                                      [&] {
-                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled ? "read"
+                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled() ? "read"
                                                                                                          : "read too soon");
                                      },
-                                 .PollingStopped = [&] { return !link.TrackingEnabled; }});
+                                 .PollingStopped = [&] { return !link.TrackingEnabled(); }});
     self = &part;
     part.BuildPortList();
     QObject::connect(&serial, &TCustomComm32::OnLost, &part, [&] { part.Lost(); });
@@ -430,14 +430,14 @@ void TestPortLife::partLivesOnItsWiringAlone()
     item->trigger();
     QVERIFY(serial.Enabled());
     QCOMPARE(hooks, (QStringList{"tick on", "read"}));
-    QVERIFY(link.TrackingEnabled);
+    QVERIFY(link.TrackingEnabled());
     QCOMPARE(caption, named);
     QCOMPARE(part.CheckedMenuItem(), item);
     QVERIFY(closeItem->isEnabled() && !item->isEnabled());
 
     part.Close();
     QCOMPARE(hooks.last(), QString("tick off"));
-    QVERIFY(!serial.Enabled() && !link.TrackingEnabled);
+    QVERIFY(!serial.Enabled() && !link.TrackingEnabled());
     QCOMPARE(caption, QString("Base"));
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
@@ -449,7 +449,7 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QVERIFY(serial.Lost());
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off"}));
     QCOMPARE(caption, named + " (lost)");
-    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled(); }));
     QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage(path.mid(5).toStdString(), true))});
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read"}));
     QCOMPARE(caption, named);
