@@ -2,6 +2,7 @@
 // as evalq74-cli watch runs it: a silent board costs the tick a few looks per give-up instead of one a period,
 // the same parameter is asked again after each give-up, and a reply that arrives while the tick
 // sleeps wakes it, so the polling goes on before the give-up would have come.
+#include "link/board_error.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
@@ -46,7 +47,15 @@ std::vector<int> ReadTypes(const PtyBoard &board)
 struct PolledBoard {
     explicit PolledBoard(const BoardFaults &faults)
         : board(faults)
-        , session([this](std::exception_ptr) { ++errors; })
+        , session([this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const LinkLostError &) {
+                ++linkLostErrors;
+            } catch (...) {
+                ++otherErrors;
+            }
+        })
         , comm(session.Comm())
         , link(session.Link())
         , driver(session.Polling())
@@ -72,7 +81,8 @@ struct PolledBoard {
     PollingDriver &driver;
     std::vector<std::uint32_t> ticksWhileAwaited;
     std::vector<int> replies;
-    int errors = 0;
+    int linkLostErrors = 0;
+    int otherErrors = 0;
 };
 
 } // namespace
@@ -82,6 +92,7 @@ class TestPollingDriver : public QObject {
 private slots:
     void silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile();
     void replyArrivingWhileTheTickSleepsWakesIt();
+    void portLostUnderThePollingReachesTheSink();
 };
 
 void TestPollingDriver::silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile()
@@ -104,7 +115,7 @@ void TestPollingDriver::silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMean
     QVERIFY(gaveUpAt >= 2);
     // While it sleeps the monitor watches the line itself.
     QVERIFY(WaitUntil([&] { return polled.driver.Timer().resting() && !polled.comm.HoldingRxForTick(); }));
-    QCOMPARE(polled.errors, 0);
+    QCOMPARE(polled.linkLostErrors + polled.otherErrors, 0);
 }
 
 void TestPollingDriver::replyArrivingWhileTheTickSleepsWakesIt()
@@ -134,6 +145,26 @@ void TestPollingDriver::replyArrivingWhileTheTickSleepsWakesIt()
     const std::vector<int> types = ReadTypes(polled.board);
     for (std::size_t i = 0; i < types.size(); ++i)
         QCOMPARE(types[i], i % 2 == 0 ? 180 : 206);
+}
+
+void TestPollingDriver::portLostUnderThePollingReachesTheSink()
+{
+    PolledBoard polled({});
+    QVERIFY(WaitUntil([&] { return polled.replies.size() >= 10; }));
+    QCOMPARE(polled.linkLostErrors + polled.otherErrors, 0);
+
+    // The device goes away with the polling on: the next request the tick would send finds the
+    // link lost, and that error goes to the session's sink, not into the event dispatch. Once
+    // the owner ends the polling, as the window's port life does, the tick stops for good (no
+    // port, no polling) and nothing more is told.
+    polled.comm.DeviceGone();
+    QVERIFY(WaitUntil([&] { return polled.linkLostErrors > 0; }, 3000));
+    QCOMPARE(polled.otherErrors, 0);
+    polled.link.AbandonTracking();
+    const int told = polled.linkLostErrors;
+    QVERIFY(WaitUntil([&] { return !polled.driver.Timer().isActive(); }, 3000));
+    QTest::qWait(50);
+    QCOMPARE(polled.linkLostErrors, told);
 }
 
 QTEST_GUILESS_MAIN(TestPollingDriver)
