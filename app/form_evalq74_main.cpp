@@ -523,6 +523,7 @@ void TFormEvalQ74Main::createMenus()
     ItemInterfaceClose->setEnabled(false);
 
     createGraphViewItems();
+    createTrafficItem();
     evalq74::ApplyMenuShortcuts(MainMenu);
 }
 

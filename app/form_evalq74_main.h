@@ -43,6 +43,7 @@ class BoardSession;
 namespace evalq74::app {
 class ClickableImage;
 class LoadChart;
+class TrafficWindow;
 class PaintBox;
 class PortLife;
 class UnsentMarks;
@@ -426,6 +427,14 @@ public:
     /// File > Save graph image...
     void ItemFileSaveGraphClick(QObject* Sender);
 
+    // Board traffic
+    /// View > Board traffic.
+    QAction* ItemViewTraffic = nullptr;
+    /// The traffic window, made the first time it is asked for; a tool window of this one.
+    evalq74::app::TrafficWindow* Traffic = nullptr;
+    /// View > Board traffic: shows the traffic window.
+    void ItemViewTrafficClick(QObject* Sender);
+
     // Ports
     /// The nineteen controls enabled only while a port is open, in the order they are switched.
     std::array<QWidget*, 19> LinkControls() const;
@@ -542,6 +551,7 @@ private:
     void setTabOrders();
     /// Adds File > Save graph image... and the chart's View menu, and wires their items.
     void createGraphViewItems();
+    void createTrafficItem();
 
     void closeForm();
 
