@@ -125,7 +125,7 @@ std::string TrafficLines::Line(const TrafficEntry& entry) const
         std::snprintf(bad, sizeof bad, "checksum BAD (sum %02X)", sum);
         checksum = bad;
     }
-    std::string line = Stamp(entry.tickMs) + (request ? "  ->  " : "  <-  ") + Padded(TrafficCommandName(command), 15)
+    std::string line = Stamp(entry.tickMs) + (request ? "  ->  " : "  <-  ") + Padded(TrafficCommandName(command), 16)
                        + Padded(parameter, 18) + Padded("value " + std::to_string(ValueOf(bytes)), 18)
                        + Padded(checksum, 24) + Hex(bytes);
     if (!request)

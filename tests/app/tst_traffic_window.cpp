@@ -76,11 +76,11 @@ void TestTrafficWindow::trafficOfTheBoard()
     // A Get: each request and reply on a line of its own, named by its field.
     window.PageControl->setCurrentWidget(window.TabChopConf);
     window.BtnChopConfGet->click();
-    QTRY_VERIFY_WITH_TIMEOUT(traffic->Text().contains("<-  ReadParameter  188 HYST"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(traffic->Text().contains("<-  ReadParameter   188 HYST"), 2000);
     const QString got = traffic->Text();
     for (const char* field : {"162 TBL", "167 TOFF", "184 RNDTF", "185 CSYNC", "186 CDIR", "187 NOSD", "188 HYST"}) {
-        QCOMPARE(linesWith(got, QStringLiteral("->  ReadParameter  ") + field), 1);
-        QCOMPARE(linesWith(got, QStringLiteral("<-  ReadParameter  ") + field), 1);
+        QCOMPARE(linesWith(got, QStringLiteral("->  ReadParameter   ") + field), 1);
+        QCOMPARE(linesWith(got, QStringLiteral("<-  ReadParameter   ") + field), 1);
     }
     QCOMPARE(linesWith(got, "checksum BAD"), 0);
 
@@ -92,10 +92,10 @@ void TestTrafficWindow::trafficOfTheBoard()
     auto* showPolls = traffic->findChild<QCheckBox*>(QStringLiteral("CheckTrafficShowPolls"));
     QVERIFY(showPolls != nullptr);
     showPolls->click();
-    QTRY_VERIFY(linesWith(traffic->Text(), "->  ReadParameter  206 loadWatch") > 10);
-    QVERIFY(linesWith(traffic->Text(), "<-  ReadParameter  206 loadWatch") > 10);
+    QTRY_VERIFY(linesWith(traffic->Text(), "->  ReadParameter   206 loadWatch") > 10);
+    QVERIFY(linesWith(traffic->Text(), "<-  ReadParameter   206 loadWatch") > 10);
     QCOMPARE(linesWith(traffic->Text(), "<>  polls: "), 0);
-    QCOMPARE(linesWith(traffic->Text(), "->  ReadParameter  188 HYST"), 1);
+    QCOMPARE(linesWith(traffic->Text(), "->  ReadParameter   188 HYST"), 1);
 
     // Paused, the list holds still; going on lists what came meanwhile.
     auto* pause = traffic->findChild<QPushButton*>(QStringLiteral("BtnTrafficPause"));
@@ -140,7 +140,7 @@ void TestTrafficWindow::trafficOfTheBoard()
     QTRY_VERIFY(traffic->isVisible());
     window.PageControl->setCurrentWidget(window.TabFtConf);
     window.BtnFtConfGet->click();
-    QTRY_VERIFY(traffic->Text().contains("<-  ReadParameter  172 FTMIN"));
+    QTRY_VERIFY(traffic->Text().contains("<-  ReadParameter   172 FTMIN"));
     QCOMPARE(linesWith(traffic->Text(), "175 SLPH"), 0);
     QVERIFY(live.Errors.isEmpty());
 }

@@ -61,10 +61,10 @@ void TestTrafficLines::wholeLine()
     const auto out = LinesOf({Request(1234, cmdReadParameter, 162, 0), Reply(1236, cmdReadParameter, 2)}, false);
     QCOMPARE(out.size(), std::size_t{2});
     QCOMPARE(QString::fromStdString(out[0]),
-             QStringLiteral("      1234 ms  ->  ReadParameter  162 TBL           value 0           checksum ok             "
+             QStringLiteral("      1234 ms  ->  ReadParameter   162 TBL           value 0           checksum ok             "
                             "01 06 A2 00 00 00 00 00 A9"));
     QCOMPARE(QString::fromStdString(out[1]),
-             QStringLiteral("      1236 ms  <-  ReadParameter  162 TBL           value 2           checksum ok             "
+             QStringLiteral("      1236 ms  <-  ReadParameter   162 TBL           value 2           checksum ok             "
                             "02 01 64 06 00 00 00 02 6F  status 100"));
 }
 
@@ -92,7 +92,7 @@ void TestTrafficLines::lineSays_data()
     QTest::newRow("reply to another command names no parameter")
         << Request(1, cmdReadParameter, 167, 0) << Reply(3, cmdStop, 0) << QStringList{"<-  Stop ", "value 0"};
     QTest::newRow("unknown parameter: its number") << none << Request(0, cmdReadParameter, 250, 0)
-                                                   << QStringList{"ReadParameter  250 "};
+                                                   << QStringList{"ReadParameter   250 "};
 }
 
 void TestTrafficLines::lineSays()
@@ -132,8 +132,8 @@ void TestTrafficLines::pollsFolded()
              QStringLiteral("         0 ms  <>  polls: 500 requests, 500 replies to 999 ms, checksums ok"));
     QCOMPARE(QString::fromStdString(out[1]),
              QStringLiteral("      1000 ms  <>  polls: 200 requests, 200 replies to 1399 ms, checksums ok"));
-    QVERIFY(QString::fromStdString(out[2]).contains("->  ReadParameter  162 TBL"));
-    QVERIFY(QString::fromStdString(out[3]).contains("<-  ReadParameter  162 TBL"));
+    QVERIFY(QString::fromStdString(out[2]).contains("->  ReadParameter   162 TBL"));
+    QVERIFY(QString::fromStdString(out[3]).contains("<-  ReadParameter   162 TBL"));
     QCOMPARE(QString::fromStdString(out[4]),
              QStringLiteral("      1404 ms  <>  polls: 400 requests, 401 replies to 2300 ms, 1 with a BAD checksum"));
 }
@@ -162,8 +162,8 @@ void TestTrafficLines::pollsShown()
     AddPolls(entries, 0, 3);
     const auto out = LinesOf(entries, true);
     QCOMPARE(out.size(), std::size_t{6});
-    QVERIFY(QString::fromStdString(out[0]).contains("->  ReadParameter  206 loadWatch"));
-    QVERIFY(QString::fromStdString(out[1]).contains("<-  ReadParameter  206 loadWatch"));
+    QVERIFY(QString::fromStdString(out[0]).contains("->  ReadParameter   206 loadWatch"));
+    QVERIFY(QString::fromStdString(out[1]).contains("<-  ReadParameter   206 loadWatch"));
     QVERIFY(QString::fromStdString(out[1]).contains("value 500"));
 }
 
