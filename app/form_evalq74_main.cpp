@@ -590,6 +590,8 @@ void TFormEvalQ74Main::connectHandlers()
     connect(&Files, &evalq74::app::FileCommands::LoggingChanged, this, [this](bool on) {
         ItemFileStartLogging->setEnabled(!on);
         ItemFileStopLogging->setEnabled(on);
+        ItemFileStopLogging->setText(evalq74::app::StopLoggingItemText(Files.LogName()));
+        showCaption();
     });
 
     // A check box set from code runs its handler as a click would, whenever the state changes.

@@ -556,6 +556,10 @@ private:
     void closeForm();
 
     bool formClosed_ = false;
+    /// The caption port life shows: the design's, the port and its state.
+    QString portCaption_ = QString::fromLatin1(DesignCaption);
+    /// Shows the port's caption and, while a log is written, its name.
+    void showCaption();
     std::unique_ptr<evalq74::app::LoadChart> chart_;
     std::unique_ptr<evalq74::app::UnsentMarks> unsentMarks_;
 };
