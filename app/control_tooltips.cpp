@@ -3,6 +3,7 @@
 #include "config/control_help.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 using namespace evalq74::config;
@@ -15,9 +16,16 @@ QString ControlTooltip(const QString& component)
     if (!help)
         return {};
     auto html = [](const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); };
-    QString text = QStringLiteral("<p><b>%1</b></p>").arg(html(help->title));
-    for (const std::string& line : help->lines)
-        text += QStringLiteral("<p>%1</p>").arg(html(line));
+    // The sentence wraps; the facts under it (range, register and bits, key) keep a line each,
+    // which also sets the width the sentence wraps at.
+    QString text = QStringLiteral("<p style='white-space:nowrap'><b>%1</b></p>").arg(html(help->title));
+    if (!help->lines.empty())
+        text += QStringLiteral("<p>%1</p>").arg(html(help->lines.front()));
+    QStringList facts;
+    for (std::size_t i = 1; i < help->lines.size(); ++i)
+        facts << html(help->lines[i]);
+    if (!facts.isEmpty())
+        text += QStringLiteral("<p style='white-space:nowrap'>%1</p>").arg(facts.join(QStringLiteral("<br>")));
     return text;
 }
 

@@ -44,7 +44,7 @@ TrafficWindow::TrafficWindow(BoardLink& link, QWidget* parent, Clock clock)
 {
     setObjectName(QStringLiteral("FormBoardTraffic"));
     setWindowTitle(QStringLiteral("Board traffic"));
-    resize(960, 420);
+    resize(1080, 420);
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("TrafficText"));
