@@ -2,6 +2,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
+#include "app/form_ui.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
 #include "status/polling_cycle.h"
@@ -49,7 +50,7 @@ class StaticText;
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
 /// window's state. Its handlers run on the UI thread; each is connected through the error guard.
-class TFormEvalQ74Main : public QMainWindow
+class TFormEvalQ74Main : public QMainWindow, public evalq74::app::FormUi
 {
     Q_OBJECT
 public:
@@ -63,292 +64,6 @@ public:
     const QStringList CommandLineDevices;
     /// The window's caption; the port and its state follow it while one is open or lost.
     static constexpr char DesignCaption[] = "KVXQ74-EVAL - V1.06";
-
-    // Top of the window
-    /// Load graph (435 x 225), drawn by PBGraphPaint from the chart's Bitmap.
-    evalq74::app::PaintBox* PBGraph = nullptr;
-    /// Scale numbers beside the graph, drawn by PBScalePaint.
-    evalq74::app::PaintBox* PBScale = nullptr;
-    /// Vertical "fluxTrim" label, red.
-    TVekRotoLabel* LblFTLine = nullptr;
-    /// Vertical "loadWatch" label, in the loadWatch line's blue.
-    TVekRotoLabel* LblLWLine = nullptr;
-    /// The seven tabs.
-    QTabWidget* PageControl = nullptr;
-    /// Tab "DRVCTRL".
-    QWidget* TabDrvCtrl1 = nullptr;
-    /// Tab "CHOPCONF".
-    QWidget* TabChopConf = nullptr;
-    /// Tab "FTCONF".
-    QWidget* TabFtConf = nullptr;
-    /// Tab "LWCSCONF".
-    QWidget* TabLwsConf = nullptr;
-    /// Tab "DRVCONF".
-    QWidget* TabDrvConf = nullptr;
-    /// Tab "DRVSTATUS".
-    QWidget* TabDrvStatus = nullptr;
-    /// Tab "Step/Dir".
-    QWidget* TabStepDir = nullptr;
-
-    // DRVCTRL tab
-    /// INTPOL check box.
-    QCheckBox* CheckDrvCtrlIntpol = nullptr;
-    /// DEDGE check box.
-    QCheckBox* CheckDrvCtrlDEdge = nullptr;
-    /// MRES list ("Fullstep" ... "256").
-    QComboBox* CbDrvCtrlMRes = nullptr;
-    /// Label of the MRES list.
-    QLabel* LblDrvCtrlMRes = nullptr;
-    /// Current-saving feature logo; a click opens the feature page.
-    evalq74::app::ClickableImage* ImgAmpSaver = nullptr;
-    /// DRVCTRL Get (link control).
-    QPushButton* BtnDrvCtrlGet = nullptr;
-    /// DRVCTRL Set (link control).
-    QPushButton* BtnDrvCtrlSet = nullptr;
-
-    // CHOPCONF tab
-    /// TBL list.
-    QComboBox* CbChopConfTbl = nullptr;
-    /// Label of the TBL list.
-    QLabel* LblChopConfTbl = nullptr;
-    /// CSYNC list.
-    QComboBox* CbChopConfCSync = nullptr;
-    /// Label of the CSYNC list.
-    QLabel* LblChopConfCSync = nullptr;
-    /// CDIR list.
-    QComboBox* CbChopConfCDir = nullptr;
-    /// Label of the CDIR list.
-    QLabel* LblChopConfCDir = nullptr;
-    /// NOSD check box.
-    QCheckBox* CheckChopConfNoSlowDecay = nullptr;
-    /// HYST, 0 to 63.
-    evalq74::ui::IntSpinEdit* EditChopConfHyst = nullptr;
-    /// Label of HYST.
-    QLabel* LblChopConfHyst = nullptr;
-    /// TOFF, 0 to 15.
-    evalq74::ui::IntSpinEdit* EditChopConfTOff = nullptr;
-    /// Label of TOFF.
-    QLabel* LblChopConfTOff = nullptr;
-    /// RNDTF check box.
-    QCheckBox* CheckChopConfRndTf = nullptr;
-    /// CHOPCONF Get (link control).
-    QPushButton* BtnChopConfGet = nullptr;
-    /// CHOPCONF Set (link control).
-    QPushButton* BtnChopConfSet = nullptr;
-
-    // FTCONF tab
-    /// FTIMIN list.
-    QComboBox* CbFtConfFTIMin = nullptr;
-    /// Label of FTIMIN.
-    QLabel* LblFtConfFTIMin = nullptr;
-    /// FTDN list.
-    QComboBox* CbFtConfFTDN = nullptr;
-    /// Label of FTDN.
-    QLabel* LbFtConfFTDN = nullptr;
-    /// FTMAX, 0 to 15.
-    evalq74::ui::IntSpinEdit* EditFtConfFTMax = nullptr;
-    /// Label of FTMAX.
-    QLabel* LblFtConfFTMax = nullptr;
-    /// FTUP list.
-    QComboBox* CbFtConfFTUP = nullptr;
-    /// Label of FTUP.
-    QLabel* LblFtConfFTUP = nullptr;
-    /// FTMIN, 0 to 15.
-    evalq74::ui::IntSpinEdit* EditFtConfFTMin = nullptr;
-    /// Label of FTMIN.
-    QLabel* LblFtConfFTMin = nullptr;
-    /// FTCONF Get (link control).
-    QPushButton* BtnFtConfGet = nullptr;
-    /// FTCONF Set (link control).
-    QPushButton* BtnFtConfSet = nullptr;
-
-    // LWCSCONF tab
-    /// SFILT check box.
-    QCheckBox* CheckLWSConfSFilt = nullptr;
-    /// SSPD check box.
-    QCheckBox* CheckLWSConfSSpd = nullptr;
-    /// LWT, -64 to 63.
-    evalq74::ui::IntSpinEdit* EditLWSConfLWT = nullptr;
-    /// Label of LWT.
-    QLabel* LblLWSConfLWT = nullptr;
-    /// CS, 0 to 31.
-    evalq74::ui::IntSpinEdit* EditLWSConfCurrentScale = nullptr;
-    /// Label of CS.
-    QLabel* LblLWSConfCurrentScale = nullptr;
-    /// " Current calculation " group.
-    QGroupBox* GrpCurrent = nullptr;
-    /// Label of the sense resistor.
-    QLabel* LblRSense = nullptr;
-    /// Sense resistor in ohms, 0 to 1000, step 0.01.
-    TFloatSpinEdit* EditRSense = nullptr;
-    /// Label of the RMS current.
-    QLabel* LblCurrentRMS = nullptr;
-    /// RMS current in amperes.
-    evalq74::app::StaticText* StaticCurrentRMS = nullptr;
-    /// Label of the peak current.
-    QLabel* LblCurrentPeak = nullptr;
-    /// Peak current in amperes.
-    evalq74::app::StaticText* StaticCurrentPeak = nullptr;
-    /// LWCSCONF Get (link control).
-    QPushButton* BtnLWSConfGet = nullptr;
-    /// LWCSCONF Set (link control).
-    QPushButton* BtnLWSConfSet = nullptr;
-
-    // DRVCONF tab
-    /// SLPH list.
-    QComboBox* CbDrvConfSLPH = nullptr;
-    /// Label of the SLPH list (named SLPL).
-    QLabel* LblDrvConfSLPL = nullptr;
-    /// SLPL list.
-    QComboBox* CbDrvConfSLPL = nullptr;
-    /// Label of the SLPL list.
-    QLabel* Label16 = nullptr;
-    /// DISS2G check box.
-    QCheckBox* CheckDrvConfDisS2G = nullptr;
-    /// TS2G list.
-    QComboBox* CbDrvConfTS2G = nullptr;
-    /// Label of TS2G.
-    QLabel* LblDrvConfTS2G = nullptr;
-    /// SDOFF check box.
-    QCheckBox* CheckDrvConfSDOff = nullptr;
-    /// VSENSE list.
-    QComboBox* CbDrvConfVSense = nullptr;
-    /// Label of VSENSE.
-    QLabel* LblDrvConfVSense = nullptr;
-    /// DRVCONF Get (link control).
-    QPushButton* BtnDrvConfGet = nullptr;
-    /// DRVCONF Set (link control).
-    QPushButton* BtnDrvConfSet = nullptr;
-
-    // DRVSTATUS tab
-    /// Label of phase U.
-    QLabel* LblDrvStatusPhA = nullptr;
-    /// Phase U polarity lamp.
-    TNewLed* LedDrvStatusPhA = nullptr;
-    /// Label of phase V.
-    QLabel* LblDrvStatusPhB = nullptr;
-    /// Phase V polarity lamp.
-    TNewLed* LedDrvStatusPhB = nullptr;
-    /// Label of the microstep position.
-    QLabel* LblDrvStatusMStep = nullptr;
-    /// Microstep position.
-    evalq74::app::StaticText* StaticDrvStatusMStep = nullptr;
-    /// Label of the loadWatch value.
-    QLabel* LblDrvStatusLW = nullptr;
-    /// loadWatch value.
-    evalq74::app::StaticText* StaticDrvStatusLW = nullptr;
-    /// Label of the fluxTrim value.
-    QLabel* LblDrvStatusFT = nullptr;
-    /// fluxTrim value.
-    evalq74::app::StaticText* StaticDrvStatusFT = nullptr;
-    /// Label of stand still.
-    QLabel* LblDrvStatusSTST = nullptr;
-    /// Stand-still lamp.
-    TNewLed* LedDrvStatusSTST = nullptr;
-    /// Label of open load.
-    QLabel* LblDrvStatusOLA = nullptr;
-    /// Open-load lamp.
-    TNewLed* LedDrvStatusOLA = nullptr;
-    /// Label of short to GND.
-    QLabel* LblDrvStatusS2GA = nullptr;
-    /// Short-to-GND lamp.
-    TNewLed* LedDrvStatusS2GA = nullptr;
-    /// Label of over-temperature pre-warning.
-    QLabel* LblDrvStatusOTPW = nullptr;
-    /// Over-temperature pre-warning lamp.
-    TNewLed* LedDrvStatusOTPW = nullptr;
-    /// Label of over-temperature.
-    QLabel* LblDrvStatusOT = nullptr;
-    /// Over-temperature lamp.
-    TNewLed* LedDrvStatusOT = nullptr;
-    /// Label of the loadWatch flag.
-    QLabel* LblDrvStatusFlagLW = nullptr;
-    /// loadWatch flag lamp.
-    TNewLed* LedDrvStatusLW = nullptr;
-    /// Label of the LW_TST pin.
-    QLabel* LblDrvStatusPinLW = nullptr;
-    /// LW_TST pin lamp.
-    TNewLed* LedDrvStatusLWPin = nullptr;
-    /// Driver reset (link control).
-    QPushButton* BtnDrvStatusReset = nullptr;
-
-    // Step/Dir tab
-    /// " Step/Dir " group.
-    QGroupBox* GrpStepDir = nullptr;
-    /// " KVXQ7x " group.
-    QGroupBox* GrpKVXP5x = nullptr;
-    /// " Velocity calculations " group.
-    QGroupBox* GrpSpeed = nullptr;
-    /// Label of the acceleration, access key A.
-    QLabel* LblStepDirAcceleration = nullptr;
-    /// Acceleration in pps/s, 0 to 131000.
-    evalq74::ui::IntSpinEdit* EditStepDirAcceleration = nullptr;
-    /// Label of the velocity, access key V.
-    QLabel* LblStepDirVelocity = nullptr;
-    /// Velocity in pps, -131000 to 131000.
-    evalq74::ui::IntSpinEdit* EditStepDirVelocity = nullptr;
-    /// Label of the position, access key P.
-    QLabel* LblStepDirPosition = nullptr;
-    /// Position in microsteps, full 32-bit range.
-    evalq74::ui::IntSpinEdit* EditStepDirPosition = nullptr;
-    /// Move to the absolute position (link control).
-    QPushButton* BtnStepDirMoveAbs = nullptr;
-    /// Move by the relative position (link control).
-    QPushButton* BtnStepDirMoveRel = nullptr;
-    /// Rotate at the velocity (link control).
-    QPushButton* BtnStepDirRun = nullptr;
-    /// Stop the motor (link control).
-    QPushButton* BtnStepDirStop = nullptr;
-    /// Switch the driver on (link control).
-    QPushButton* BtnStepDirEnable = nullptr;
-    /// Switch the driver off (link control).
-    QPushButton* BtnStepDirDisable = nullptr;
-    /// Label of the clock list (link control).
-    QLabel* LblClockFreq = nullptr;
-    /// Clock frequency list (link control).
-    QComboBox* CbClockFreq = nullptr;
-    /// Label of the full steps.
-    QLabel* LblMotorFullSteps = nullptr;
-    /// Motor full steps per revolution, editable list ("300", "600").
-    QComboBox* CbMotorFullSteps = nullptr;
-    /// Label of rpm.
-    QLabel* LblMotorRPM = nullptr;
-    /// Revolutions per minute.
-    evalq74::app::StaticText* StaticMotorRPM = nullptr;
-    /// Label of rps.
-    QLabel* LblMotorRPS = nullptr;
-    /// Revolutions per second.
-    evalq74::app::StaticText* StaticMotorRPS = nullptr;
-
-    // Menus
-    /// The menu bar.
-    QMenuBar* MainMenu = nullptr;
-    /// "File".
-    QMenu* MenuFile = nullptr;
-    /// "Load...".
-    QAction* ItemFileLoad = nullptr;
-    /// "Save...".
-    QAction* ItemFileSave = nullptr;
-    /// Separator after Save.
-    QAction* N1 = nullptr;
-    /// "Export...".
-    QAction* ItemFileExport = nullptr;
-    /// Separator after Export.
-    QAction* N2 = nullptr;
-    /// "Start file logging...".
-    QAction* ItemFileStartLogging = nullptr;
-    /// "Stop file logging", enabled while logging.
-    QAction* ItemFileStopLogging = nullptr;
-    /// Separator before Exit.
-    QAction* N3 = nullptr;
-    /// "Exit".
-    QAction* ItemFileExit = nullptr;
-    /// "Interface".
-    QMenu* MenuInterface = nullptr;
-    /// "Open" submenu with one radio item per port.
-    QMenu* ItemInterfaceOpen = nullptr;
-    /// "Close", enabled while a port is open.
-    QAction* ItemInterfaceClose = nullptr;
 
     // Non-visual components
     /// Serial port component, 115200 baud, watching received characters only; owned by the window.
@@ -407,8 +122,6 @@ public:
     const evalq74::app::LoadChart& Chart() const { return *chart_; }
     /// The marks of the register controls whose value the board does not hold yet.
     evalq74::app::UnsentMarks& UnsentEdits() { return *unsentMarks_; }
-    /// "Save graph image..." of the File menu.
-    QAction* ItemFileSaveGraph = nullptr;
     /// "Save graph image": a PNG of the chart with its scale and names.
     FileDialog GraphImageDialog{FileDialog::Kind::Save, QStringLiteral("Save graph image"),
                                  QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
@@ -530,15 +243,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createControls();
-    /// Widens the controls whose texts the design's sizes cut at the font in use.
-    void fitTexts();
-    void createMenus();
     void createComponents();
     void createPortLife();
     void connectHandlers();
-    void setTabOrders();
-    /// Adds File > Save graph image... and the chart's View menu, and wires their items.
+    /// Adds the chart's View menu and wires its items and File > Save graph image....
     void createGraphViewItems();
 
     void closeForm();

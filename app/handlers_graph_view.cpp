@@ -19,10 +19,6 @@ using evalq74::Guarded;
 
 void TFormEvalQ74Main::createGraphViewItems()
 {
-    ItemFileSaveGraph = new QAction(QStringLiteral("Save &graph image..."), MenuFile);
-    ItemFileSaveGraph->setObjectName(QStringLiteral("ItemFileSaveGraph"));
-    ItemFileSaveGraph->setMenuRole(QAction::NoRole);
-    MenuFile->insertAction(N2, ItemFileSaveGraph);
     Chart().AddViewMenu(*MainMenu, MenuInterface->menuAction());
 
     // Saving asks for a name in a modal dialog, so it waits for any command that talks to the
