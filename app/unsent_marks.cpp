@@ -3,7 +3,7 @@
 #include "app/window_controls.h"
 #include "config/register_ops.h"
 #include "ui/int_spin_edit.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +24,7 @@ constexpr int kMarkGap = 3;
 // A dark orange, tinted lighter where the theme's background is dark.
 QColor markColour(const QWidget &widget)
 {
-    return ReadableOn(QColor(176, 64, 0), widget.palette().color(QPalette::Window));
+    return evalq74::status::ReadableOn(QColor(176, 64, 0), widget.palette().color(QPalette::Window));
 }
 
 class UnsentMark final : public QWidget

@@ -5,7 +5,7 @@
 #include "app/file_dialogs.h"
 #include "config/parameter_map.h"
 #include "ui/int_spin_edit.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -145,7 +145,7 @@ void TestUnsentMarks::getChangeSetLoad()
     QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Up);
     const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(window.TabDrvConf));
     QVERIFY(tabMark.isValid());
-    QVERIFY2(evalq74::ui::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::ui::MinimumContrast, qPrintable(tabMark.name()));
+    QVERIFY2(evalq74::status::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::status::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
 }
 
