@@ -8,6 +8,7 @@
 #include "app/load_chart.h"
 #include "app/menu_shortcuts.h"
 #include "app/port_life.h"
+#include "app/status_view.h"
 #include "app/unsent_marks.h"
 #include "app/window_controls.h"
 #include "app/window_placement.h"
@@ -17,7 +18,6 @@
 #include "status/tick_timer.h"
 #include "config/control_table.h"
 #include "link/comm32.h"
-#include "status/display_pacer.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/new_led.h"
@@ -99,7 +99,11 @@ void TFormEvalQ74Main::createComponents()
 
     // Before any port opens: the tick's wake goes to the serial component at its Open.
     Polling = new evalq74::status::PollingDriver(Link, this);
-    CreateStatusPacer();
+    status_ = std::make_unique<DriverStatusView>(
+        StatusWidgets{StaticDrvStatusFT, StaticDrvStatusLW, StaticDrvStatusMStep, LedDrvStatusPhA, LedDrvStatusPhB,
+                      {LedDrvStatusSTST, LedDrvStatusOLA, LedDrvStatusS2GA, LedDrvStatusOTPW, LedDrvStatusOT, LedDrvStatusLW},
+                      LedDrvStatusLWPin},
+        *TabDrvStatus, Chart(), Files, [this] { return ChartBars{CurrentScale, CurrentMinIndex, FTMin, FTMax}; }, *Polling);
     createPortLife();
 }
 
@@ -177,8 +181,6 @@ void TFormEvalQ74Main::connectHandlers()
     connect(PBScale, &PaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
 
     connect(&Polling->Timer(), &TickTimer::timeout, this, Guarded([this] { TimerTimer(&Polling->Timer()); }));
-    connect(Polling, &evalq74::status::PollingDriver::pollReply, this,
-            Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
     connect(Comm32, &TCustomComm32::OnRxChar, this, Guarded([this](std::int32_t count) { Comm32RxChar(Comm32, count); }));
 }
 

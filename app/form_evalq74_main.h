@@ -34,7 +34,6 @@ namespace evalq74::ui {
 class IntSpinEdit;
 }
 namespace evalq74::status {
-class DisplayPacer;
 class PollingDriver;
 }
 
@@ -45,6 +44,7 @@ class PaintBox;
 class PortLife;
 class UnsentMarks;
 class DeskSettings;
+class DriverStatusView;
 class StaticText;
 }
 
@@ -80,10 +80,6 @@ public:
     evalq74::app::FileCommands Files;
 
     // State fields (zero or false at creation; UI thread only)
-    /// Last fluxTrim value.
-    quint8 FluxTrim = 0;
-    /// Last loadWatch value.
-    quint16 LoadWatch = 0;
     /// CS value last read or written.
     quint32 CurrentScale = 0;
     /// FTIMIN list index last read or written.
@@ -103,18 +99,6 @@ public:
 
     // Registers
     // (members of the register map, calculators and Step/Dir panel go here)
-
-    // Status
-    /// Shows what a poll reply decoded to; the polling's pollReply runs it.
-    void ShowPollReply(const evalq74::status::PollReplyEffect& effect);
-    /// Coalesces the DRVSTATUS texts and lamps and the chart's repaints to the screen's rate.
-    std::unique_ptr<evalq74::status::DisplayPacer> StatusPacer;
-    /// The DRVSTATUS texts and lamps as last decoded, and which of them the screen does not show yet.
-    evalq74::status::StatusDisplayValues StatusValues;
-    /// Creates StatusPacer, its frames as long as the window's screen refreshes.
-    void CreateStatusPacer();
-    /// Shows what the polling decoded since the last frame: changed texts and lamps, and the chart with its new samples.
-    void ShowStatusFrame();
 
     // Load chart: histories, spans, pause, the View menu, readout, picture and paint
     /// The load chart on PBGraph and PBScale; exists for the window's whole life.
@@ -254,4 +238,5 @@ private:
     bool formClosed_ = false;
     std::unique_ptr<evalq74::app::LoadChart> chart_;
     std::unique_ptr<evalq74::app::UnsentMarks> unsentMarks_;
+    std::unique_ptr<evalq74::app::DriverStatusView> status_;
 };

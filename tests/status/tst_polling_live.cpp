@@ -232,8 +232,6 @@ void TestPollingLive::valuesAndGraphFollowTheBoard()
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 12; }));
     QCOMPARE(w.StaticDrvStatusFT->text(), QString("20"));
     QCOMPARE(w.StaticDrvStatusLW->text(), QString("512"));
-    QCOMPARE(int(w.FluxTrim), 20);
-    QCOMPARE(int(w.LoadWatch), 512);
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 512);
     QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 20);
     // The DRVSTATUS displays stay as they were while another tab is on view.
@@ -272,7 +270,6 @@ void TestPollingLive::replyInPieces()
     live.Board.Inject({reply.back()});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
     QTRY_COMPARE(w.StaticDrvStatusFT->text(), QString("29"));
-    QCOMPARE(int(w.FluxTrim), 29);
     QCOMPARE(int(w.Link.ActualParameterIndex), 206);
     QCOMPARE(w.Link.WaitForAsyncReply, false);
 }
@@ -412,11 +409,11 @@ void TestPollingLive::chartPaintsAtScreenRate()
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().LWLine()[w.Chart().TimeStep() - 2] == 900; }));
     w.Link.SuspendTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.StatusPacer->Pending() && !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
     // The newest segment ends, excluded, at column TimeStep - 1; the one before ends at 900.
     const int x = int(w.Chart().TimeStep()) - 2;
     QCOMPARE(QColor(w.Chart().Bitmap()->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
-    QCOMPARE(w.StaticDrvStatusLW->text(), QString("900"));
+    QTRY_COMPARE(w.StaticDrvStatusLW->text(), QString("900"));
 }
 
 void TestPollingLive::everySampleLogged()
