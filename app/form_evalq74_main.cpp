@@ -9,7 +9,7 @@
 #include "app/menu_shortcuts.h"
 #include "app/port_life.h"
 #include "app/status_view.h"
-#include "app/unsent_marks.h"
+#include "app/register_tabs.h"
 #include "app/window_controls.h"
 #include "app/window_placement.h"
 #include "config/calculators.h"
@@ -68,7 +68,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
 
     SetupFormUi(*this, *this);
     chart_ = std::make_unique<evalq74::app::LoadChart>(*PBGraph, *PBScale, *LblFTLine, *LblLWLine);
-    unsentMarks_ = std::make_unique<evalq74::app::UnsentMarks>(*this, *PageControl);
+    registers_ = std::make_unique<RegisterTabs>(*this, *PageControl, Link);
     createGraphViewItems();
     evalq74::ApplyMenuShortcuts(MainMenu);
     createComponents();
@@ -103,7 +103,7 @@ void TFormEvalQ74Main::createComponents()
         StatusWidgets{StaticDrvStatusFT, StaticDrvStatusLW, StaticDrvStatusMStep, LedDrvStatusPhA, LedDrvStatusPhB,
                       {LedDrvStatusSTST, LedDrvStatusOLA, LedDrvStatusS2GA, LedDrvStatusOTPW, LedDrvStatusOT, LedDrvStatusLW},
                       LedDrvStatusLWPin},
-        *TabDrvStatus, Chart(), Files, [this] { return ChartBars{CurrentScale, CurrentMinIndex, FTMin, FTMax}; }, *Polling);
+        *TabDrvStatus, Chart(), Files, [this] { return registers_->Bars(); }, *Polling);
     createPortLife();
 }
 
@@ -301,6 +301,16 @@ void TFormEvalQ74Main::keyPressEvent(QKeyEvent* event)
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+DriverFieldValues& TFormEvalQ74Main::DriverState()
+{
+    return registers_->Values();
+}
+
+const DriverFieldValues& TFormEvalQ74Main::DriverState() const
+{
+    return std::as_const(*registers_).Values();
 }
 
 void TFormEvalQ74Main::ImgAmpSaverClick(QObject*)

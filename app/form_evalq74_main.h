@@ -3,6 +3,7 @@
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
 #include "app/form_ui.h"
+#include "config/driver_fields.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
 #include "status/polling_cycle.h"
@@ -42,7 +43,7 @@ class ClickableImage;
 class LoadChart;
 class PaintBox;
 class PortLife;
-class UnsentMarks;
+class RegisterTabs;
 class DeskSettings;
 class DriverStatusView;
 class StaticText;
@@ -79,33 +80,15 @@ public:
     /// File > Load, Save, Export and the load log, with their dialogs and the log's state.
     evalq74::app::FileCommands Files;
 
-    // State fields (zero or false at creation; UI thread only)
-    /// CS value last read or written.
-    quint32 CurrentScale = 0;
-    /// FTIMIN list index last read or written.
-    quint32 CurrentMinIndex = 0;
-    /// FTMIN value last read or written.
-    quint32 FTMin = 0;
-    /// FTMAX value last read or written.
-    quint32 FTMax = 0;
-    /// Sense voltage of the VSENSE range, volts.
-    double SenseVoltage = 0.0;
-    /// Microsteps per full step.
-    quint32 MotorMicroSteps = 0;
-    /// Double-edge step pulses.
-    bool DoubleEdge = false;
-    /// Velocity last commanded, pulses per second.
-    qint32 ActualVelocity = 0;
-
-    // Registers
-    // (members of the register map, calculators and Step/Dir panel go here)
+    /// The driver's values the register operations keep (CS, FTIMIN, FTMIN, FTMAX, sense
+    /// voltage, microsteps, double edge, velocity), held by the register tabs.
+    evalq74::config::DriverFieldValues& DriverState();
+    const evalq74::config::DriverFieldValues& DriverState() const;
 
     // Load chart: histories, spans, pause, the View menu, readout, picture and paint
     /// The load chart on PBGraph and PBScale; exists for the window's whole life.
     evalq74::app::LoadChart& Chart() { return *chart_; }
     const evalq74::app::LoadChart& Chart() const { return *chart_; }
-    /// The marks of the register controls whose value the board does not hold yet.
-    evalq74::app::UnsentMarks& UnsentEdits() { return *unsentMarks_; }
     /// "Save graph image": a PNG of the chart with its scale and names.
     FileDialog GraphImageDialog{FileDialog::Kind::Save, QStringLiteral("Save graph image"),
                                  QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
@@ -237,6 +220,6 @@ private:
 
     bool formClosed_ = false;
     std::unique_ptr<evalq74::app::LoadChart> chart_;
-    std::unique_ptr<evalq74::app::UnsentMarks> unsentMarks_;
+    std::unique_ptr<evalq74::app::RegisterTabs> registers_;
     std::unique_ptr<evalq74::app::DriverStatusView> status_;
 };

@@ -3,6 +3,7 @@
 
 #include "app/form_controls.h"
 #include "app/load_chart.h"
+#include "app/register_tabs.h"
 #include "app/status_view.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
@@ -13,16 +14,6 @@
 
 using namespace evalq74::status;
 using namespace evalq74::platform;
-
-namespace {
-
-/// The register settings the chart's bars show, as the register operations keep them.
-evalq74::app::ChartBars ChartBarsOf(const TFormEvalQ74Main& form)
-{
-    return {form.CurrentScale, form.CurrentMinIndex, form.FTMin, form.FTMax};
-}
-
-} // namespace
 
 void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
 {
@@ -54,7 +45,7 @@ void TFormEvalQ74Main::AddGraphSample(quint16 loadWatch, quint8 fluxTrim)
 
 void TFormEvalQ74Main::PBGraphPaint(QObject*)
 {
-    Chart().PaintGraph(ChartBarsOf(*this));
+    Chart().PaintGraph(registers_->Bars());
 }
 
 void TFormEvalQ74Main::PBScalePaint(QObject*)

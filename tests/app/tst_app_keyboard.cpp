@@ -380,7 +380,7 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     form.BtnStepDirEnable->click();
     form.EditStepDirVelocity->SetValue(2000);
     form.BtnStepDirRun->click();
-    QCOMPARE(form.ActualVelocity, 2000);
+    QCOMPARE(form.DriverState().ActualVelocity, 2000);
     QCOMPARE(StopCount(live.Board), 0);
 
     form.PageControl->setCurrentIndex(tab);
@@ -391,7 +391,7 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     QTRY_VERIFY(QApplication::focusWidget() == control || QApplication::focusWidget()->focusProxy() == control);
     Press(Qt::Key_Escape);
     QCOMPARE(StopCount(live.Board), 1);
-    QCOMPARE(form.ActualVelocity, 0);
+    QCOMPARE(form.DriverState().ActualVelocity, 0);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
 }
 
@@ -433,7 +433,7 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     Press(Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(StopCount(live.Board), 0);
-    QCOMPARE(form.ActualVelocity, 2000);
+    QCOMPARE(form.DriverState().ActualVelocity, 2000);
 
     Activate(&form);
     Press(Qt::Key_Escape);
@@ -463,8 +463,8 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QFETCH(QString, rps);
     QTemporaryDir dir;
     WindowFixture f;
-    f.form->MotorMicroSteps = 256;
-    f.form->ActualVelocity = 51200;
+    f.form->DriverState().MotorMicroSteps = 256;
+    f.form->DriverState().ActualVelocity = 51200;
     Activate(f.form.get());
     f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
     QComboBox* box = f.form->CbMotorFullSteps;

@@ -141,7 +141,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     // The mark is drawn over what the frozen data renders to.
     QImage unmarked = frozen;
     const LoadGraphView frozenView{w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
-                                   w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax};
+                                   w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax};
     if (span == 0)
         RenderLoadGraph(unmarked, frozenView);
     else
@@ -221,7 +221,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     live.Window.ItemInterfaceClose->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
-    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
     QCOMPARE(Chart(w), expected);
 }
 
@@ -300,7 +300,7 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     // The chart is the frozen one without the mark the screen shows.
     QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(unmarked, {w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
-                               w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+                               w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
     const QRect chartArea(QPoint(0, 0), w.PBGraph->size());
     QCOMPARE(saved.copy(chartArea), unmarked);
     QVERIFY(Chart(w) != unmarked);
@@ -365,7 +365,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     };
     auto expected = [&] {
         QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
-        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
         return image;
     };
     auto settled = [&] {

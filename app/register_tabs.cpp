@@ -1,0 +1,60 @@
+#include "app/register_tabs.h"
+
+#include "config/board_link_exchange.h"
+#include "config/calculators.h"
+#include "config/register_ops.h"
+#include "ui/msg_box.h"
+
+using namespace evalq74::config;
+
+namespace evalq74::app {
+
+RegisterTabs::RegisterTabs(QWidget& controlsRoot, QTabWidget& pages, evalq74::link::BoardLink& link)
+    : controls_(controlsRoot)
+    , link_(link)
+    , marks_(pages, controls_)
+{
+}
+
+void RegisterTabs::Get(RegisterId reg)
+{
+    BoardLinkExchange exchange(link_);
+    GetRegister(reg, exchange, controls_, values_.Refs());
+    marks_.Reported(reg);
+}
+
+void RegisterTabs::Set(RegisterId reg)
+{
+    BoardLinkExchange exchange(link_);
+    SetRegister(reg, exchange, controls_, values_.Refs());
+    marks_.Reported(reg);
+}
+
+void RegisterTabs::StepDir(StepDirOperation op)
+{
+    BoardLinkExchange exchange(link_);
+    if (const auto refusal = RunStepDir(op, exchange, controls_, values_.Refs()))
+        ShowMessageDialog(*refusal, MessageKind::Error, MessageButtons{MessageButton::OK}, 0);
+}
+
+void RegisterTabs::IntpolChanged()
+{
+    ApplyIntpolReaction(controls_);
+}
+
+void RegisterTabs::SenseResistorChanged()
+{
+    RecalculateCurrent(controls_, values_.Refs());
+}
+
+void RegisterTabs::FullStepsChanged()
+{
+    RecalculateSpeed(controls_, values_.Refs());
+}
+
+ChartBars RegisterTabs::Bars() const
+{
+    return {values_.CurrentScale, values_.CurrentMinIndex, values_.FTMin, values_.FTMax};
+}
+
+} // namespace evalq74::app
