@@ -72,7 +72,17 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     createGraphViewItems();
     evalq74::ApplyMenuShortcuts(MainMenu);
     createComponents();
-    Desk = new evalq74::app::DeskSettings(*this);
+    Desk = new DeskSettings({.Dialogs = {{"configurationSave", &Files.SaveDialog},
+                                         {"configurationLoad", &Files.OpenDialog},
+                                         {"export", &Files.ExportDialog},
+                                         {"log", &Files.LogDialog},
+                                         {"graphImage", &GraphImageDialog}},
+                             .SpanItems = Chart().SpanItems(),
+                             .ChooseSpan = [this](QAction* item) { Chart().ChooseSpanItem(item); },
+                             .InterfaceMenu = MenuInterface,
+                             .OpenMenu = ItemInterfaceOpen,
+                             .CloseItem = ItemInterfaceClose,
+                             .Window = this});
     connectHandlers();
 
     Guarded([this] { FormCreate(this); })();
@@ -225,7 +235,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
 
     BuildPortList();
 
-    Desk->Restore();
+    Desk->Restore(Ports->ReopenItem());
 }
 
 void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
