@@ -69,14 +69,14 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     SetupFormUi(*this, *this);
     chart_ = std::make_unique<evalq74::app::LoadChart>(*PBGraph, *PBScale, *LblFTLine, *LblLWLine);
     registers_ = std::make_unique<RegisterTabs>(*this, *PageControl, Link);
-    createGraphViewItems();
+    Chart().AddViewMenu(*MainMenu, MenuInterface->menuAction());
     evalq74::ApplyMenuShortcuts(MainMenu);
     createComponents();
     Desk = new DeskSettings({.Dialogs = {{"configurationSave", &Files.SaveDialog},
                                          {"configurationLoad", &Files.OpenDialog},
                                          {"export", &Files.ExportDialog},
                                          {"log", &Files.LogDialog},
-                                         {"graphImage", &GraphImageDialog}},
+                                         {"graphImage", &Chart().GraphImageDialog}},
                              .SpanItems = Chart().SpanItems(),
                              .ChooseSpan = [this](QAction* item) { Chart().ChooseSpanItem(item); },
                              .InterfaceMenu = MenuInterface,
@@ -152,6 +152,8 @@ void TFormEvalQ74Main::connectHandlers()
     menuItem(ItemFileStopLogging, &TFormEvalQ74Main::ItemFileStopLoggingClick);
     menuItem(ItemFileExit, &TFormEvalQ74Main::ItemFileExitClick);
     menuItem(ItemInterfaceClose, &TFormEvalQ74Main::ItemCloseClick);
+    // Saving asks for a name in a modal dialog, so it waits for any command that talks to the board.
+    connect(ItemFileSaveGraph, &QAction::triggered, this, AsOperation(ItemFileSaveGraph, [this] { Chart().SaveGraphImage(); }));
     connect(&Files, &evalq74::app::FileCommands::LoggingChanged, this, [this](bool on) {
         ItemFileStartLogging->setEnabled(!on);
         ItemFileStopLogging->setEnabled(on);

@@ -89,16 +89,6 @@ public:
     /// The load chart on PBGraph and PBScale; exists for the window's whole life.
     evalq74::app::LoadChart& Chart() { return *chart_; }
     const evalq74::app::LoadChart& Chart() const { return *chart_; }
-    /// "Save graph image": a PNG of the chart with its scale and names.
-    FileDialog GraphImageDialog{FileDialog::Kind::Save, QStringLiteral("Save graph image"),
-                                 QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
-                                 {.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true}};
-    /// View > Pause toggled.
-    void ItemViewPauseClick(QObject* Sender);
-    /// A View > Span item chosen.
-    void ItemViewSpanClick(QObject* Sender);
-    /// File > Save graph image...
-    void ItemFileSaveGraphClick(QObject* Sender);
 
     // Ports
     /// The nineteen controls enabled only while a port is open, in the order they are switched.
@@ -213,8 +203,6 @@ private:
     void createComponents();
     void createPortLife();
     void connectHandlers();
-    /// Adds the chart's View menu and wires its items and File > Save graph image....
-    void createGraphViewItems();
 
     void closeForm();
 
