@@ -154,7 +154,7 @@ void TFormEvalQ74Main::connectHandlers()
     menuItem(ItemInterfaceClose, &TFormEvalQ74Main::ItemCloseClick);
     // Saving asks for a name in a modal dialog, so it waits for any command that talks to the board.
     connect(ItemFileSaveGraph, &QAction::triggered, this, AsOperation(ItemFileSaveGraph, [this] { Chart().SaveGraphImage(); }));
-    connect(&Files, &evalq74::app::FileCommands::LoggingChanged, this, [this](bool on) {
+    connect(&Files, &evalq74::app::FileCommands::loggingChanged, this, [this](bool on) {
         ItemFileStartLogging->setEnabled(!on);
         ItemFileStopLogging->setEnabled(on);
     });
@@ -189,8 +189,8 @@ void TFormEvalQ74Main::connectHandlers()
     connect(PageControl, &QTabWidget::currentChanged, Polling,
             [this](int) { Polling->SetStatusOnView(PageControl->currentWidget() == TabDrvStatus); });
     connect(ImgAmpSaver, &ClickableImage::clicked, this, Guarded([this] { ImgAmpSaverClick(ImgAmpSaver); }));
-    connect(PBGraph, &PaintBox::OnPaint, this, Guarded([this] { PBGraphPaint(PBGraph); }));
-    connect(PBScale, &PaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
+    connect(PBGraph, &PaintBox::paintRequested, this, Guarded([this] { PBGraphPaint(PBGraph); }));
+    connect(PBScale, &PaintBox::paintRequested, this, Guarded([this] { PBScalePaint(PBScale); }));
 
     connect(&Polling->Timer(), &TickTimer::timeout, this, Guarded([this] { TimerTimer(&Polling->Timer()); }));
     connect(Comm32, &TCustomComm32::OnRxChar, this, Guarded([this](std::int32_t count) { Comm32RxChar(Comm32, count); }));

@@ -94,7 +94,7 @@ void PortLife::BuildPortList()
     connect(reopenItem_, &QAction::toggled, this, Guarded([this](bool) { reopenReturnedPort(); }));
 
     portWatch_ = new PortWatcher(this);
-    connect(portWatch_, &PortWatcher::OnChange, this,
+    connect(portWatch_, &PortWatcher::portsChanged, this,
             Guarded([this](const std::vector<evalq74::platform::PortChange>& changes) { PortsChanged(changes); }));
 
     linkWatchTimer_ = new QTimer(this);

@@ -44,7 +44,7 @@ DriverStatusView::DriverStatusView(const StatusWidgets& widgets, QWidget& shownO
                  return shown ? shown->refreshRate() : 0.0;
              })
 {
-    connect(&polling, &PollingDriver::pollReply, this,
+    connect(&polling, &PollingDriver::pollReplyDecoded, this,
             evalq74::Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
 }
 

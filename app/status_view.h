@@ -45,7 +45,7 @@ public:
     DriverStatusView(const StatusWidgets& widgets, QWidget& shownOn, LoadChart& chart, FileCommands& files,
                      std::function<ChartBars()> bars, evalq74::status::PollingDriver& polling);
 
-    /// Takes what a poll reply decoded to; the polling's pollReply runs it.
+    /// Takes what a poll reply decoded to; the polling's pollReplyDecoded runs it.
     void ShowPollReply(const evalq74::status::PollReplyEffect& effect);
     /// One loadWatch sample, stamped now, into the chart (unless paused) and the log.
     void AddGraphSample(quint16 loadWatch, quint8 fluxTrim);

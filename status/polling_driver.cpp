@@ -125,7 +125,7 @@ void PollingDriver::TakeArrived()
 void PollingDriver::TakePollReply()
 {
     const PollReplyEffect effect = DecodePollReply(link_.ActualParameterIndex, link_.RxData, statusOnView_);
-    emit pollReply(effect);
+    emit pollReplyDecoded(effect);
     link_.ActualParameterIndex = effect.Next;
     // Only a tick knows when it looked; a reply taken in a wait says nothing of the pace.
     if (inTimer_)

@@ -19,7 +19,7 @@ class TickTimer;
 /// The status polling's whole exchange cycle over one BoardLink: the 1 ms tick, its re-entry
 /// guard, the request's time stamp, the hold of received bytes for the tick, rest, skip and
 /// resume, the reply pace and the give-up. It decodes every poll reply and hands the effect to
-/// its owner (pollReply); the owner shows it. The window and `evalq74-cli watch` both run it.
+/// its owner (pollReplyDecoded); the owner shows it. The window and `evalq74-cli watch` both run it.
 ///
 /// Threads: everything here runs on the thread that created it (the UI thread), which also
 /// owns the link. The serial monitor thread only wakes the tick (the wake handed to the serial
@@ -69,7 +69,7 @@ public:
     /// next tick has work. Returns at once inside another tick.
     void Tick();
     /// The received-characters event (Comm32RxChar), Count the bytes waiting: takes a whole
-    /// reply into the link (a poll reply is decoded and emitted as pollReply).
+    /// reply into the link (a poll reply is decoded and emitted as pollReplyDecoded).
     void ReceiveChars(std::int32_t Count);
     /// Takes whatever has arrived for the link now, held for the tick or not, as the tick and
     /// the received-characters event would.
@@ -86,7 +86,7 @@ public:
 signals:
     /// A poll reply was taken into the link's RxData and decoded; the link's
     /// ActualParameterIndex moves on to effect.Next right after this returns.
-    void pollReply(const PollReplyEffect &effect);
+    void pollReplyDecoded(const PollReplyEffect &effect);
 
 private:
     void TakePollReply();

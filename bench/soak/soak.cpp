@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     // sample and, while logging is on, one log line.
     std::size_t samples = 0;
     std::size_t samplesWhileLogging = 0;
-    QObject::connect(window->findChild<evalq74::status::PollingDriver*>(), &evalq74::status::PollingDriver::pollReply, window.get(),
+    QObject::connect(window->findChild<evalq74::status::PollingDriver*>(), &evalq74::status::PollingDriver::pollReplyDecoded, window.get(),
                      [&](const PollReplyEffect& effect) {
                          if (effect.Handled == ParamLoadWatch) {
                              ++samples;

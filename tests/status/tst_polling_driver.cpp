@@ -52,7 +52,7 @@ struct PolledBoard {
                 ticksWhileAwaited.push_back(ElapsedMs(driver.TimeStamp(), TickCountMs()));
             driver.Tick();
         });
-        QObject::connect(&driver, &PollingDriver::pollReply, &driver,
+        QObject::connect(&driver, &PollingDriver::pollReplyDecoded, &driver,
                          [this](const PollReplyEffect &effect) { replies.push_back(effect.Handled); });
         QObject::connect(&comm, &TCustomComm32::OnRxChar, &driver, [this](std::int32_t count) { driver.ReceiveChars(count); });
         OpenBoardPort(comm, QString::fromStdString(board.SlavePath()));
