@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace evalq74 {
+namespace evalq74::app {
 namespace {
 
 constexpr char kProgram[] = "evalq74";
@@ -152,4 +152,4 @@ bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(co
     return true;
 }
 
-} // namespace evalq74
+} // namespace evalq74::app

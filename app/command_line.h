@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 /// What the command line asks for.
 enum class CommandLineAction {
@@ -46,4 +46,4 @@ inline constexpr char NoDisplayMessage[] = "evalq74: no display; set DISPLAY or 
 /// empty when unset). Qt would abort there with a message about reinstalling.
 bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(const char* name));
 
-} // namespace evalq74
+} // namespace evalq74::app

@@ -12,9 +12,10 @@
 class QAction;
 class QMenu;
 class QWidget;
-class FileDialog;
 
 namespace evalq74::app {
+
+class FileDialog;
 
 /// What the settings keep and where they show: each file dialog by the key its folder is
 /// stored under, the View > Span items (in GraphSpanChoicesMs order) with the chart's choice of

@@ -50,7 +50,7 @@ using namespace evalq74::status;
 using namespace evalq74::app;
 using namespace evalq74::ui;
 
-using evalq74::Guarded;
+using evalq74::app::Guarded;
 
 TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* parent)
     : QMainWindow(parent)
@@ -61,7 +61,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
 {
     setObjectName(QStringLiteral("FormEvalQ74Main"));
     setWindowTitle(QString::fromLatin1(DesignCaption));
-    setWindowIcon(evalq74::ProgramIcon());
+    setWindowIcon(evalq74::app::ProgramIcon());
     setFont(DesignFont());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -70,7 +70,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     chart_ = std::make_unique<evalq74::app::LoadChart>(*PBGraph, *PBScale, *LblFTLine, *LblLWLine);
     registers_ = std::make_unique<RegisterTabs>(*this, *PageControl, Link);
     Chart().AddViewMenu(*MainMenu, MenuInterface->menuAction());
-    evalq74::ApplyMenuShortcuts(MainMenu);
+    evalq74::app::ApplyMenuShortcuts(MainMenu);
     createComponents();
     Desk = new DeskSettings({.Dialogs = {{"configurationSave", &Files.SaveDialog},
                                          {"configurationLoad", &Files.OpenDialog},
@@ -210,7 +210,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
         QSize frame = frameGeometry().size();
         if (frame == size())
             frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        move(evalq74::PlacedWindowCorner(desktop->availableGeometry(), frame));
+        move(evalq74::app::PlacedWindowCorner(desktop->availableGeometry(), frame));
     }
 
     // 2. "." as decimal separator and "," for thousands, process-wide, whatever the locale;
@@ -327,7 +327,7 @@ const DriverFieldValues& TFormEvalQ74Main::DriverState() const
 
 void TFormEvalQ74Main::ImgAmpSaverClick(QObject*)
 {
-    evalq74::OpenAddress(evalq74::FeaturePageAddress());
+    evalq74::app::OpenAddress(evalq74::app::FeaturePageAddress());
 }
 
 void TFormEvalQ74Main::ItemFileExitClick(QObject*)

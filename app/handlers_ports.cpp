@@ -6,9 +6,7 @@
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "app/port_life.h"
-#include "app/unsent_marks.h"
-#include "app/window_controls.h"
-#include "config/board_link_exchange.h"
+#include "app/register_tabs.h"
 #include "config/parameter_map.h"
 #include "status/polling_driver.h"
 #include "link/comm32.h"
@@ -25,7 +23,7 @@ using namespace evalq74::app;
 using namespace evalq74::config;
 using namespace evalq74::status;
 
-using evalq74::Guarded;
+using evalq74::app::Guarded;
 
 std::array<QWidget*, 19> TFormEvalQ74Main::LinkControls() const
 {
@@ -73,11 +71,8 @@ void TFormEvalQ74Main::createPortLife()
                      BtnDrvConfGetClick(BtnDrvConfGet);
                      return;
                  }
-                 for (const RegisterInfo &reg : Registers) {
-                     WindowControls controls(*this);
-                     BoardLinkExchange exchange(Link);
-                     UnsentEdits().ReadKeepingEdits(reg.id, exchange, controls, WindowDriverFields(*this));
-                 }
+                 for (const RegisterInfo &reg : Registers)
+                     registers_->GetKeepingEdits(reg.id);
              },
          .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
 }

@@ -152,9 +152,9 @@ void LoadChart::AddViewMenu(QMenuBar& bar, QAction* before)
     graph_.installEventFilter(hoverFilter_.get());
 
     itemContext_ = std::make_unique<QObject>();
-    QObject::connect(pauseItem_, &QAction::triggered, itemContext_.get(), evalq74::Guarded([this] { FollowPauseItem(); }));
+    QObject::connect(pauseItem_, &QAction::triggered, itemContext_.get(), evalq74::app::Guarded([this] { FollowPauseItem(); }));
     for (QAction* item : spanItems_)
-        QObject::connect(item, &QAction::triggered, itemContext_.get(), evalq74::Guarded([this, item] { ChooseSpanItem(item); }));
+        QObject::connect(item, &QAction::triggered, itemContext_.get(), evalq74::app::Guarded([this, item] { ChooseSpanItem(item); }));
 }
 
 void LoadChart::SaveGraphImage()

@@ -23,6 +23,12 @@ void RegisterTabs::Get(RegisterId reg)
     marks_.Reported(reg);
 }
 
+void RegisterTabs::GetKeepingEdits(RegisterId reg)
+{
+    BoardLinkExchange exchange(link_);
+    marks_.ReadKeepingEdits(reg, exchange, controls_, values_.Refs());
+}
+
 void RegisterTabs::Set(RegisterId reg)
 {
     BoardLinkExchange exchange(link_);

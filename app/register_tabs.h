@@ -28,6 +28,8 @@ public:
 
     /// Reads the register from the board into its controls.
     void Get(evalq74::config::RegisterId reg);
+    /// Reads the register from a returned board, keeping each unsent edit with its mark.
+    void GetKeepingEdits(evalq74::config::RegisterId reg);
     /// Writes the register's controls to the board.
     void Set(evalq74::config::RegisterId reg);
     /// Runs a Step/Dir command; a refusal (a value out of range) is shown in an error box.

@@ -45,7 +45,7 @@ DriverStatusView::DriverStatusView(const StatusWidgets& widgets, QWidget& shownO
              })
 {
     connect(&polling, &PollingDriver::pollReplyDecoded, this,
-            evalq74::Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
+            evalq74::app::Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
 }
 
 void DriverStatusView::ShowPollReply(const PollReplyEffect& effect)

@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return mrOk;
     });
-    evalq74::SetFileDialogAnswerer([&](const FileDialog&) { return QString::fromStdString(big); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) { return QString::fromStdString(big); });
     const std::unique_ptr<QMainWindow> window = evalq74::app::MakeMainWindow();
     auto* loadItem = window->findChild<QAction*>(QStringLiteral("ItemFileLoad"));
     const long before = StatusKiB("VmRSS:");
@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
     loadItem->trigger();
     const double windowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const long peak = StatusKiB("VmHWM:");
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 
     std::printf("file: %zu bytes (%zu blank lines, then the keys)\n", blank + sizeof Keys - 1, blank);
     std::printf("| program | load ms | memory taken, MB |\n|---|---|---|\n");

@@ -120,8 +120,8 @@ int main(int argc, char** argv)
         messages.push_back(text);
         return mrOk;
     });
-    evalq74::SetErrorReporter([&](const QString& text) { messages.push_back(text); });
-    evalq74::SetFileDialogAnswerer([&](const FileDialog&) -> std::optional<QString> { return logPath; });
+    evalq74::app::SetErrorReporter([&](const QString& text) { messages.push_back(text); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) -> std::optional<QString> { return logPath; });
 
     PtyBoard board;
     std::unique_ptr<QMainWindow> window = evalq74::app::MakeMainWindow({QString::fromStdString(board.SlavePath())});
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
         std::printf("  %s\n", qPrintable(text));
     const bool ok = count.headerOk && count.lines == logged && count.malformed == 0;
     std::printf("%s\n", ok ? "nothing lost: one log line for every sample" : "LOST OR EXTRA LOG LINES");
-    evalq74::SetFileDialogAnswerer({});
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetFileDialogAnswerer({});
+    evalq74::app::SetErrorReporter({});
     return ok ? 0 : 1;
 }

@@ -132,7 +132,7 @@ private slots:
 void TstAppWindow::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
-    evalq74::SetErrorReporter([this](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString& text) { reports << text; });
     // A user whose locale writes "," as decimal separator.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
@@ -146,7 +146,7 @@ void TstAppWindow::initTestCase()
 void TstAppWindow::cleanupTestCase()
 {
     form.reset();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
 }
 
@@ -776,11 +776,11 @@ void TstAppWindow::fileDialogs()
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, defaultExt);
-    const FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
+    const evalq74::app::FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
         : dialog == u"OpenDialog"                  ? &form->Files.OpenDialog
         : dialog == u"ExportDialog"                ? &form->Files.ExportDialog
                                                    : &form->Files.LogDialog;
-    QCOMPARE(d->DialogKind == FileDialog::Kind::Open, open);
+    QCOMPARE(d->DialogKind == evalq74::app::FileDialog::Kind::Open, open);
     QCOMPARE(d->Title, title);
     QCOMPARE(d->Filter, filter);
     QCOMPARE(d->DefaultExt, defaultExt);
@@ -824,13 +824,13 @@ void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
 void TstAppWindow::logoClickOpensFeaturePage()
 {
     QStringList opened;
-    evalq74::SetAddressOpener([&opened](const QString& address) { opened << address; });
+    evalq74::app::SetAddressOpener([&opened](const QString& address) { opened << address; });
     form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
     QTest::mouseClick(form->ImgAmpSaver, Qt::LeftButton);
     // A press that ends outside the picture is no click.
     QTest::mousePress(form->ImgAmpSaver, Qt::LeftButton);
     QTest::mouseRelease(form->ImgAmpSaver, Qt::LeftButton, {}, QPoint(-5, -5));
-    evalq74::SetAddressOpener({});
+    evalq74::app::SetAddressOpener({});
     QCOMPARE(opened.size(), 1);
     // The build tree and the source tree both hold the shipped page.
     QVERIFY2(opened.constFirst().startsWith(u"file:///") && opened.constFirst().endsWith(u"/feature/index.html"),

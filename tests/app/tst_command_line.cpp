@@ -6,7 +6,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-using evalq74::CommandLineAction;
+using evalq74::app::CommandLineAction;
 
 Q_DECLARE_METATYPE(CommandLineAction)
 
@@ -73,7 +73,7 @@ void TstCommandLine::parse()
     QFETCH(int, exitCode);
     QFETCH(QString, outputStart);
 
-    const evalq74::CommandLine line = evalq74::ParseCommandLine(QStringList{"/usr/bin/evalq74"} + arguments);
+    const evalq74::app::CommandLine line = evalq74::app::ParseCommandLine(QStringList{"/usr/bin/evalq74"} + arguments);
     QCOMPARE(line.Action, action);
     QCOMPARE(line.ExitCode, exitCode);
     if (outputStart.isEmpty())
@@ -97,8 +97,8 @@ void TstCommandLine::programWithoutDisplay_data()
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray()
                                     << QByteArray("evalq74: unknown option --bogus\n\nUsage: evalq74 [options] [DEVICE...]\n");
     // Instead of the toolkit's abort (status 134), one line that says what to do.
-    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage);
-    QTest::newRow("window with a device") << QStringList{"/dev/pts/9"} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage);
+    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::app::NoDisplayMessage);
+    QTest::newRow("window with a device") << QStringList{"/dev/pts/9"} << 1 << QByteArray() << QByteArray(evalq74::app::NoDisplayMessage);
 }
 
 void TstCommandLine::displayFound_data()
@@ -128,8 +128,8 @@ void TstCommandLine::displayFound()
     QFETCH(QString, variable);
     QFETCH(bool, lacks);
     setVariable = variable;
-    const evalq74::CommandLine line = evalq74::ParseCommandLine(QStringList{"evalq74"} + arguments);
-    QCOMPARE(evalq74::LacksDisplay(line.ToolkitArguments, FakeEnvironment), lacks);
+    const evalq74::app::CommandLine line = evalq74::app::ParseCommandLine(QStringList{"evalq74"} + arguments);
+    QCOMPARE(evalq74::app::LacksDisplay(line.ToolkitArguments, FakeEnvironment), lacks);
 }
 
 // No display and no platform chosen: reaching the toolkit would abort, so these never do.

@@ -60,8 +60,8 @@ class TestUnsentMarks : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; }); }
-    void cleanup() { evalq74::SetFileDialogAnswerer({}); }
+    void init() { evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &) { return answer; }); }
+    void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
     void getChangeSetLoad();
 
 private:

@@ -79,8 +79,8 @@ void TestUserSettings::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     useConfigHome(home->filePath(QStringLiteral("config")));
-    evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; });
-    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &) { return answer; });
+    evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
     dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
         reports << text;
         return mrOk;
@@ -90,8 +90,8 @@ void TestUserSettings::init()
 void TestUserSettings::cleanup()
 {
     dialogs.reset();
-    evalq74::SetFileDialogAnswerer({});
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetFileDialogAnswerer({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     reports.clear();
 }

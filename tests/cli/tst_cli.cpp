@@ -211,13 +211,13 @@ class DialogAnswers
 public:
     DialogAnswers()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) -> std::optional<QString> {
             if (names.isEmpty())
                 return std::nullopt;
             return names.takeFirst();
         });
     }
-    ~DialogAnswers() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogAnswers() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogAnswers(const DialogAnswers&) = delete;
     DialogAnswers& operator=(const DialogAnswers&) = delete;
 

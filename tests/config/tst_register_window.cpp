@@ -178,7 +178,7 @@ private:
 void TestRegisterWindow::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
-    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
 }
 
 void TestRegisterWindow::cleanup()

@@ -99,7 +99,7 @@ private slots:
 
 void TestFaultsOverlap::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsOverlap::secondCommandWaitsForTheFirst_data()
@@ -160,7 +160,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("before.Q74"));
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;

@@ -41,7 +41,7 @@ private slots:
 
 void TestFaultsReplies::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsReplies::lateReply_data()

@@ -46,7 +46,7 @@ void TestFaultsSilent::init()
 
 void TestFaultsSilent::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsSilent::everyOperationEndsWithNoResponse_data()
@@ -81,7 +81,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString file = dir_.filePath("settings.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     std::function<void()> start;
     if (operation == "open") {

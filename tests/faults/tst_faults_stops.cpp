@@ -34,7 +34,7 @@ private slots:
 
 void TestFaultsStops::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsStops::boardStopsInRegisterGet_data()
@@ -103,7 +103,7 @@ void TestFaultsStops::boardStopsInLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("bench.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;

@@ -62,15 +62,15 @@ public:
               return mrOk;
           })
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) { return answer; });
-        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) { return answer; });
+        evalq74::app::SetErrorReporter([this](const QString& text) { errors.append(text); });
         form = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
     }
     ~BoardFixture()
     {
         form.reset();
-        evalq74::SetFileDialogAnswerer({});
-        evalq74::SetErrorReporter({});
+        evalq74::app::SetFileDialogAnswerer({});
+        evalq74::app::SetErrorReporter({});
     }
 
     QAction* portItem() const

@@ -458,7 +458,7 @@ void TestFilesWindow::logRestartReplacesFile()
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n100;1\r\n"));
 
     f.form->ItemFileStartLogging->trigger();
-    const FileDialog& dialog = f.form->Files.LogDialog;
+    const evalq74::app::FileDialog& dialog = f.form->Files.LogDialog;
     QVERIFY(dialog.DialogOptions.OverwritePrompt);
     f.form->Files.WriteLogSample(200, 2);
     f.form->ItemFileStopLogging->trigger();

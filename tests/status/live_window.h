@@ -39,10 +39,10 @@ public:
           }),
           Window(QStringList{QString::fromStdString(Board.SlavePath())} + extraDevices)
     {
-        evalq74::SetErrorReporter([this](const QString &text) { Errors << text; });
+        evalq74::app::SetErrorReporter([this](const QString &text) { Errors << text; });
     }
 
-    ~LiveWindow() { evalq74::SetErrorReporter({}); }
+    ~LiveWindow() { evalq74::app::SetErrorReporter({}); }
 
     LiveWindow(const LiveWindow &) = delete;
     LiveWindow &operator=(const LiveWindow &) = delete;

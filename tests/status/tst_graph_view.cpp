@@ -45,7 +45,7 @@ std::vector<int> RowsOf(const QImage &image, int x, QColor color)
 struct DialogSeam {
     DialogSeam()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog &dialog) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &dialog) -> std::optional<QString> {
             Title = dialog.Title;
             Filter = dialog.Filter;
             DefaultExt = dialog.DefaultExt;
@@ -53,7 +53,7 @@ struct DialogSeam {
             return Answer;
         });
     }
-    ~DialogSeam() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogSeam() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogSeam(const DialogSeam &) = delete;
     DialogSeam &operator=(const DialogSeam &) = delete;
 
