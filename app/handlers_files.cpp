@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 using namespace evalq74::app;
+using namespace evalq74::config;
 
 void TFormEvalQ74Main::ItemFileSaveClick(QObject*)
 {
@@ -19,13 +20,9 @@ void TFormEvalQ74Main::ItemFileLoadClick(QObject*)
         return;
     // Unsent until the Sets below (or a later Get or Set) reach the board.
     registers_->Loaded();
-    if (Comm32 != nullptr && Comm32->Enabled()) {
-        BtnDrvCtrlSetClick(BtnDrvCtrlSet);
-        BtnChopConfSetClick(BtnChopConfSet);
-        BtnFtConfSetClick(BtnFtConfSet);
-        BtnLWSConfSetClick(BtnLWSConfSet);
-        BtnDrvConfSetClick(BtnDrvConfSet);
-    }
+    if (Comm32 != nullptr && Comm32->Enabled())
+        for (const RegisterId reg : RegisterOrder())
+            registers_->Set(reg);
 }
 
 void TFormEvalQ74Main::ItemFileExportClick(QObject*)

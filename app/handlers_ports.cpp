@@ -63,16 +63,12 @@ void TFormEvalQ74Main::createPortLife()
          // answer ends the whole sequence at that register.
          .ReadRegisters =
              [this](bool returned) {
-                 if (!returned) {
-                     BtnDrvCtrlGetClick(BtnDrvCtrlGet);
-                     BtnChopConfGetClick(BtnChopConfGet);
-                     BtnFtConfGetClick(BtnFtConfGet);
-                     BtnLWSConfGetClick(BtnLWSConfGet);
-                     BtnDrvConfGetClick(BtnDrvConfGet);
-                     return;
+                 for (const RegisterId reg : RegisterOrder()) {
+                     if (returned)
+                         registers_->GetKeepingEdits(reg);
+                     else
+                         registers_->Get(reg);
                  }
-                 for (const RegisterInfo &reg : Registers)
-                     registers_->GetKeepingEdits(reg.id);
              },
          .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
 }
