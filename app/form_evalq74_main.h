@@ -51,7 +51,7 @@ class StaticText;
 
 /// The program's main window: every control, the board link, the timer, the dialogs and the
 /// window's state. Its handlers run on the UI thread; each is connected through the error guard.
-class TFormEvalQ74Main : public QMainWindow, public evalq74::app::FormUi
+class TFormEvalQ74Main : public QMainWindow, private evalq74::app::FormUi
 {
     Q_OBJECT
 public:

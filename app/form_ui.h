@@ -197,4 +197,8 @@ inline constexpr int kClientHeight = 508;
 /// orders and builds the menus. Connects nothing.
 void SetupFormUi(QMainWindow& window, FormUi& ui);
 
+/// The named widgets of a window that SetupFormUi built, found by their objectNames as a
+/// user's tool finds them; a widget that is not there stays null.
+FormUi FindFormUi(const QWidget& window);
+
 } // namespace evalq74::app

@@ -2,6 +2,7 @@
 // design's exactly; on a dark one the scale's numbers, the line names and the lamps' outlines
 // keep their contrast with the background, in the same hue.
 #include "app/form_controls.h"
+#include "tests/support/named_widgets.h"
 #include "app/form_evalq74_main.h"
 #include "status/graph_painter.h"
 #include "ui/new_led.h"
@@ -103,7 +104,7 @@ private slots:
     void scaleNumbers()
     {
         QFETCH(QColor, background);
-        const QImage image = grabOn(form->PBScale, background);
+        const QImage image = grabOn(Named(*form).PBScale, background);
         checkInk(image, background, [](int x) { return x < 20 ? FluxTrimColor : LoadWatchColor; },
                  {FluxTrimColor, LoadWatchColor});
     }
@@ -113,7 +114,7 @@ private slots:
     void lineNames()
     {
         QFETCH(QColor, background);
-        for (auto [label, design] : {std::pair{form->LblLWLine, LoadWatchColor}, std::pair{form->LblFTLine, FluxTrimColor}}) {
+        for (auto [label, design] : {std::pair{Named(*form).LblLWLine, LoadWatchColor}, std::pair{Named(*form).LblFTLine, FluxTrimColor}}) {
             const QImage image = grabOn(label, background);
             checkInk(image, background, [design = design](int) { return design; }, {design});
             if (QTest::currentTestFailed())
@@ -136,7 +137,7 @@ private slots:
     void lampOutlines()
     {
         QFETCH(TNewLedColor, color);
-        TNewLed* lamp = form->LedDrvStatusSTST;
+        TNewLed* lamp = Named(*form).LedDrvStatusSTST;
         lamp->SetLedColor(color);
 
         const QImage dark = grabOn(lamp, kDarkWindow);

@@ -2,6 +2,7 @@
 // settings files that cannot be used: missing, garbage, unreadable, unwritable. The board on
 // the pseudo-terminal tells what the windows sent.
 #include "app/desk_settings.h"
+#include "tests/support/named_widgets.h"
 #include "app/error_guard.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
@@ -40,13 +41,13 @@ struct StartedWindow {
 
     QAction *boardItem() const
     {
-        for (QAction *item : window.ItemInterfaceOpen->actions())
+        for (QAction *item : Named(window).ItemInterfaceOpen->actions())
             if (item->data().toString() == boardPath)
                 return item;
         qFatal("the board's port is not listed");
     }
 
-    bool open() const { return window.ItemInterfaceClose->isEnabled(); }
+    bool open() const { return Named(window).ItemInterfaceClose->isEnabled(); }
 
     TFormEvalQ74Main window;
     QString boardPath;
@@ -110,7 +111,7 @@ void TestUserSettings::rememberedByTheNextStart()
         QVERIFY(!first.window.Desk->OpenLastPortItem()->isChecked());
         first.window.Desk->OpenLastPortItem()->trigger();
         answer = savedFolder + QStringLiteral("/board.Q74");
-        first.window.ItemFileSave->trigger();
+        Named(first.window).ItemFileSave->trigger();
         QVERIFY(QFile::exists(*answer));
         first.boardItem()->trigger();
         QVERIFY(first.open());
@@ -152,7 +153,7 @@ void TestUserSettings::lastPortMarkedButNotOpened()
     QVERIFY(!second.open());
     QCOMPARE(board.ReceivedCount(), std::size_t{0});
     QVERIFY(second.boardItem()->font().bold());
-    for (QAction *item : second.window.ItemInterfaceOpen->actions())
+    for (QAction *item : Named(second.window).ItemInterfaceOpen->actions())
         QCOMPARE(item->isChecked(), false);
 }
 

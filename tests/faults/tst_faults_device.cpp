@@ -2,6 +2,7 @@
 // window on the simulated board behind a pseudo-terminal, reached through a symbolic link as a
 // stable device name is (the link is removed on unplug and points at the new terminal after).
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -82,9 +83,9 @@ void VerifyClosed(TFormEvalQ74Main &w)
 {
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(!w.Comm32->MonitorRunning());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
     QVERIFY(AllLinkControls(w, false));
-    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -129,9 +130,9 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     std::vector<int> reads = ReadTypesOf(returned);
     reads.resize(std::min<std::size_t>(reads.size(), 25));
     QCOMPARE(reads, RegisterReads());
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 21);
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
-    w.ItemInterfaceClose->trigger();
+    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 21);
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
+    Named(w).ItemInterfaceClose->trigger();
     if (loadWatchReads)
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
@@ -187,7 +188,7 @@ void TestFaultsDevice::unplugWhilePolling()
     live.Board.SetParameter(206, 500);
     QVERIFY(PointLink(link, live.Board.SlavePath()));
     live.Item(link)->trigger();
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
     QVERIFY(live.WaitForCommands(30));
     QVERIFY(w.Comm32->MonitorRunning());
 
@@ -195,7 +196,7 @@ void TestFaultsDevice::unplugWhilePolling()
     // loadWatch read the board gets from now on is one sample.
     w.Link.SuspendTracking();
     live.Board.ClearReceived();
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
@@ -226,7 +227,7 @@ void TestFaultsDevice::unplugWhilePolling()
     // Every sample of both boards is in the log, in order, and none came from the dead line;
     // only the first board's last loadWatch reply may have been lost with the line.
     QVERIFY(w.Files.FileLogging());
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemFileStopLogging->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -313,7 +314,7 @@ void TestFaultsDevice::unplugWhileWaiting()
     if (opening)
         live.Item(link)->trigger();
     else
-        QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
 
     // The operation ends with the link, without waiting out its time-out and without a
@@ -398,7 +399,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     });
     evalq74::app::SetErrorReporter([&](const QString &text) { errors << text; });
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
-    QAction *item = window->ItemInterfaceOpen->actions().constLast();
+    QAction *item = Named(*window).ItemInterfaceOpen->actions().constLast();
     QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
     item->trigger();
     QVERIFY(window->Comm32->Enabled());
@@ -415,7 +416,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     LiveWindow::Run(300);
     QVERIFY(window->Comm32->MonitorRunning());
     if (byMenu) {
-        window->ItemInterfaceClose->trigger();
+        Named(*window).ItemInterfaceClose->trigger();
         VerifyClosed(*window);
     } else {
         window->show();
@@ -498,15 +499,15 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     QVERIFY(w.Comm32->MonitorRunning());
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     LiveWindow::Run(500);
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemFileStopLogging->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
     second.terminate();
