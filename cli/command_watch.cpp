@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 
@@ -33,11 +34,12 @@ constexpr char Name[] = "watch";
 
 constexpr char Help[] = "Usage: evalq74-cli watch DEVICE [--seconds N] [--status] [--format csv|log|json]\n"
                         "Polls the board's live values as the window does and writes one line per pass\n"
-                        "of the polling cycle to stdout, until Ctrl+C, SIGTERM or SIGHUP, or until N\n"
-                        "seconds have passed; every line taken is written before the tool ends (Ctrl+C:\n"
-                        "status 130). A request the board leaves unanswered for 1.2 s ends the watch\n"
-                        "with status 1; a reader that pauses costs no exchange (up to 16 MiB of lines\n"
-                        "wait for it; past that the watch ends with status 5). Numbers use \".\".\n"
+                        "of the polling cycle to stdout, until Ctrl+C, SIGTERM or SIGHUP, until N\n"
+                        "seconds have passed, or until stdout's reader leaves (\"| head\", status 0);\n"
+                        "every line taken is written before the tool ends (Ctrl+C: status 130). A\n"
+                        "request the board leaves unanswered for 1.2 s ends the watch with status 1; a\n"
+                        "reader that pauses costs no exchange (up to 16 MiB of lines wait for it; past\n"
+                        "that the watch ends with status 5). Numbers use \".\".\n"
                         "\n"
                         "  --seconds N    stop after N seconds (a decimal number above 0)\n"
                         "  --status       poll the DRVSTATUS values too, as with that tab on view\n"
@@ -65,6 +67,12 @@ bool BoardSilent(const BoardLink& link)
 }
 
 // The failure of stdout: a reader that took too little for too long, or the system's reason.
+// A watch has no end of its own: a reader that stops reading (`| head`) ends it as done.
+bool ReaderGone(const OutputStream& out)
+{
+    return out.Error() == EPIPE;
+}
+
 CliFailure OutputFailure(const OutputStream& out)
 {
     if (out.Stalled())
@@ -149,7 +157,11 @@ int Run(const QStringList& args)
             loop.quit();
     });
     if (!writer.Start(QDateTime::currentDateTimeUtc()))
+    {
+        if (ReaderGone(out))
+            return ExitSuccess;
         throw OutputFailure(out);
+    }
 
     // The tick sleeps while a silent board's request waits for its give-up (the line no longer
     // held for it), so the limit then has a wake-up of its own, which also takes what arrived
@@ -213,7 +225,7 @@ int Run(const QStringList& args)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, LinkLostError().what()));
     if (silent)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, BoardNoResponseMessage));
-    if (!written)
+    if (!written && !ReaderGone(out))
         throw OutputFailure(out);
     return interrupted ? ExitInterrupted : ExitSuccess;
 }
