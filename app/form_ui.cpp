@@ -503,6 +503,14 @@ void SetupFormUi(QMainWindow& window, FormUi& ui)
     buildMenus(window, ui);
 }
 
+std::array<QWidget*, 19> LinkControls(const FormUi& ui)
+{
+    return {ui.BtnDrvCtrlGet,     ui.BtnDrvCtrlSet,     ui.BtnChopConfGet,    ui.BtnChopConfSet,    ui.BtnFtConfGet,
+            ui.BtnFtConfSet,      ui.BtnLWSConfGet,     ui.BtnLWSConfSet,     ui.BtnDrvConfGet,     ui.BtnDrvConfSet,
+            ui.BtnStepDirRun,     ui.BtnStepDirStop,    ui.BtnStepDirMoveAbs, ui.BtnStepDirMoveRel, ui.BtnDrvStatusReset,
+            ui.BtnStepDirEnable,  ui.BtnStepDirDisable, ui.LblClockFreq,      ui.CbClockFreq};
+}
+
 FormUi FindFormUi(const QWidget& window)
 {
     FormUi ui;

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+#include <array>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -196,6 +198,9 @@ inline constexpr int kClientHeight = 508;
 /// value from the control table), widens what the font in use would cut, chains the tab
 /// orders and builds the menus. Connects nothing.
 void SetupFormUi(QMainWindow& window, FormUi& ui);
+
+/// The nineteen controls enabled only while a port is open, in the order they are switched.
+std::array<QWidget*, 19> LinkControls(const FormUi& ui);
 
 /// The named widgets of a window that SetupFormUi built, found by their objectNames as a
 /// user's tool finds them; a widget that is not there stays null.

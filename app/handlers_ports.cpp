@@ -25,14 +25,6 @@ using namespace evalq74::status;
 
 using evalq74::app::Guarded;
 
-std::array<QWidget*, 19> TFormEvalQ74Main::LinkControls() const
-{
-    return {BtnDrvCtrlGet,     BtnDrvCtrlSet,     BtnChopConfGet, BtnChopConfSet,    BtnFtConfGet,
-            BtnFtConfSet,      BtnLWSConfGet,     BtnLWSConfSet,  BtnDrvConfGet,     BtnDrvConfSet,
-            BtnStepDirRun,     BtnStepDirStop,    BtnStepDirMoveAbs, BtnStepDirMoveRel, BtnDrvStatusReset,
-            BtnStepDirEnable,  BtnStepDirDisable, LblClockFreq,   CbClockFreq};
-}
-
 void TFormEvalQ74Main::createPortLife()
 {
     Ports = std::make_unique<evalq74::app::PortLife>(evalq74::app::PortLifeWiring
@@ -42,7 +34,7 @@ void TFormEvalQ74Main::createPortLife()
          .InterfaceMenu = MenuInterface,
          .OpenMenu = ItemInterfaceOpen,
          .CloseItem = ItemInterfaceClose,
-         .LinkControls = LinkControls(),
+         .LinkControls = evalq74::app::LinkControls(*this),
          .CommandLineDevices = CommandLineDevices,
          .DesignCaption = DesignCaption,
          .SetCaption =

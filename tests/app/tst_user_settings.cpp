@@ -116,8 +116,8 @@ void TestUserSettings::rememberedByTheNextStart()
         first.window.Chart().SpanItems()[2]->trigger();
         first.window.Ports->ReopenItem()->trigger();
         QVERIFY(!first.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!first.window.Desk->OpenLastPortItem()->isChecked());
-        first.window.Desk->OpenLastPortItem()->trigger();
+        QVERIFY(!first.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
+        first.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->trigger();
         answer = savedFolder + QStringLiteral("/board.Q74");
         Named(first.window).ItemFileSave->trigger();
         QVERIFY(QFile::exists(*answer));
@@ -140,7 +140,7 @@ void TestUserSettings::rememberedByTheNextStart()
     QCOMPARE(second.window.Chart().SpanChoice(), std::size_t{2});
     QVERIFY(second.window.Chart().SpanItems()[2]->isChecked());
     QVERIFY(!second.window.Ports->ReopenItem()->isChecked());
-    QVERIFY(second.window.Desk->OpenLastPortItem()->isChecked());
+    QVERIFY(second.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
     QCOMPARE(second.window.Files.SaveDialog.Folder, savedFolder);
     QCOMPARE(second.window.Files.OpenDialog.Folder, QString());
     QCOMPARE(second.window.pos(), place);
@@ -206,7 +206,7 @@ void TestUserSettings::unusableSettings()
         QVERIFY(!window.open());
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
         QVERIFY(window.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!window.window.Desk->OpenLastPortItem()->isChecked());
+        QVERIFY(!window.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
         QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{0});
         QCOMPARE(window.window.Files.LogDialog.Folder, QString());
         QVERIFY(qAbs(window.window.geometry().center().x() - area.center().x()) <= 1);
@@ -214,7 +214,7 @@ void TestUserSettings::unusableSettings()
             break;
         // What the user changes, where it cannot be stored, only does what it would without settings.
         window.window.Chart().SpanItems()[3]->trigger();
-        window.window.Desk->OpenLastPortItem()->trigger();
+        window.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->trigger();
         window.boardItem()->trigger();
         QVERIFY(window.open());
         window.window.close();

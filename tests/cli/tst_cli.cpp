@@ -338,7 +338,7 @@ void TestCli::readWritesTheWindowsFile()
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    w.Window.ItemCloseClick(&w.Window);
+    Named(w.Window).ItemInterfaceClose->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.

@@ -74,7 +74,7 @@ std::vector<int> ReadTypesOf(const PtyBoard &board)
 
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
-    const auto controls = w.LinkControls();
+    const auto controls = evalq74::app::LinkControls(Named(w));
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
 

@@ -39,7 +39,7 @@ void VerifyNoPortOpen(LiveWindow &live)
     TFormEvalQ74Main &w = live.Window;
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), false));
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), false));
     for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
@@ -194,7 +194,7 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     for (QAction *portItem : Named(w).ItemInterfaceOpen->actions())
         QVERIFY(!portItem->isEnabled());
     QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), true));
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), true));
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 
@@ -230,7 +230,7 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
     // No port open, but the item of the port opened last is remembered.
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), false));
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), false));
     for (QAction *portItem : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
@@ -286,7 +286,7 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     QVERIFY(item->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), item);
     QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), true));
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), true));
 }
 
 void TestPortMenu::windowCloseStopsPolling()
