@@ -13,6 +13,9 @@
 #include <memory>
 
 class TComm32;
+namespace evalq74::session {
+class BoardSession;
+}
 namespace evalq74::status {
 class PollingDriver;
 }
@@ -41,16 +44,19 @@ public:
     static constexpr char DesignCaption[] = "KVXQ74-EVAL - V1.06";
     const QStringList CommandLineDevices;
 
-    // The board's components and the parts, still reached by tests that forge link state or
-    // inspect a part through the window; they go private once those tests drive the session
-    // and the parts themselves.
+    // The board session's components and the parts, still reached by tests that forge link
+    // state or inspect a part through the window; they go private once those tests drive the
+    // session and the parts themselves.
+    /// The serial component, the link, the operation gate and the polling driver, as the tool
+    /// has them too; a child of the window. Its errors go to the error report.
+    evalq74::session::BoardSession* const Session;
     /// 115200 baud, watching received characters only.
     TComm32* const Comm32;
-    evalq74::link::BoardLink Link;
+    evalq74::link::BoardLink& Link;
     /// Admits one operation at a time: every command the user gives and the window's close.
-    evalq74::link::OperationGate Operations;
+    evalq74::link::OperationGate& Operations;
     /// The polling cycle over Link with its 1 ms tick, which rests while no port is open.
-    evalq74::status::PollingDriver* Polling = nullptr;
+    evalq74::status::PollingDriver* const Polling;
     evalq74::app::FileCommands Files;
     std::unique_ptr<evalq74::app::PortLife> Ports;
     evalq74::app::LoadChart& Chart() { return *chart_; }
@@ -77,9 +83,6 @@ private:
     void FormCreate(QObject* Sender);
     /// The window closes: stops polling, frees the chart's bitmap, closes the log.
     void FormClose(QObject* Sender);
-    /// Bytes arrived at Comm32; Count is how many were waiting.
-    void Comm32RxChar(QObject* Sender, int Count);
-    void TimerTimer(QObject* Sender);
     void PageControlChange(QObject* Sender);
     void BtnDrvStatusResetClick(QObject* Sender);
     void BtnDrvCtrlGetClick(QObject* Sender);

@@ -62,7 +62,7 @@ void TFormEvalQ74Main::createPortLife()
                          registers_->Get(reg);
                  }
              },
-         .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
+         .PollingStopped = [this] { return !Link.TrackingEnabled() && !Link.Waiting(); }});
 }
 
 void TFormEvalQ74Main::BuildPortList()

@@ -15,16 +15,6 @@
 using namespace evalq74::status;
 using namespace evalq74::platform;
 
-void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
-{
-    Polling->ReceiveChars(Count);
-}
-
-void TFormEvalQ74Main::TimerTimer(QObject*)
-{
-    Polling->Tick();
-}
-
 void TFormEvalQ74Main::PageControlChange(QObject*)
 {
     // A change of tab acts on the polling only when the next loadWatch reply is handled.

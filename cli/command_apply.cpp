@@ -42,7 +42,7 @@ int Run(const QStringList& args)
     LoadIntoWindow(window, ReadCheckedConfigFile("apply", arguments.positionals[0]));
     const files::RegisterFieldValues written = files::ReadRegisterFields(window.Controls);
 
-    BoardSession board(arguments.positionals[1]);
+    OpenedBoard board(arguments.positionals[1]);
     board.Run([&] {
         for (const RegisterInfo& reg : Registers)
             SetRegister(reg.id, board.Exchange(), window.Controls, window.Fields.Refs());

@@ -78,7 +78,7 @@ int Run(const QStringList& args)
 
     OfflineWindow window;
     {
-        BoardSession board(arguments.positionals[0]);
+        OpenedBoard board(arguments.positionals[0]);
         board.Run([&] {
             for (const RegisterInfo& reg : Registers)
                 GetRegister(reg.id, board.Exchange(), window.Controls, window.Fields.Refs());

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <exception>
 #include <csignal>
 
 #include <unistd.h>
@@ -138,9 +139,22 @@ int Run(const QStringList& args)
         loop.quit();
     });
 
-    BoardSession board(options.device, BoardSession::Polling::On);
-    BoardLink& link = board.Link();
-    status::PollingDriver& polling = *board.Poller();
+    // An error that leaves the tick ends the watch: a port gone as a lost port, anything else
+    // with its message once the lines taken so far are written.
+    std::exception_ptr tickFailure;
+    OpenedBoard board(options.device, [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const LinkLostError&) {
+            lost = true;
+        } catch (...) {
+            if (!tickFailure)
+                tickFailure = error;
+        }
+        loop.quit();
+    });
+    BoardLink& link = board.Session().Link();
+    status::PollingDriver& polling = board.Session().Polling();
     polling.SetStatusOnView(options.status);
 
     // A reader that pauses holds lines in memory, never the polling; a file gets the log in
@@ -182,17 +196,10 @@ int Run(const QStringList& args)
         polling.TakeArrived();
         judgeSilence();
     });
+    // The driver runs its tick first (it connected first); the silence is judged after it.
     QObject::connect(&polling.Timer(), &TickTimer::timeout, &polling, [&] {
-        // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
-        // far are still written below.
-        try {
-            polling.Tick();
-        } catch (const LinkLostError&) {
-            lost = true;
-            loop.quit();
-            return;
-        }
-        judgeSilence();
+        if (!lost)
+            judgeSilence();
     });
     // A port gone ends the watch at once, whether the tick looks at the line now or sleeps.
     QObject::connect(&link.Comm(), &TCustomComm32::OnLost, &loop, [&] {
@@ -216,13 +223,15 @@ int Run(const QStringList& args)
     // The reply to the last request still counts: it is taken here and written; a board found
     // silent is not waited for again.
     if (silent)
-        link.TrackingEnabled = false;
+        link.AbandonTracking();
     else
         link.SuspendTracking();
     // Every line taken reaches the reader now, however long it pauses.
     const bool written = writer.Intact() && out.Finish();
     if (lost)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, LinkLostError().what()));
+    if (tickFailure)
+        std::rethrow_exception(tickFailure);
     if (silent)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, BoardNoResponseMessage));
     if (!written && !ReaderGone(out))

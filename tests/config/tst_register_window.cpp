@@ -270,7 +270,7 @@ void TestRegisterWindow::setThenGet()
     for (const auto &f : fields)
         QCOMPARE(b.value(f.control), f.value);
     QCOMPARE(b.fields(), followUp);
-    QVERIFY(b.window->Link.TrackingEnabled);
+    QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::intpolFromGet()
@@ -390,7 +390,7 @@ void TestRegisterWindow::noReplyOnChopConfSet()
     QCOMPARE(b.board.Parameter(167), 7);
     QCOMPARE(b.board.Parameter(184), rndtfBefore);
     QCOMPARE(b.board.Parameter(188), hystBefore);
-    QVERIFY(!b.window->Link.TrackingEnabled);
+    QVERIFY(!b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::stepDirButtons_data()
@@ -443,7 +443,7 @@ void TestRegisterWindow::stepDirButtons()
         QCOMPARE(QString::fromStdString(FormatDatagram(b.commands().back())), lastFrame);
     QCOMPARE(b.window->DriverState().ActualVelocity, actualVelocity);
     QCOMPARE(Named(*b.window).StaticMotorRPM->text(), rpm);
-    QVERIFY(b.window->Link.TrackingEnabled);
+    QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::clockOnlyOnTheUsersChoice()

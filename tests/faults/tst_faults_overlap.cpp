@@ -265,7 +265,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         QVERIFY(!Named(w).BtnDrvCtrlGet->isEnabled());
     } else {
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.Link.TrackingEnabled);
+        QVERIFY(!w.Link.TrackingEnabled());
     }
     if (end != QLatin1String("open")) {
         const std::size_t sent = live.Board.ReceivedCount();
