@@ -10,6 +10,7 @@
 #include "app/port_life.h"
 #include "app/status_view.h"
 #include "app/register_tabs.h"
+#include "app/step_dir_panel.h"
 #include "app/window_controls.h"
 #include "app/window_placement.h"
 #include "config/calculators.h"
@@ -87,6 +88,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     SetupFormUi(*this, *this);
     chart_ = std::make_unique<evalq74::app::LoadChart>(*PBGraph, *PBScale, *LblFTLine, *LblLWLine);
     registers_ = std::make_unique<RegisterTabs>(*this, *PageControl, Link);
+    stepDir_ = std::make_unique<StepDirPanel>(registers_->Controls(), registers_->Values(), Link);
     Chart().AddViewMenu(*MainMenu, MenuInterface->menuAction());
     evalq74::app::ApplyMenuShortcuts(MainMenu);
     createComponents();

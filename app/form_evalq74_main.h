@@ -25,6 +25,7 @@ class DriverStatusView;
 class LoadChart;
 class PortLife;
 class RegisterTabs;
+class StepDirPanel;
 }
 
 /// The program's main window: assembles the named widgets (FormUi), the board's components and
@@ -37,8 +38,7 @@ public:
     /// Builds the window with its design values, then runs FormCreate. commandLineDevices are
     /// the DEVICE paths of the command line, listed after the enumerated ports.
     explicit TFormEvalQ74Main(QStringList commandLineDevices = {}, QWidget* parent = nullptr);
-    /// Closes the port while the handlers' state still exists.
-    ~TFormEvalQ74Main() override;
+    ~TFormEvalQ74Main() override; // closes the port while the handlers' state still exists
 
     /// The window's caption; the port and its state follow it while one is open or lost.
     static constexpr char DesignCaption[] = "KVXQ74-EVAL - V1.06";
@@ -110,9 +110,8 @@ private:
     void BtnStepDirDisableClick(QObject* Sender);
     /// The user chose a clock frequency.
     void CbClockFreqClick(QObject* Sender);
-    /// Inside PBGraph's paint event.
+    // Inside the paint events of PBGraph and PBScale.
     void PBGraphPaint(QObject* Sender);
-    /// Inside PBScale's paint event.
     void PBScalePaint(QObject* Sender);
     /// One sample into the chart's histories and, while logging, the log.
     void AddGraphSample(quint16 loadWatch, quint8 fluxTrim);
@@ -121,8 +120,7 @@ private:
     void ItemFileExportClick(QObject* Sender);
     void ItemFileStartLoggingClick(QObject* Sender);
     void ItemFileStopLoggingClick(QObject* Sender);
-    /// Opens the feature page.
-    void ImgAmpSaverClick(QObject* Sender);
+    void ImgAmpSaverClick(QObject* Sender); // opens the feature page
     /// Closes the window like its close box.
     void ItemFileExitClick(QObject* Sender);
 
@@ -146,5 +144,6 @@ private:
     evalq74::app::DeskSettings* Desk = nullptr;
     std::unique_ptr<evalq74::app::LoadChart> chart_;
     std::unique_ptr<evalq74::app::RegisterTabs> registers_;
+    std::unique_ptr<evalq74::app::StepDirPanel> stepDir_;
     std::unique_ptr<evalq74::app::DriverStatusView> status_;
 };

@@ -1,7 +1,8 @@
-// Register tabs, calculators and Step/Dir panel handlers, run by the register tabs part.
+// Register tabs and Step/Dir panel handlers, run by those parts.
 #include "app/form_evalq74_main.h"
 
 #include "app/register_tabs.h"
+#include "app/step_dir_panel.h"
 #include "config/calculators.h"
 
 using namespace evalq74::config;
@@ -19,17 +20,17 @@ void TFormEvalQ74Main::BtnDrvConfSetClick(QObject *) { registers_->Set(RegisterI
 
 void TFormEvalQ74Main::CheckDrvCtrlIntpolClick(QObject *) { registers_->IntpolChanged(); }
 void TFormEvalQ74Main::EditRSenseChange(QObject *) { registers_->SenseResistorChanged(); }
-void TFormEvalQ74Main::CbMotorFullStepsChange(QObject *) { registers_->FullStepsChanged(); }
+void TFormEvalQ74Main::CbMotorFullStepsChange(QObject *) { stepDir_->FullStepsChanged(); }
 
 void TFormEvalQ74Main::CbMotorFullStepsKeyPress(QObject *, QChar &Key)
 {
     Key = QChar(FilterFullStepsKey(Key.unicode()));
 }
 
-void TFormEvalQ74Main::BtnStepDirRunClick(QObject *) { registers_->StepDir(StepDirOperation::Rotate); }
-void TFormEvalQ74Main::BtnStepDirStopClick(QObject *) { registers_->StepDir(StepDirOperation::Stop); }
-void TFormEvalQ74Main::BtnStepDirMoveAbsClick(QObject *) { registers_->StepDir(StepDirOperation::MoveAbs); }
-void TFormEvalQ74Main::BtnStepDirMoveRelClick(QObject *) { registers_->StepDir(StepDirOperation::MoveRel); }
-void TFormEvalQ74Main::BtnStepDirEnableClick(QObject *) { registers_->StepDir(StepDirOperation::Enable); }
-void TFormEvalQ74Main::BtnStepDirDisableClick(QObject *) { registers_->StepDir(StepDirOperation::Disable); }
-void TFormEvalQ74Main::CbClockFreqClick(QObject *) { registers_->StepDir(StepDirOperation::ClockSelect); }
+void TFormEvalQ74Main::BtnStepDirRunClick(QObject *) { stepDir_->Run(StepDirOperation::Rotate); }
+void TFormEvalQ74Main::BtnStepDirStopClick(QObject *) { stepDir_->Run(StepDirOperation::Stop); }
+void TFormEvalQ74Main::BtnStepDirMoveAbsClick(QObject *) { stepDir_->Run(StepDirOperation::MoveAbs); }
+void TFormEvalQ74Main::BtnStepDirMoveRelClick(QObject *) { stepDir_->Run(StepDirOperation::MoveRel); }
+void TFormEvalQ74Main::BtnStepDirEnableClick(QObject *) { stepDir_->Run(StepDirOperation::Enable); }
+void TFormEvalQ74Main::BtnStepDirDisableClick(QObject *) { stepDir_->Run(StepDirOperation::Disable); }
+void TFormEvalQ74Main::CbClockFreqClick(QObject *) { stepDir_->Run(StepDirOperation::ClockSelect); }

@@ -3,7 +3,6 @@
 #include "config/board_link_exchange.h"
 #include "config/calculators.h"
 #include "config/register_ops.h"
-#include "ui/msg_box.h"
 
 using namespace evalq74::config;
 
@@ -36,13 +35,6 @@ void RegisterTabs::Set(RegisterId reg)
     marks_.Reported(reg);
 }
 
-void RegisterTabs::StepDir(StepDirOperation op)
-{
-    BoardLinkExchange exchange(link_);
-    if (const auto refusal = RunStepDir(op, exchange, controls_, values_.Refs()))
-        ShowMessageDialog(*refusal, MessageKind::Error, MessageButtons{MessageButton::OK}, 0);
-}
-
 void RegisterTabs::IntpolChanged()
 {
     ApplyIntpolReaction(controls_);
@@ -51,11 +43,6 @@ void RegisterTabs::IntpolChanged()
 void RegisterTabs::SenseResistorChanged()
 {
     RecalculateCurrent(controls_, values_.Refs());
-}
-
-void RegisterTabs::FullStepsChanged()
-{
-    RecalculateSpeed(controls_, values_.Refs());
 }
 
 ChartBars RegisterTabs::Bars() const

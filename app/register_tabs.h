@@ -5,7 +5,6 @@
 #include "app/window_controls.h"
 #include "config/driver_fields.h"
 #include "config/parameter_map.h"
-#include "config/step_dir.h"
 
 class QTabWidget;
 class QWidget;
@@ -16,10 +15,10 @@ class BoardLink;
 
 namespace evalq74::app {
 
-/// The five register tabs, the calculators and the Step/Dir panel over their controls: Get and
-/// Set of a register, the Step/Dir commands, the current and velocity calculations, and the
-/// driver's values they keep (CS, FTIMIN, FTMIN, FTMAX, sense voltage, microsteps, double
-/// edge, velocity) with the marks of what the board does not hold yet. UI thread only.
+/// The five register tabs over their controls: Get and Set of a register, the INTPOL reaction,
+/// the current calculation, and the driver's values they keep (CS, FTIMIN, FTMIN, FTMAX, sense
+/// voltage, microsteps, double edge, velocity) with the marks of what the board does not hold
+/// yet. The Step/Dir panel works on the same controls and values. UI thread only.
 class RegisterTabs
 {
 public:
@@ -32,14 +31,10 @@ public:
     void GetKeepingEdits(evalq74::config::RegisterId reg);
     /// Writes the register's controls to the board.
     void Set(evalq74::config::RegisterId reg);
-    /// Runs a Step/Dir command; a refusal (a value out of range) is shown in an error box.
-    void StepDir(evalq74::config::StepDirOperation op);
     /// INTPOL changed: the interpolation's reaction on the other controls.
     void IntpolChanged();
     /// The sense resistor changed: the current calculation.
     void SenseResistorChanged();
-    /// The full steps changed: the velocity calculation.
-    void FullStepsChanged();
     /// A configuration file went into the controls: every register control is unsent.
     void Loaded() { marks_.Loaded(); }
 
