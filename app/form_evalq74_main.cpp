@@ -11,44 +11,29 @@
 #include "app/status_view.h"
 #include "app/register_tabs.h"
 #include "app/step_dir_panel.h"
-#include "app/window_controls.h"
 #include "app/window_placement.h"
 #include "config/calculators.h"
 #include "session/board_session.h"
 #include "status/polling_driver.h"
-#include "config/control_table.h"
 #include "link/comm32.h"
 #include "ui/float_spin_edit.h"
-#include "ui/int_spin_edit.h"
-#include "ui/new_led.h"
 #include "ui/vek_roto_label.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QList>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
-
-#include <algorithm>
-#include <initializer_list>
 
 using namespace evalq74::link;
 using namespace evalq74::config;
 using namespace evalq74::status;
 using namespace evalq74::app;
-using namespace evalq74::ui;
 
 using evalq74::app::Guarded;
 

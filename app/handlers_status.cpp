@@ -1,19 +1,10 @@
-// Polling cycle and load graph handlers.
+// DRVSTATUS and load chart handlers, run by the status display and the chart.
 #include "app/form_evalq74_main.h"
 
-#include "app/form_controls.h"
 #include "app/load_chart.h"
 #include "app/register_tabs.h"
 #include "app/status_view.h"
-#include "link/comm32.h"
 #include "link/datagram.h"
-#include "status/polling_cycle.h"
-#include "status/polling_driver.h"
-
-#include <QTabWidget>
-
-using namespace evalq74::status;
-using namespace evalq74::platform;
 
 void TFormEvalQ74Main::PageControlChange(QObject*)
 {
