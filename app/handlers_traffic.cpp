@@ -9,24 +9,24 @@
 #include <QMenu>
 #include <QMenuBar>
 
-using evalq74::Guarded;
+using evalq74::app::Guarded;
 
 void TFormEvalQ74Main::createTrafficItem()
 {
     QMenu* view = Chart().ViewMenu();
     view->addSeparator()->setObjectName(QStringLiteral("N5"));
-    ItemViewTraffic = view->addAction(QStringLiteral("&Board traffic"));
-    ItemViewTraffic->setObjectName(QStringLiteral("ItemViewTraffic"));
-    ItemViewTraffic->setMenuRole(QAction::NoRole);
-    connect(ItemViewTraffic, &QAction::triggered, this, Guarded([this] { ItemViewTrafficClick(ItemViewTraffic); }));
+    itemViewTraffic_ = view->addAction(QStringLiteral("&Board traffic"));
+    itemViewTraffic_->setObjectName(QStringLiteral("ItemViewTraffic"));
+    itemViewTraffic_->setMenuRole(QAction::NoRole);
+    connect(itemViewTraffic_, &QAction::triggered, this, Guarded([this] { ItemViewTrafficClick(itemViewTraffic_); }));
 }
 
 void TFormEvalQ74Main::ItemViewTrafficClick(QObject*)
 {
     // Made when first asked for: until then the link has nobody to tell.
-    if (Traffic == nullptr)
-        Traffic = new evalq74::app::TrafficWindow(Link, this);
-    Traffic->show();
-    Traffic->raise();
-    Traffic->activateWindow();
+    if (traffic_ == nullptr)
+        traffic_ = new evalq74::app::TrafficWindow(Link, this);
+    traffic_->show();
+    traffic_->raise();
+    traffic_->activateWindow();
 }

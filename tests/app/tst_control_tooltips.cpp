@@ -2,6 +2,7 @@
 // a field's tooltip carries what the field table says of it, and the other tabs' controls and
 // lamps have theirs too.
 #include "app/form_evalq74_main.h"
+#include "tests/support/named_widgets.h"
 #include "app/form_controls.h"
 #include "config/field_table.h"
 
@@ -185,8 +186,8 @@ void TestControlTooltips::hoverShowsTip()
 {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->PageControl->setCurrentWidget(window_->TabChopConf);
-    QWidget* label = window_->LblChopConfTbl;
+    Named(*window_).PageControl->setCurrentWidget(Named(*window_).TabChopConf);
+    QWidget* label = Named(*window_).LblChopConfTbl;
     const QPoint at = label->rect().center();
     QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
     QApplication::sendEvent(label, &help);

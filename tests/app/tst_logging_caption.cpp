@@ -13,8 +13,8 @@ class TestLoggingCaption : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { evalq74::SetFileDialogAnswerer([this](const FileDialog&) { return answer; }); }
-    void cleanup() { evalq74::SetFileDialogAnswerer({}); }
+    void init() { evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) { return answer; }); }
+    void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
     void captionNamesTheLog_data();
     void captionNamesTheLog();
     void failedStartShowsNothing();
@@ -47,20 +47,20 @@ void TestLoggingCaption::captionNamesTheLog()
     QTemporaryDir dir;
     answer = dir.filePath(file);
 
-    window.ItemFileStartLogging->trigger();
-    QVERIFY(window.ItemFileStopLogging->isEnabled());
+    Named(window).ItemFileStartLogging->trigger();
+    QVERIFY(Named(window).ItemFileStopLogging->isEnabled());
     QCOMPARE(window.windowTitle(), before + " - logging to " + file);
-    QCOMPARE(window.ItemFileStopLogging->text(), stopItem);
+    QCOMPARE(Named(window).ItemFileStopLogging->text(), stopItem);
     // The port's caption, renewed every 250 ms, keeps the log's name at its end.
     QTest::qWait(600);
     QVERIFY2(window.windowTitle().endsWith(" - logging to " + file), qPrintable(window.windowTitle()));
     if (withPort)
         QVERIFY(window.windowTitle().contains(QString::fromStdString(live.Board.SlavePath()).section(u'/', -1)));
 
-    window.ItemFileStopLogging->trigger();
+    Named(window).ItemFileStopLogging->trigger();
     QCOMPARE(window.windowTitle(), before);
-    QCOMPARE(window.ItemFileStopLogging->text(), QStringLiteral("St&op file logging"));
-    QVERIFY(!window.ItemFileStopLogging->isEnabled());
+    QCOMPARE(Named(window).ItemFileStopLogging->text(), QStringLiteral("St&op file logging"));
+    QVERIFY(!Named(window).ItemFileStopLogging->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -72,10 +72,10 @@ void TestLoggingCaption::failedStartShowsNothing()
     window.show();
     QTemporaryDir dir;
     answer = dir.filePath("no-such-folder/run.log");
-    window.ItemFileStartLogging->trigger();
+    Named(window).ItemFileStartLogging->trigger();
     QCOMPARE(window.windowTitle(), QString::fromLatin1(TFormEvalQ74Main::DesignCaption));
-    QCOMPARE(window.ItemFileStopLogging->text(), QStringLiteral("St&op file logging"));
-    QVERIFY(!window.ItemFileStopLogging->isEnabled());
+    QCOMPARE(Named(window).ItemFileStopLogging->text(), QStringLiteral("St&op file logging"));
+    QVERIFY(!Named(window).ItemFileStopLogging->isEnabled());
 }
 
 QTEST_MAIN(TestLoggingCaption)

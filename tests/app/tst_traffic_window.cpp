@@ -47,8 +47,8 @@ class TestTrafficWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { evalq74::SetFileDialogAnswerer([this](const FileDialog&) { return answer; }); }
-    void cleanup() { evalq74::SetFileDialogAnswerer({}); }
+    void init() { evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) { return answer; }); }
+    void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
     void trafficOfTheBoard();
 
 private:
@@ -74,8 +74,8 @@ void TestTrafficWindow::trafficOfTheBoard()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
     // A Get: each request and reply on a line of its own, named by its field.
-    window.PageControl->setCurrentWidget(window.TabChopConf);
-    window.BtnChopConfGet->click();
+    Named(window).PageControl->setCurrentWidget(Named(window).TabChopConf);
+    Named(window).BtnChopConfGet->click();
     QTRY_VERIFY_WITH_TIMEOUT(traffic->Text().contains("<-  ReadParameter   188 HYST"), 2000);
     const QString got = traffic->Text();
     for (const char* field : {"162 TBL", "167 TOFF", "184 RNDTF", "185 CSYNC", "186 CDIR", "187 NOSD", "188 HYST"}) {
@@ -131,15 +131,15 @@ void TestTrafficWindow::trafficOfTheBoard()
     // Closed, it hears nothing: a Get made meanwhile never shows.
     traffic->close();
     QTRY_VERIFY(!traffic->isVisible());
-    window.PageControl->setCurrentWidget(window.TabDrvConf);
-    window.BtnDrvConfGet->click();
+    Named(window).PageControl->setCurrentWidget(Named(window).TabDrvConf);
+    Named(window).BtnDrvConfGet->click();
     Activate(&window);
     Press(Qt::Key_W, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     Press(Qt::Key_B);
     QTRY_VERIFY(traffic->isVisible());
-    window.PageControl->setCurrentWidget(window.TabFtConf);
-    window.BtnFtConfGet->click();
+    Named(window).PageControl->setCurrentWidget(Named(window).TabFtConf);
+    Named(window).BtnFtConfGet->click();
     QTRY_VERIFY(traffic->Text().contains("<-  ReadParameter   172 FTMIN"));
     QCOMPARE(linesWith(traffic->Text(), "175 SLPH"), 0);
     QVERIFY(live.Errors.isEmpty());
