@@ -40,7 +40,7 @@ TrafficWindow::TrafficWindow(BoardLink& link, QWidget* parent, Clock clock)
       SaveDialog(FileDialog::Kind::Save, QStringLiteral("Save board traffic"),
                  QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"), QStringLiteral("txt"),
                  {.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true}),
-      link_(link), clock_(clock ? std::move(clock) : Clock(evalq74::platform::TickCountMs))
+      link_(&link), clock_(clock ? std::move(clock) : Clock(evalq74::platform::TickCountMs))
 {
     setObjectName(QStringLiteral("FormBoardTraffic"));
     setWindowTitle(QStringLiteral("Board traffic"));
@@ -96,7 +96,13 @@ TrafficWindow::TrafficWindow(BoardLink& link, QWidget* parent, Clock clock)
 
 TrafficWindow::~TrafficWindow()
 {
-    link_.SetTrafficListener(nullptr);
+    listen(false);
+}
+
+void TrafficWindow::listen(bool on)
+{
+    if (link_)
+        link_->SetTrafficListener(on ? ring_.get() : nullptr);
 }
 
 QString TrafficWindow::Text() const
@@ -112,14 +118,14 @@ void TrafficWindow::showEvent(QShowEvent* event)
         originMs_ = clock_();
         lines_.emplace(originMs_, showPolls_->isChecked());
     }
-    link_.SetTrafficListener(ring_.get());
+    listen(true);
     if (!pause_->isChecked())
         refreshTimer_->start();
 }
 
 void TrafficWindow::hideEvent(QHideEvent* event)
 {
-    link_.SetTrafficListener(nullptr);
+    listen(false);
     refreshTimer_->stop();
     // What was heard until now is listed, so a window shown again goes on from there.
     if (!pause_->isChecked()) {

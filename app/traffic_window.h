@@ -4,6 +4,7 @@
 #include "config/traffic_lines.h"
 #include "link/traffic.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -61,7 +62,10 @@ private:
     void saveText();
     void append(const std::vector<std::string>& lines);
 
-    evalq74::link::BoardLink& link_;
+    // The link may go before this window does (both belong to the main window), so it is
+    // looked at through a guard.
+    QPointer<evalq74::link::BoardLink> link_;
+    void listen(bool on);
     Clock clock_;
     std::unique_ptr<evalq74::link::TrafficRing> ring_;
     std::optional<evalq74::config::TrafficLines> lines_;
