@@ -91,6 +91,12 @@ void VerifyClosed(TFormEvalQ74Main &w)
     }
 }
 
+// The end of the caption while a load log is written, naming it.
+QString LoggingSuffix(TFormEvalQ74Main &w)
+{
+    return w.Files.FileLogging() ? " - logging to " + QFileInfo(w.Files.LogDialog.FileName).fileName() : QString();
+}
+
 // The one message of a loss, the window shown closed and the caption naming the lost port.
 void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
 {
@@ -103,7 +109,7 @@ void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
     VerifyClosed(w);
     QVERIFY(w.Comm32->Lost());
     QCOMPARE(w.Link.TrackingEnabled(), false);
-    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)");
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)" + LoggingSuffix(w));
 }
 
 // Puts a new board behind link and checks that the window opened it with the opening's 25
@@ -125,7 +131,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(w.Comm32->MonitorRunning());
     QVERIFY(live.Item(link)->isChecked());
-    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName());
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName() + LoggingSuffix(w));
     // The opening's reads, register by register, before the first poll.
     std::vector<int> reads = ReadTypesOf(returned);
     reads.resize(std::min<std::size_t>(reads.size(), 25));
@@ -137,7 +143,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
-    QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06"));
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06" + LoggingSuffix(w));
 }
 
 } // namespace
