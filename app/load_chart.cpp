@@ -202,7 +202,8 @@ void LoadChart::PaintScale()
 {
     QPainter painter(&scale_);
     painter.setFont(scale_.font());
-    PaintGraphScale(painter, scale_.height(), scale_.palette().color(scale_.backgroundRole()));
+    PaintGraphScale(painter, scale_.height(), scale_.palette().color(scale_.backgroundRole()), graph_.height(),
+                    graph_.y() - scale_.y());
 }
 
 void LoadChart::FollowPauseItem()

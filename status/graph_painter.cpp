@@ -1,5 +1,6 @@
 #include "status/graph_painter.h"
 
+#include "status/graph_scale.h"
 #include "ui/readable_colour.h"
 
 #include <QFontMetrics>
@@ -250,25 +251,25 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     return changed;
 }
 
-void PaintGraphScale(QPainter &painter, int height, const QColor &background)
+void PaintGraphScale(QPainter &painter, int height, const QColor &background, int chartHeight, int chartTop)
 {
     const QColor fluxTrimColor = evalq74::ui::ReadableOn(FluxTrimColor, background);
     const QColor loadWatchColor = evalq74::ui::ReadableOn(LoadWatchColor, background);
     const QFontMetrics metrics(painter.font());
-    int y = height - metrics.height();
-    int fluxTrim = 0;
-    int loadWatch = 0;
+    // Numbers are all digits, so the digits' ink is what stands on the row; the baseline goes
+    // half the ink's height below it.
+    const QRect ink = metrics.tightBoundingRect(QStringLiteral("0123456789"));
+    const int lift = (ink.top() + ink.bottom()) / 2;
+    const GraphScaleRoom room{height, chartTop, lift - ink.top(), ink.bottom() - lift};
+    // Half a line of air between two numbers keeps them apart to the eye.
+    const int spacing = metrics.height() * 3 / 2;
     painter.setBackgroundMode(Qt::TransparentMode);
-    while (y > 0) {
-        // Text is placed by its top-left corner, as the scale's rows are laid out.
-        painter.setPen(fluxTrimColor);
-        painter.drawText(0, y + metrics.ascent(), QString::number(fluxTrim));
-        painter.setPen(loadWatchColor);
-        painter.drawText(20, y + metrics.ascent(), QString::number(loadWatch));
-        fluxTrim += 3;
-        loadWatch += 100;
-        y -= 20;
-    }
+    painter.setPen(fluxTrimColor);
+    for (const GraphScaleLabel &label : FluxTrimScaleLabels(spacing, room))
+        painter.drawText(0, chartTop + label.Row - lift, QString::number(label.Value));
+    painter.setPen(loadWatchColor);
+    for (const GraphScaleLabel &label : LoadWatchScaleLabels(chartHeight, spacing, room))
+        painter.drawText(20, chartTop + label.Row - lift, QString::number(label.Value));
 }
 
 } // namespace evalq74::status

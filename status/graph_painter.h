@@ -89,8 +89,11 @@ private:
 /// Draws a 1-pixel line from (x0, y0) up to but not including (x1, y1), clipped to the image.
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color);
 
-/// Draws the scale's numbers with the painter's font on a surface of the given height: fluxTrim 0, 3, ... in red at x 0, loadWatch 0, 100, ... in blue at x 20.
+/// Draws the scale's numbers with the painter's font on a surface of the given height beside a
+/// chart of chartHeight rows whose top row is the surface's row chartTop: fluxTrim in red at
+/// x 0, loadWatch in blue at x 20, in round steps, each number's digits centred on the row
+/// where the chart draws its value (FluxTrimScaleLabels, LoadWatchScaleLabels).
 /// The numbers stand on background, the window's own; on a dark one they take lighter tints of their colours.
-void PaintGraphScale(QPainter &painter, int height, const QColor &background);
+void PaintGraphScale(QPainter &painter, int height, const QColor &background, int chartHeight, int chartTop = 0);
 
 } // namespace evalq74::status

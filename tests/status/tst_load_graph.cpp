@@ -117,6 +117,7 @@ private slots:
     void framesMatchAFullRender_data();
     void framesMatchAFullRender();
     void framesAfterOtherDrawing();
+    void scale_data();
     void scale();
 };
 
@@ -595,46 +596,89 @@ void TestLoadGraph::framesAfterOtherDrawing()
     QCOMPARE(QColor(wider.pixel(GraphWidth + 19, 113)), GraphBackgroundColor);
 }
 
+namespace {
+
+/// The rows [First, Last] of one number's ink on the scale.
+struct InkBand {
+    int First = 0;
+    int Last = 0;
+};
+
+/// The ink bands of the scale's columns [left, right), from the top down: each run of rows
+/// with a pixel other than background.
+std::vector<InkBand> InkBands(const QImage &image, int left, int right, QRgb background)
+{
+    std::vector<InkBand> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink; ++x)
+            ink = image.pixel(x, y) != background;
+        if (ink && !inBand)
+            bands.push_back({y, y});
+        if (ink)
+            bands.back().Last = y;
+        inBand = ink;
+    }
+    return bands;
+}
+
+} // namespace
+
+void TestLoadGraph::scale_data()
+{
+    QTest::addColumn<int>("surfaceHeight");
+    QTest::addColumn<int>("chartTop");
+    QTest::addColumn<QList<int>>("fluxTrim");
+    QTest::addColumn<QList<int>>("loadWatch");
+    // loadWatch 0 lies just below the chart's last row: its number would hang off the box.
+    QTest::newRow("beside the chart") << GraphHeight << 0 << QList<int>{0, 5, 10, 15, 20, 25, 30}
+                                      << QList<int>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    QTest::newRow("taller than the chart") << GraphHeight + 20 << 10 << QList<int>{0, 5, 10, 15, 20, 25, 30}
+                                           << QList<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+}
+
 void TestLoadGraph::scale()
 {
-    QImage image(54, 225, QImage::Format_RGB32);
+    QFETCH(int, surfaceHeight);
+    QFETCH(int, chartTop);
+    QFETCH(QList<int>, fluxTrim);
+    QFETCH(QList<int>, loadWatch);
+
+    QImage image(54, surfaceHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QFont font("Tahoma");
     font.setPixelSize(11);
     font.setStyleStrategy(QFont::NoAntialias);
     QPainter painter(&image);
     painter.setFont(font);
-    PaintGraphScale(painter, image.height(), Qt::white);
+    PaintGraphScale(painter, image.height(), Qt::white, GraphHeight, chartTop);
     painter.end();
 
-    const int textHeight = QFontMetrics(font).height();
-    std::vector<int> bandTops;
-    for (int y = image.height() - textHeight; y > 0; y -= 20)
-        bandTops.push_back(y);
-    QVERIFY(bandTops.size() >= 10);
-
-    // Red digits only left of x 20, blue ones only from x 20, each within a row's text band,
-    // and each band carries both.
-    std::vector<bool> redIn(bandTops.size()), blueIn(bandTops.size());
-    for (int y = 0; y < image.height(); ++y) {
+    const QRgb white = QColor(Qt::white).rgb();
+    for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            if (p == QColor(Qt::white).rgb())
-                continue;
-            QVERIFY2(p == FluxTrimColor.rgb() || p == LoadWatchColor.rgb(), "only the two scale colours");
-            QVERIFY2((p == FluxTrimColor.rgb()) == (x < 20), qPrintable(QString("colour column at %1").arg(x)));
-            bool inBand = false;
-            for (std::size_t b = 0; b < bandTops.size(); ++b) {
-                if (y >= bandTops[b] && y < bandTops[b] + textHeight) {
-                    inBand = true;
-                    (p == FluxTrimColor.rgb() ? redIn : blueIn)[b] = true;
-                }
-            }
-            QVERIFY2(inBand, qPrintable(QString("pixel at row %1 outside every text row").arg(y)));
+            QVERIFY2(p == white || p == (x < 20 ? FluxTrimColor : LoadWatchColor).rgb(),
+                     qPrintable(QString("pixel (%1, %2) is no scale colour of its column").arg(x).arg(y)));
         }
-    }
-    for (std::size_t b = 0; b < bandTops.size(); ++b)
-        QVERIFY2(redIn[b] && blueIn[b], qPrintable(QString("row at %1 lacks a number").arg(bandTops[b])));
+
+    // Each number's ink is centred within a pixel on the row where the chart draws its value.
+    auto check = [&](const char *name, const std::vector<InkBand> &bands, const QList<int> &values, auto rowOf) {
+        QCOMPARE(int(bands.size()), int(values.size()));
+        // The bands run from the top, the values from the bottom.
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const InkBand band = bands[std::size_t(values.size() - 1 - i)];
+            const double centre = (band.First + band.Last) / 2.0;
+            const int row = chartTop + rowOf(values[i]);
+            QVERIFY2(std::abs(centre - row) <= 1.0,
+                     qPrintable(QString("%1 %2: ink centred on row %3, its line on row %4").arg(name).arg(values[i]).arg(centre).arg(row)));
+        }
+    };
+    check("fluxTrim", InkBands(image, 0, 20, white), fluxTrim, [](int v) { return FluxTrimRow(v); });
+    if (QTest::currentTestFailed())
+        return;
+    check("loadWatch", InkBands(image, 20, 54, white), loadWatch, [](int v) { return LoadWatchRow(v, GraphHeight); });
 }
 
 QTEST_MAIN(TestLoadGraph)
