@@ -436,6 +436,9 @@ public:
     /// its turn and is dropped then if the window closed, Sender is gone or disabled, or the port opened
     /// or closed meanwhile.
     std::function<void()> AsOperation(QObject* Sender, std::function<void()> handler);
+    /// What the chart's mark calls the operation of Sender that just changed the board: "Set
+    /// CHOPCONF", "Rotate 3200 pps", "Load", ...; else the sender's caption.
+    QString OperationMarkText(const QObject& Sender) const;
 
     // Handlers: each takes the sending component (the window when another handler calls it).
     /// Start-up steps after the controls exist; ends with BuildPortList.

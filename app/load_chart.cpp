@@ -170,6 +170,16 @@ bool LoadChart::AddSample(quint32 nowMs, quint16 loadWatch, quint8 fluxTrim)
     return true;
 }
 
+void LoadChart::AddMark(quint32 nowMs, const QString& text)
+{
+    marks_.Add(text.toStdString(), spans_, nowMs);
+    // A paused chart keeps what it shows; else the mark shows with the next render.
+    if (!paused_) {
+        rendered_ = false;
+        graph_.update();
+    }
+}
+
 void LoadChart::ShowUnshownSamples(const ChartBars& bars)
 {
     if (!unshown_)
@@ -217,6 +227,7 @@ void LoadChart::FollowPauseItem()
         frozen_.FluxTrimLine = ftLine_;
         frozen_.TimeStep = timeStep_;
         frozen_.Spans = spans_;
+        frozen_.Marks = marks_;
     }
     rendered_ = false;
     graph_.update();
@@ -304,8 +315,8 @@ QString LoadChart::PictureCaption() const
 GraphReadingView LoadChart::Shown() const
 {
     if (paused_)
-        return {frozen_.LoadWatchLine, frozen_.FluxTrimLine, frozen_.TimeStep, &frozen_.Spans, spanChoice_};
-    return {lwLine_, ftLine_, timeStep_, &spans_, spanChoice_};
+        return {frozen_.LoadWatchLine, frozen_.FluxTrimLine, frozen_.TimeStep, &frozen_.Spans, spanChoice_, &frozen_.Marks};
+    return {lwLine_, ftLine_, timeStep_, &spans_, spanChoice_, &marks_};
 }
 
 QRegion LoadChart::Render(const ChartBars& bars)
@@ -328,8 +339,9 @@ QRegion LoadChart::Render(const ChartBars& bars)
 QRegion LoadChart::RenderUnmarked(QImage& image, const ChartBars& bars, LoadGraphFrames* frames) const
 {
     const GraphReadingView shown = Shown();
+    const std::vector<int> marks = GraphMarkColumns(shown);
     const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, bars.CurrentScale,
-                             bars.CurrentMinIndex, bars.FTMin, bars.FTMax};
+                             bars.CurrentMinIndex, bars.FTMin, bars.FTMax, marks};
     if (shown.SpanChoice == 0 && frames)
         return frames->Render(image, view);
     if (shown.SpanChoice == 0)

@@ -97,6 +97,8 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
             break;
         idle_(ReplyTimeoutMs + 1 - elapsed);
     }
+    if (ReplyReady && Command != cmdReadParameter)
+        ++changesAnswered_;
     if (RaiseOnNoReply && !ReplyReady)
         throw BoardError(BoardNoResponseMessage);
     return ReplyReady;

@@ -75,6 +75,10 @@ public:
     /// exactly 9 into RxData, marks the link free and signals a polling reply (pollReplyTaken).
     void ReceiveReply(std::int32_t Count);
 
+    /// Answered commands that change the board (all but a parameter read), counted from the
+    /// start: an operation that left it as it found it changed nothing on the board.
+    std::uint64_t ChangesAnswered() const { return changesAnswered_; }
+
     /// The serial component the link talks through.
     TCustomComm32 &Comm() const { return comm_; }
 
@@ -91,6 +95,7 @@ private:
     TickFunction tick_;
     IdleFunction idle_;
     bool waiting_ = false;
+    std::uint64_t changesAnswered_ = 0;
 
     class WaitScope;
     void RefuseInsideWait() const;

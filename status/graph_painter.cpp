@@ -135,6 +135,18 @@ void DrawHistoryLine(QImage &image, const std::vector<int> &rows, QColor color)
         DrawSegment(pixels, static_cast<int>(i - 1), rows[i - 1], static_cast<int>(i), rows[i]);
 }
 
+/// Draws each mark as a one-pixel column from the top row to the bottom one.
+void DrawMarks(QImage &image, const std::vector<int> &columns)
+{
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const QRgb rgb = GraphMarkColor.rgb();
+    for (const int x : columns)
+        if (x >= 0 && x < image.width())
+            for (int y = 0; y < image.height(); ++y)
+                reinterpret_cast<QRgb *>(bits + y * stride)[x] = rgb;
+}
+
 } // namespace
 
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
@@ -155,6 +167,18 @@ void LoadGraphFrames::RedrawRows(QImage &image, Rows rows) const
     for (int y = rows.Top; y < rows.Bottom; ++y)
         std::memcpy(bits + y * stride, rowKinds_.data() + kindOfRow_[static_cast<std::size_t>(y)] * width,
                     width * sizeof(QRgb));
+}
+
+void LoadGraphFrames::RedrawColumn(QImage &image, int x) const
+{
+    if (x < 0 || x >= image.width())
+        return;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    for (int y = 0; y < image.height(); ++y)
+        reinterpret_cast<QRgb *>(bits + y * stride)[x]
+            = rowKinds_[kindOfRow_[static_cast<std::size_t>(y)] * width + static_cast<std::size_t>(x)];
 }
 
 void LoadGraphFrames::BuildRows(int w, int h, const LoadGraphView &view)
@@ -215,6 +239,8 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     // A single point draws no segment.
     const std::size_t points = shown >= 2 ? shown : 0;
     lastPoints_.swap(points_);
+    lastMarks_.swap(marks_);
+    marks_.assign(view.MarkColumns.begin(), view.MarkColumns.end());
     points_[0].resize(points);
     points_[1].resize(points);
     for (std::size_t i = 0; i < points; ++i) {
@@ -226,7 +252,7 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     const uchar *const bits = image.bits();
     const bool sameImage = bits == drawn_ && image.size() == size_ && bars == bars_;
     // Lines through the same points leave the same pixels: a calm chart has nothing to redraw.
-    if (sameImage && points_ == lastPoints_)
+    if (sameImage && points_ == lastPoints_ && marks_ == lastMarks_)
         return changed;
     if (!sameImage) {
         BuildRows(w, h, view);
@@ -241,7 +267,18 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
             changed += rowsRect({leftTop, leftBottom});
             changed += rowsRect({top, bottom});
         }
+        // A mark moves with the samples: its old column goes back to the background, its new
+        // one is drawn below. A mark that stayed is drawn again where the rows above covered it.
+        for (const int x : lastMarks_)
+            if (std::find(marks_.begin(), marks_.end(), x) == marks_.end()) {
+                RedrawColumn(image, x);
+                changed += QRect(x, 0, 1, h);
+            }
+        for (const int x : marks_)
+            if (std::find(lastMarks_.begin(), lastMarks_.end(), x) == lastMarks_.end())
+                changed += QRect(x, 0, 1, h);
     }
+    DrawMarks(image, marks_);
     DrawHistoryLine(image, points_[0], LoadWatchColor);
     DrawHistoryLine(image, points_[1], FluxTrimColor);
 

@@ -1,6 +1,7 @@
 #include "status/graph_readout.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace evalq74::status {
 
@@ -30,14 +31,74 @@ std::string FormatGraphAge(std::uint64_t ms)
 std::string GraphReadoutText(const GraphReadout &readout)
 {
     std::string text = FormatGraphAge(readout.AgeMs) + " ago";
-    if (readout.Samples == 0)
-        return text + "\nno samples";
+    if (readout.Samples == 0) {
+        text += "\nno samples";
+        for (const std::string &mark : readout.Marks)
+            text += "\n" + mark;
+        return text;
+    }
     if (readout.InSpan)
         text += ", " + std::to_string(readout.Samples) + (readout.Samples == 1 ? " sample" : " samples");
     text += "\nloadWatch " + ValueText(readout.LoadWatchMin, readout.LoadWatchMax);
     text += "\nfluxTrim " + ValueText(readout.FluxTrimMin, readout.FluxTrimMax);
+    for (const std::string &mark : readout.Marks)
+        text += "\n" + mark;
     return text;
 }
+
+std::optional<int> GraphMarkColumn(const GraphReadingView &view, const GraphMark &mark)
+{
+    if (!view.Spans)
+        return std::nullopt;
+    if (view.SpanChoice == 0) {
+        // The first sample after the mark; the newest entry is not drawn yet.
+        const std::uint64_t samples = view.Spans->Samples();
+        const std::uint64_t first = mark.SamplesBefore + 1;
+        if (first > samples)
+            return std::nullopt;
+        const std::uint64_t back = samples - first;
+        if (back < 1 || back > view.TimeStep)
+            return std::nullopt;
+        return static_cast<int>(view.TimeStep - back);
+    }
+    if (view.SpanChoice >= GraphSpanChoicesMs.size())
+        return std::nullopt;
+    const GraphSpanHistory &span = view.Spans->Span(view.SpanChoice);
+    const std::uint64_t column = mark.SpanColumns[view.SpanChoice - 1];
+    const std::uint64_t newest = span.NewestColumnNumber();
+    if (!span.Started() || column > newest || newest - column >= static_cast<std::uint64_t>(GraphWidth))
+        return std::nullopt;
+    return GraphWidth - 1 - static_cast<int>(newest - column);
+}
+
+std::vector<int> GraphMarkColumns(const GraphReadingView &view)
+{
+    std::vector<int> columns;
+    if (!view.Marks)
+        return columns;
+    for (std::size_t i = 0; i < view.Marks->Count(); ++i)
+        if (const std::optional<int> x = GraphMarkColumn(view, (*view.Marks)[i]))
+            columns.push_back(*x);
+    return columns;
+}
+
+namespace {
+
+std::vector<std::string> MarksNear(const GraphReadingView &view, int x)
+{
+    std::vector<std::string> texts;
+    if (!view.Marks)
+        return texts;
+    for (std::size_t i = 0; i < view.Marks->Count(); ++i) {
+        const GraphMark &mark = (*view.Marks)[i];
+        const std::optional<int> column = GraphMarkColumn(view, mark);
+        if (column && std::abs(*column - x) <= GraphMarkReach)
+            texts.push_back(mark.Text);
+    }
+    return texts;
+}
+
+} // namespace
 
 std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, std::uint32_t nowMs)
 {
@@ -57,6 +118,7 @@ std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, 
         readout.Samples = 1;
         readout.LoadWatchMin = readout.LoadWatchMax = view.LoadWatchLine[index];
         readout.FluxTrimMin = readout.FluxTrimMax = view.FluxTrimLine[index];
+        readout.Marks = MarksNear(view, x);
         return readout;
     }
     if (view.SpanChoice >= GraphSpanChoicesMs.size())
@@ -67,7 +129,7 @@ std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, 
         return std::nullopt;
     const GraphSpanColumn column = span.Column(x);
     return GraphReadout{*age, column.Samples, column.LoadWatchMin, column.LoadWatchMax,
-                        column.FluxTrimMin, column.FluxTrimMax, true};
+                        column.FluxTrimMin, column.FluxTrimMax, true, MarksNear(view, x)};
 }
 
 std::string GraphPictureCaption(std::size_t spanChoice, const std::optional<CalendarTime> &newest)

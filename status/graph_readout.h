@@ -1,11 +1,13 @@
 #pragma once
 
+#include "status/graph_marks.h"
 #include "status/graph_span.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace evalq74::status {
 
@@ -25,12 +27,15 @@ struct GraphReadout {
     std::uint8_t FluxTrimMax = 0;
     /// The column belongs to a time span (it names its sample count).
     bool InSpan = false;
+    /// The texts of the marks at the column, oldest first.
+    std::vector<std::string> Marks{};
 };
 
 /// "340 ms", "12.34 s" or "4 min 05 s".
 std::string FormatGraphAge(std::uint64_t ms);
 
-/// The readout's lines: the age, then "loadWatch V" and "fluxTrim V" (a span gives "LO..HI").
+/// The readout's lines: the age, then "loadWatch V" and "fluxTrim V" (a span gives "LO..HI"),
+/// then each mark's text.
 std::string GraphReadoutText(const GraphReadout &readout);
 
 /// The per-sample history and the spans as the chart shows them (live or frozen by a pause).
@@ -45,9 +50,24 @@ struct GraphReadingView {
     const GraphSpans *Spans = nullptr;
     /// Index into GraphSpanChoicesMs; 0 is the per-sample chart.
     std::size_t SpanChoice = 0;
+    /// The marks of what was done; none when null.
+    const GraphMarks *Marks = nullptr;
 };
 
-/// The readout of chart column x at tick nowMs; nullopt where the chart shows no sample yet.
+/// Columns either side of a mark where the pointer counts as on it: a one-pixel mark is hard
+/// to hit exactly.
+inline constexpr int GraphMarkReach = 2;
+
+/// The column where mark stands on view: at its first sample in the per-sample chart, in the
+/// column of its moment in a span. nullopt while that sample or column has not come yet or
+/// once it has scrolled off.
+std::optional<int> GraphMarkColumn(const GraphReadingView &view, const GraphMark &mark);
+
+/// The columns of all marks on view, oldest first, for drawing.
+std::vector<int> GraphMarkColumns(const GraphReadingView &view);
+
+/// The readout of chart column x at tick nowMs, with the marks within GraphMarkReach of it;
+/// nullopt where the chart shows no sample yet.
 std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, std::uint32_t nowMs);
 
 /// A moment of the local calendar and clock, to the second.
@@ -79,6 +99,8 @@ struct FrozenGraph {
     std::uint32_t TimeStep = 0;
     /// Every span and the ticks of the per-sample history.
     GraphSpans Spans;
+    /// The marks of what was done.
+    GraphMarks Marks;
 };
 
 } // namespace evalq74::status

@@ -1,4 +1,5 @@
 #include "status/graph_painter.h"
+#include "status/graph_readout.h"
 #include "status/load_graph.h"
 
 #include <QFont>
@@ -499,12 +500,15 @@ void TestLoadGraph::framesMatchAFullRender_data()
 {
     QTest::addColumn<int>("pattern");
     QTest::addColumn<int>("mostRowsPerFrame");
-    // The rows a frame reports: a calm chart redraws a few; wild values may need them all.
-    QTest::newRow("calm lines") << 0 << 6;
-    QTest::newRow("still lines: nothing to redraw") << 4 << 0;
-    QTest::newRow("noisy lines") << 1 << GraphHeight;
-    QTest::newRow("wild values, off the chart both ways") << 2 << GraphHeight;
-    QTest::newRow("bars change while drawing") << 3 << GraphHeight;
+    QTest::addColumn<bool>("marks");
+    // The rows a frame reports (counted as the area of whole rows): a calm chart redraws a
+    // few; wild values may need them all; a mark moving with the samples adds two columns.
+    QTest::newRow("calm lines") << 0 << 6 << false;
+    QTest::newRow("still lines: nothing to redraw") << 4 << 0 << false;
+    QTest::newRow("noisy lines") << 1 << GraphHeight << false;
+    QTest::newRow("wild values, off the chart both ways") << 2 << GraphHeight << false;
+    QTest::newRow("bars change while drawing") << 3 << GraphHeight << false;
+    QTest::newRow("calm lines, marks scrolling with them") << 0 << 9 << true;
 }
 
 void TestLoadGraph::framesMatchAFullRender()
@@ -514,8 +518,11 @@ void TestLoadGraph::framesMatchAFullRender()
     // in the rows it reports.
     QFETCH(int, pattern);
     QFETCH(int, mostRowsPerFrame);
+    QFETCH(bool, marks);
     GraphFixture graph;
     LoadGraphFrames frames;
+    GraphSpans spans;
+    GraphMarks marked;
     std::srand(7);
     QImage before = graph.Bitmap.copy();
     int samplesSeen = 0;
@@ -537,6 +544,9 @@ void TestLoadGraph::framesMatchAFullRender()
                 graph.Add(step % 2 ? 65535 : 0, std::uint8_t(step % 3 ? 255 : 0));
                 break;
             }
+            spans.Add(std::uint32_t(step), graph.LWLine[graph.TimeStep], graph.FTLine[graph.TimeStep]);
+            if (marks && step % 150 == 7)
+                marked.Add("Set CHOPCONF", spans, std::uint32_t(step));
         }
         if (pattern == 3 && frame % 40 == 20) {
             graph.CurrentScale = std::uint32_t(std::rand() % 32);
@@ -544,8 +554,11 @@ void TestLoadGraph::framesMatchAFullRender()
             graph.FTMin = std::uint32_t(std::rand() % 16);
             graph.FTMax = std::uint32_t(std::rand() % 16);
         }
+        const std::vector<int> markColumns = GraphMarkColumns({graph.LWLine, graph.FTLine, graph.TimeStep, &spans, 0, &marked});
+        if (marks && samplesSeen > 200)
+            QVERIFY(!markColumns.empty());
         const LoadGraphView view{graph.LWLine, graph.FTLine, graph.TimeStep, graph.CurrentScale,
-                                 graph.CurrentMinIndex, graph.FTMin, graph.FTMax};
+                                 graph.CurrentMinIndex, graph.FTMin, graph.FTMax, markColumns};
         const QRegion changed = frames.Render(graph.Bitmap, view);
         QImage fresh(GraphWidth, GraphHeight, QImage::Format_RGB32);
         RenderLoadGraph(fresh, view);
@@ -555,9 +568,10 @@ void TestLoadGraph::framesMatchAFullRender()
                 if (before.pixel(x, y) != fresh.pixel(x, y) && !changed.contains(QPoint(x, y)))
                     QFAIL(qPrintable(QString("frame %1: pixel %2,%3 changed outside the rows reported").arg(frame).arg(x).arg(y)));
         // Until the first samples scroll out, the lines rise from the zero entries at column 0.
-        int rows = 0;
+        int area = 0;
         for (const QRect &rect : changed)
-            rows += rect.height();
+            area += rect.width() * rect.height();
+        const int rows = (area + GraphWidth - 1) / GraphWidth;
         if (samplesSeen > GraphHistoryLength + 4)
             QVERIFY2(rows <= mostRowsPerFrame, qPrintable(QString("frame %1 reports %2 rows").arg(frame).arg(rows)));
         before = fresh;
