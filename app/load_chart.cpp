@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QShortcut>
+#include <QStringList>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -48,13 +49,13 @@ public:
         switch (event->type()) {
         case QEvent::ToolTip: {
             const auto* help = static_cast<QHelpEvent*>(event);
-            Show(help->pos().x(), help->globalPos());
+            Show(help->pos(), help->globalPos());
             return true;
         }
         case QEvent::MouseMove:
             if (QToolTip::isVisible()) {
                 const auto* move = static_cast<QMouseEvent*>(event);
-                Show(move->position().toPoint().x(), move->globalPosition().toPoint());
+                Show(move->position().toPoint(), move->globalPosition().toPoint());
             }
             break;
         case QEvent::Leave:
@@ -67,9 +68,9 @@ public:
     }
 
 private:
-    void Show(int x, QPoint globalPos)
+    void Show(QPoint at, QPoint globalPos)
     {
-        const QString text = chart_.Readout(x, chart_.Now());
+        const QString text = chart_.ToolTip(at, chart_.Now());
         if (text.isEmpty())
             QToolTip::hideText();
         else
@@ -96,6 +97,10 @@ LoadChart::LoadChart(PaintBox& graph, PaintBox& scale, QWidget& fluxTrimName, QW
     , clock_(TickCountMs)
     , columnClock_(std::make_unique<QTimer>())
 {
+    // The names and the scale say what the lines show; the chart's own tooltip follows the pointer.
+    loadWatchName_.setToolTip(QString::fromStdString(GraphPartText(GraphPart::LoadWatchLine, {})));
+    fluxTrimName_.setToolTip(QString::fromStdString(GraphPartText(GraphPart::FluxTrimLine, {})));
+    scale_.setToolTip(QStringLiteral("The scale: fluxTrim in red, loadWatch in blue, each number at the height where the chart draws its value"));
     columnClock_->setSingleShot(true);
     // A boundary is a moment, not a rate: a coarse timer may wake before it and find nothing to move.
     columnClock_->setTimerType(Qt::PreciseTimer);
@@ -270,6 +275,18 @@ QString LoadChart::Readout(int x, quint32 nowMs) const
 {
     const std::optional<GraphReadout> readout = GraphReadoutAt(Shown(), x, nowMs);
     return readout ? QString::fromStdString(GraphReadoutText(*readout)) : QString();
+}
+
+QString LoadChart::ToolTip(QPoint at, quint32 nowMs) const
+{
+    const GraphBarSettings bars{renderedBars_.CurrentScale, renderedBars_.CurrentMinIndex, renderedBars_.FTMin, renderedBars_.FTMax};
+    QStringList lines;
+    for (const GraphPart part : GraphPartsAt(Shown(), bars, at.x(), at.y(), graph_.height()))
+        lines << QString::fromStdString(GraphPartText(part, bars));
+    const QString readout = Readout(at.x(), nowMs);
+    if (!readout.isEmpty())
+        lines << readout;
+    return lines.join(u'\n');
 }
 
 QImage LoadChart::Picture()

@@ -18,6 +18,7 @@ class QImage;
 class QMenu;
 class QMenuBar;
 class QObject;
+class QPoint;
 class QRegion;
 class QString;
 class QTimer;
@@ -135,6 +136,10 @@ public:
 
     /// The hover readout of chart column x at tick nowMs; empty where the chart shows no sample.
     QString Readout(int x, quint32 nowMs) const;
+    /// The chart's tooltip at point at of the graph: what the bar and the lines there show, as
+    /// the chart on the screen draws them, then the readout of the column; empty where there
+    /// is neither.
+    QString ToolTip(QPoint at, quint32 nowMs) const;
     /// The chart with its scale and the two names, as the screen shows them but without the
     /// pause mark, over a strip that says PictureCaption.
     QImage Picture();

@@ -1,5 +1,6 @@
 #include "status/graph_readout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -130,6 +131,82 @@ std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, 
     const GraphSpanColumn column = span.Column(x);
     return GraphReadout{*age, column.Samples, column.LoadWatchMin, column.LoadWatchMax,
                         column.FluxTrimMin, column.FluxTrimMax, true, MarksNear(view, x)};
+}
+
+std::vector<GraphPart> GraphPartsAt(const GraphReadingView &view, const GraphBarSettings &bars, int x, int y, int height)
+{
+    std::vector<GraphPart> parts;
+    if (x < 0 || x >= GraphWidth || y < 0 || y >= height)
+        return parts;
+    // The bars' columns as the painter lays them out at the chart's right edge.
+    const GraphBarRows current = CurrentBarRows(bars.CurrentScale, bars.CurrentMinIndex);
+    const GraphBarRows window = LoadWatchWindowRows(bars.FTMin, bars.FTMax, height);
+    if (x >= GraphWidth - 15 && x < GraphWidth - 8 && y >= current.Top && y < current.Bottom)
+        parts.push_back(GraphPart::CurrentBar);
+    if (x >= GraphWidth - 8 && x < GraphWidth - 1 && y >= window.Top && y < window.Bottom)
+        parts.push_back(GraphPart::WindowBar);
+
+    // The rows each line covers in column x: a span's stroke, or the per-sample line's
+    // segments into and out of the column.
+    auto near = [y](std::int64_t top, std::int64_t bottom) { return y >= top - GraphLineReach && y <= bottom + GraphLineReach; };
+    if (view.SpanChoice == 0) {
+        if (!view.Spans || view.TimeStep < 2 || x >= static_cast<int>(view.TimeStep))
+            return parts;
+        const int first = std::max(x - 1, 0);
+        const int last = std::min(x + 1, static_cast<int>(view.TimeStep) - 1);
+        auto rows = [&](auto rowOf) {
+            std::int64_t top = rowOf(first);
+            std::int64_t bottom = top;
+            for (int i = first; i <= last; ++i) {
+                top = std::min<std::int64_t>(top, rowOf(i));
+                bottom = std::max<std::int64_t>(bottom, rowOf(i));
+            }
+            return std::pair{top, bottom};
+        };
+        const auto [lwTop, lwBottom] = rows([&](int i) { return LoadWatchRow(view.LoadWatchLine[static_cast<std::size_t>(i)], height); });
+        const auto [ftTop, ftBottom] = rows([&](int i) { return FluxTrimRow(view.FluxTrimLine[static_cast<std::size_t>(i)]); });
+        if (near(lwTop, lwBottom))
+            parts.push_back(GraphPart::LoadWatchLine);
+        if (near(ftTop, ftBottom))
+            parts.push_back(GraphPart::FluxTrimLine);
+        return parts;
+    }
+    if (!view.Spans || view.SpanChoice >= GraphSpanChoicesMs.size())
+        return parts;
+    const GraphSpanColumn column = view.Spans->Span(view.SpanChoice).Column(x);
+    if (column.Samples == 0)
+        return parts;
+    if (near(LoadWatchRow(column.LoadWatchMax, height), LoadWatchRow(column.LoadWatchMin, height)))
+        parts.push_back(GraphPart::LoadWatchLine);
+    if (near(FluxTrimRow(column.FluxTrimMax), FluxTrimRow(column.FluxTrimMin)))
+        parts.push_back(GraphPart::FluxTrimLine);
+    return parts;
+}
+
+std::string GraphPartText(GraphPart part, const GraphBarSettings &bars)
+{
+    switch (part) {
+    case GraphPart::CurrentBar: {
+        // As the bar is drawn: CS shifted right by the FTIMIN index + 1.
+        const std::uint32_t shift = bars.CurrentMinIndex + 1u;
+        const std::uint32_t minimum = shift < 32 ? bars.CurrentScale >> shift : 0;
+        const char *const fraction = bars.CurrentMinIndex == 0 ? " (1/2 CS)" : bars.CurrentMinIndex == 1 ? " (1/4 CS)" : "";
+        return "Orange bar: the current range, from the current scale CS " + std::to_string(bars.CurrentScale)
+               + " down to the minimum current FTIMIN sets, " + std::to_string(minimum) + fraction
+               + ", on the red scale";
+    }
+    case GraphPart::WindowBar: {
+        const std::uint64_t lower = 32 * std::uint64_t{bars.FTMin};
+        const std::uint64_t upper = 32 * (std::uint64_t{bars.FTMin} + bars.FTMax + 1);
+        return "Light blue bar: the loadWatch window FTMIN and FTMAX set, loadWatch " + std::to_string(lower) + " to "
+               + std::to_string(upper) + " (32 x FTMIN to 32 x (FTMIN + FTMAX + 1)), on the blue scale";
+    }
+    case GraphPart::LoadWatchLine:
+        return "Blue line: loadWatch, the chip's load value, on the blue scale (0 to 1023)";
+    case GraphPart::FluxTrimLine:
+        return "Red line: fluxTrim, the chip's current value, on the red scale (0 to 31)";
+    }
+    return {};
 }
 
 std::string GraphPictureCaption(std::size_t spanChoice, const std::optional<CalendarTime> &newest)

@@ -70,6 +70,31 @@ std::vector<int> GraphMarkColumns(const GraphReadingView &view);
 /// nullopt where the chart shows no sample yet.
 std::optional<GraphReadout> GraphReadoutAt(const GraphReadingView &view, int x, std::uint32_t nowMs);
 
+/// The register settings the chart's bars show.
+struct GraphBarSettings {
+    /// CS of LWCSCONF.
+    std::uint32_t CurrentScale = 0;
+    /// Item index of the FTIMIN list (0 = 1/2 CS, 1 = 1/4 CS).
+    std::uint32_t CurrentMinIndex = 0;
+    /// FTMIN of FTCONF.
+    std::uint32_t FTMin = 0;
+    /// FTMAX of FTCONF.
+    std::uint32_t FTMax = 0;
+};
+
+/// What the chart explains at a point of it.
+enum class GraphPart { CurrentBar, WindowBar, LoadWatchLine, FluxTrimLine };
+
+/// Rows either side of a line where the pointer counts as on it.
+inline constexpr int GraphLineReach = 2;
+
+/// The parts of the chart at (x, y) on a chart of height rows, bars first: the bar drawn there,
+/// and each line drawn within GraphLineReach rows of y in column x.
+std::vector<GraphPart> GraphPartsAt(const GraphReadingView &view, const GraphBarSettings &bars, int x, int y, int height);
+
+/// What part shows, with the values the settings give it: "Orange bar: the current range ...".
+std::string GraphPartText(GraphPart part, const GraphBarSettings &bars);
+
 /// A moment of the local calendar and clock, to the second.
 struct CalendarTime {
     int Year = 0;

@@ -1,5 +1,6 @@
 #include "status/graph_painter.h"
 #include "status/graph_readout.h"
+#include "status/graph_span_painter.h"
 #include "status/load_graph.h"
 
 #include <QFont>
@@ -13,6 +14,8 @@
 #include <vector>
 
 using namespace evalq74::status;
+
+Q_DECLARE_METATYPE(GraphBarSettings)
 
 namespace {
 
@@ -120,6 +123,9 @@ private slots:
     void framesAfterOtherDrawing();
     void scale_data();
     void scale();
+    void partsUnderThePointerAreWhatIsDrawnThere_data();
+    void partsUnderThePointerAreWhatIsDrawnThere();
+    void partTexts();
 };
 
 void TestLoadGraph::appendAndScroll()
@@ -693,6 +699,96 @@ void TestLoadGraph::scale()
     if (QTest::currentTestFailed())
         return;
     check("loadWatch", InkBands(image, 20, 54, white), loadWatch, [](int v) { return LoadWatchRow(v, GraphHeight); });
+}
+
+void TestLoadGraph::partsUnderThePointerAreWhatIsDrawnThere_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<GraphBarSettings>("bars");
+    QTest::newRow("every sample, bars of a middle range") << 0 << GraphBarSettings{20, 0, 2, 1};
+    QTest::newRow("every sample, tall bars") << 0 << GraphBarSettings{31, 1, 15, 15};
+    QTest::newRow("every sample, empty current bar") << 0 << GraphBarSettings{0, 0, 0, 0};
+    QTest::newRow("5 s") << 1 << GraphBarSettings{20, 0, 2, 1};
+}
+
+void TestLoadGraph::partsUnderThePointerAreWhatIsDrawnThere()
+{
+    // Every pixel of a bar's colour, and every pixel of a line, is named by the tooltip there;
+    // where it names a bar the bar (or the grid over it) is drawn, and where it names a line
+    // the line is drawn within reach.
+    QFETCH(int, span);
+    QFETCH(GraphBarSettings, bars);
+    GraphFixture graph;
+    GraphSpans spans;
+    std::srand(11);
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        const auto lw = std::uint16_t(400 + std::rand() % 300);
+        const auto ft = std::uint8_t(5 + (i / 40) % 20);
+        graph.Add(lw, ft);
+        spans.Add(i * 8, lw, ft);
+    }
+    const GraphReadingView view{graph.LWLine, graph.FTLine, graph.TimeStep, &spans, std::size_t(span), nullptr};
+    const LoadGraphView drawn{graph.LWLine, graph.FTLine, graph.TimeStep, bars.CurrentScale, bars.CurrentMinIndex, bars.FTMin, bars.FTMax};
+    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    if (span == 0)
+        RenderLoadGraph(image, drawn);
+    else
+        RenderSpanGraph(image, drawn, spans.Span(std::size_t(span)));
+
+    auto has = [](const std::vector<GraphPart> &parts, GraphPart part) {
+        return std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
+    // The fluxTrim line is drawn over the loadWatch line and may hide it.
+    auto lineWithinReach = [&](int x, int y, QColor color) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -GraphLineReach; dy <= GraphLineReach; ++dy) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px >= 0 && px < GraphWidth && py >= 0 && py < GraphHeight
+                    && (image.pixel(px, py) == color.rgb() || image.pixel(px, py) == FluxTrimColor.rgb()))
+                    return true;
+            }
+        return false;
+    };
+    int barPixels = 0;
+    for (int y = 0; y < GraphHeight; ++y)
+        for (int x = 0; x < GraphWidth; ++x) {
+            const std::vector<GraphPart> parts = GraphPartsAt(view, bars, x, y, GraphHeight);
+            const QRgb p = image.pixel(x, y);
+            const QString at = QString(" at %1,%2").arg(x).arg(y);
+            for (const auto &[part, colour] : {std::pair{GraphPart::CurrentBar, GraphCurrentBarColor},
+                                               std::pair{GraphPart::WindowBar, GraphWindowBarColor}}) {
+                if (p == colour.rgb()) {
+                    QVERIFY2(has(parts, part), qPrintable("bar not named" + at));
+                    ++barPixels;
+                }
+                if (has(parts, part))
+                    QVERIFY2(p == colour.rgb() || p == GraphGridColor.rgb() || p == LoadWatchColor.rgb() || p == FluxTrimColor.rgb(),
+                             qPrintable("bar named off the bar" + at));
+            }
+            for (const auto &[part, colour] : {std::pair{GraphPart::LoadWatchLine, LoadWatchColor},
+                                               std::pair{GraphPart::FluxTrimLine, FluxTrimColor}}) {
+                if (p == colour.rgb())
+                    QVERIFY2(has(parts, part), qPrintable("line not named" + at));
+                if (has(parts, part))
+                    QVERIFY2(lineWithinReach(x, y, colour), qPrintable("line named far from it" + at));
+            }
+        }
+    // The loadWatch window bar always has rows, so the test above had some to check.
+    QVERIFY(barPixels > 0);
+}
+
+void TestLoadGraph::partTexts()
+{
+    // The bars' texts give the values they are drawn from.
+    const std::string current = GraphPartText(GraphPart::CurrentBar, {20, 0, 2, 1});
+    QVERIFY2(current.find("CS 20 down to") != std::string::npos && current.find(", 10 (1/2 CS)") != std::string::npos, current.c_str());
+    const std::string quarter = GraphPartText(GraphPart::CurrentBar, {31, 1, 0, 0});
+    QVERIFY2(quarter.find(", 7 (1/4 CS)") != std::string::npos, quarter.c_str());
+    const std::string window = GraphPartText(GraphPart::WindowBar, {0, 0, 2, 1});
+    QVERIFY2(window.find("loadWatch 64 to 128") != std::string::npos, window.c_str());
+    const std::string widest = GraphPartText(GraphPart::WindowBar, {0, 0, 15, 15});
+    QVERIFY2(widest.find("loadWatch 480 to 992") != std::string::npos, widest.c_str());
 }
 
 QTEST_MAIN(TestLoadGraph)
