@@ -192,19 +192,18 @@ std::string GraphPartText(GraphPart part, const GraphBarSettings &bars)
         const std::uint32_t minimum = shift < 32 ? bars.CurrentScale >> shift : 0;
         const char *const fraction = bars.CurrentMinIndex == 0 ? " (1/2 CS)" : bars.CurrentMinIndex == 1 ? " (1/4 CS)" : "";
         return "Orange bar: the current range, from the current scale CS " + std::to_string(bars.CurrentScale)
-               + " down to the minimum current FTIMIN sets, " + std::to_string(minimum) + fraction
-               + ", on the red scale";
+               + "\ndown to the minimum current FTIMIN sets, " + std::to_string(minimum) + fraction + "; red scale";
     }
     case GraphPart::WindowBar: {
         const std::uint64_t lower = 32 * std::uint64_t{bars.FTMin};
         const std::uint64_t upper = 32 * (std::uint64_t{bars.FTMin} + bars.FTMax + 1);
-        return "Light blue bar: the loadWatch window FTMIN and FTMAX set, loadWatch " + std::to_string(lower) + " to "
-               + std::to_string(upper) + " (32 x FTMIN to 32 x (FTMIN + FTMAX + 1)), on the blue scale";
+        return "Light blue bar: the loadWatch window FTMIN and FTMAX set,\nloadWatch " + std::to_string(lower) + " to "
+               + std::to_string(upper) + " (32 x FTMIN to 32 x (FTMIN + FTMAX + 1)); blue scale";
     }
     case GraphPart::LoadWatchLine:
-        return "Blue line: loadWatch, the chip's load value, on the blue scale (0 to 1023)";
+        return "Blue line: loadWatch, the chip's load value (0 to 1023, blue scale)";
     case GraphPart::FluxTrimLine:
-        return "Red line: fluxTrim, the chip's current value, on the red scale (0 to 31)";
+        return "Red line: fluxTrim, the chip's current value (0 to 31, red scale)";
     }
     return {};
 }

@@ -263,14 +263,14 @@ void TstLoadChart::toolTipSaysWhatIsUnderThePointer_data()
     QTest::addColumn<QStringList>("lines");
     const QString readout10 = QStringLiteral("50 ms ago\nloadWatch 363\nfluxTrim 9");
     QTest::newRow("current bar") << QPoint(423, 100)
-                                 << QStringList{"Orange bar: the current range, from the current scale CS 20 down to the minimum "
-                                                "current FTIMIN sets, 10 (1/2 CS), on the red scale"};
+                                 << QStringList{"Orange bar: the current range, from the current scale CS 20",
+                                                "down to the minimum current FTIMIN sets, 10 (1/2 CS); red scale"};
     QTest::newRow("loadWatch window bar") << QPoint(430, 205)
-                                          << QStringList{"Light blue bar: the loadWatch window FTMIN and FTMAX set, loadWatch 64 "
-                                                         "to 128 (32 x FTMIN to 32 x (FTMIN + FTMAX + 1)), on the blue scale"};
+                                          << QStringList{"Light blue bar: the loadWatch window FTMIN and FTMAX set,",
+                                                         "loadWatch 64 to 128 (32 x FTMIN to 32 x (FTMIN + FTMAX + 1)); blue scale"};
     QTest::newRow("both lines, then the readout") << QPoint(10, 147)
-                                                  << QStringList{"Blue line: loadWatch, the chip's load value, on the blue scale (0 to 1023)",
-                                                                 "Red line: fluxTrim, the chip's current value, on the red scale (0 to 31)", readout10};
+                                                  << QStringList{"Blue line: loadWatch, the chip's load value (0 to 1023, blue scale)",
+                                                                 "Red line: fluxTrim, the chip's current value (0 to 31, red scale)", readout10};
     QTest::newRow("off the lines: the readout") << QPoint(10, 30) << QStringList{readout10};
     QTest::newRow("nothing drawn") << QPoint(300, 30) << QStringList{};
 }

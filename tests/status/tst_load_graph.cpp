@@ -782,9 +782,9 @@ void TestLoadGraph::partTexts()
 {
     // The bars' texts give the values they are drawn from.
     const std::string current = GraphPartText(GraphPart::CurrentBar, {20, 0, 2, 1});
-    QVERIFY2(current.find("CS 20 down to") != std::string::npos && current.find(", 10 (1/2 CS)") != std::string::npos, current.c_str());
+    QVERIFY2(current.find("CS 20\ndown to") != std::string::npos && current.find("sets, 10 (1/2 CS)") != std::string::npos, current.c_str());
     const std::string quarter = GraphPartText(GraphPart::CurrentBar, {31, 1, 0, 0});
-    QVERIFY2(quarter.find(", 7 (1/4 CS)") != std::string::npos, quarter.c_str());
+    QVERIFY2(quarter.find("sets, 7 (1/4 CS)") != std::string::npos, quarter.c_str());
     const std::string window = GraphPartText(GraphPart::WindowBar, {0, 0, 2, 1});
     QVERIFY2(window.find("loadWatch 64 to 128") != std::string::npos, window.c_str());
     const std::string widest = GraphPartText(GraphPart::WindowBar, {0, 0, 15, 15});
