@@ -79,6 +79,7 @@ QString TFormEvalQ74Main::OperationMarkText(const QObject& Sender) const
         caption = button->text();
     else if (const auto* action = qobject_cast<const QAction*>(&Sender))
         caption = action->text();
-    caption.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    // An access key's "&" goes; a doubled one stands for itself.
+    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     return caption.isEmpty() ? name : caption;
 }
