@@ -47,7 +47,7 @@ std::function<void()> TFormEvalQ74Main::AsOperation(QObject* Sender, std::functi
             // marked on the chart, at its end, in the samples' own clock.
             const std::uint64_t changesBefore = Link.ChangesAnswered();
             bool completed = false;
-            evalq74::Guarded([&handler, &completed] {
+            evalq74::app::Guarded([&handler, &completed] {
                 handler();
                 completed = true;
             })();
@@ -64,7 +64,7 @@ QString TFormEvalQ74Main::OperationMarkText(const QObject& Sender) const
         if (name == QLatin1String(reg.setButton.data(), qsizetype(reg.setButton.size())))
             return QStringLiteral("Set ") + QLatin1String(reg.name.data(), qsizetype(reg.name.size()));
     if (&Sender == BtnStepDirRun)
-        return QStringLiteral("Rotate %1 pps").arg(ActualVelocity);
+        return QStringLiteral("Rotate %1 pps").arg(DriverState().ActualVelocity);
     if (&Sender == BtnStepDirMoveAbs)
         return QStringLiteral("Move to %1").arg(EditStepDirPosition->Value());
     if (&Sender == BtnStepDirMoveRel)

@@ -1,7 +1,7 @@
 #include "status/graph_painter.h"
 
 #include "status/graph_scale.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -290,8 +290,8 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
 
 void PaintGraphScale(QPainter &painter, int height, const QColor &background, int chartHeight, int chartTop)
 {
-    const QColor fluxTrimColor = evalq74::ui::ReadableOn(FluxTrimColor, background);
-    const QColor loadWatchColor = evalq74::ui::ReadableOn(LoadWatchColor, background);
+    const QColor fluxTrimColor = evalq74::status::ReadableOn(FluxTrimColor, background);
+    const QColor loadWatchColor = evalq74::status::ReadableOn(LoadWatchColor, background);
     const QFontMetrics metrics(painter.font());
     // Numbers are all digits, so the digits' ink is what stands on the row; the baseline goes
     // half the ink's height below it.
