@@ -136,6 +136,9 @@ private:
     /// Asked for while another runs, it waits for its turn and is dropped then if the window
     /// closed, Sender is gone or disabled, or the port opened or closed meanwhile.
     std::function<void()> AsOperation(QObject* Sender, std::function<void()> handler);
+    /// What the chart's mark calls the operation of Sender that just changed the board: "Set
+    /// CHOPCONF", "Rotate 3200 pps", "Load", ...; else the sender's caption.
+    QString OperationMarkText(const QObject& Sender) const;
 
     /// View > Board traffic: shows the traffic window, made the first time it is asked for.
     void ItemViewTrafficClick(QObject* Sender);
