@@ -1,9 +1,12 @@
 // Renders each tab of the main window to <folder>/tab-<name>.png (default docs/images).
 #include "app/form_evalq74_main.h"
+#include "tests/support/named_widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+
+using evalq74::test::Widget;
 
 int main(int argc, char* argv[])
 {
@@ -16,10 +19,10 @@ int main(int argc, char* argv[])
     form.show();
     QApplication::processEvents();
     int failures = 0;
-    for (int i = 0; i < form.PageControl->count(); ++i) {
-        form.PageControl->setCurrentIndex(i);
+    for (int i = 0; i < Widget<QTabWidget>(form, "PageControl")->count(); ++i) {
+        Widget<QTabWidget>(form, "PageControl")->setCurrentIndex(i);
         QApplication::processEvents();
-        QString name = form.PageControl->tabText(i).toLower();
+        QString name = Widget<QTabWidget>(form, "PageControl")->tabText(i).toLower();
         name.replace(u'/', u'-');
         const QString path = QDir(folder).filePath(QStringLiteral("tab-%1.png").arg(name));
         if (!form.grab().save(path))

@@ -10,6 +10,7 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "ui/float_spin_edit.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +33,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -174,7 +178,7 @@ void TstAppKeyboard::accessKeysUniquePerTab()
     tabKeys.sort();
     QCOMPARE(tabKeys, keys);
 
-    for (const QAction* menu : f.form->MainMenu->actions()) {
+    for (const QAction* menu : Widget<QMenuBar>(f.form, "MainMenu")->actions()) {
         QVERIFY2(!AccessKey(menu->text()).isEmpty(), qPrintable(menu->text()));
         owners.append({AccessKey(menu->text()), menu->text()});
     }
@@ -187,7 +191,7 @@ void TstAppKeyboard::accessKeysUniquePerTab()
 void TstAppKeyboard::menuItemsHaveUniqueAccessKeys()
 {
     WindowFixture f;
-    for (const QAction* bar : f.form->MainMenu->actions()) {
+    for (const QAction* bar : Widget<QMenuBar>(f.form, "MainMenu")->actions()) {
         QStringList seen;
         for (const QAction* item : bar->menu()->actions()) {
             if (item->isSeparator())
@@ -206,15 +210,15 @@ void TstAppKeyboard::accessKeysOpenMenusAndChooseItems()
     WindowFixture f;
     Activate(f.form.get());
     Press(Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(f.form->MenuFile->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuFile")->isVisible());
     Press(Qt::Key_L);
     QTRY_COMPARE(f.asked, QStringList{"Load KVXQ74 configuration file"});
-    QVERIFY(!f.form->MenuFile->isVisible());
+    QVERIFY(!Widget<QMenu>(f.form, "MenuFile")->isVisible());
 
     Press(Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY(f.form->MenuInterface->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuInterface")->isVisible());
     Press(Qt::Key_Escape);
-    QTRY_VERIFY(!f.form->MenuInterface->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuInterface")->isVisible());
 }
 
 // Alt+W opens View and P pauses the graph; Ctrl+P from a box that takes text resumes it.
@@ -228,8 +232,8 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
     QVERIFY(f.form->Chart().PauseItem()->isChecked() && f.form->Chart().Paused());
 
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
-    f.form->EditRSense->setFocus(Qt::TabFocusReason);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
+    Widget<TFloatSpinEdit>(f.form, "EditRSense")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!f.form->Chart().PauseItem()->isChecked() && !f.form->Chart().Paused());
     QVERIFY(f.errors.isEmpty());
@@ -259,11 +263,11 @@ void TstAppKeyboard::portItemsChosenByNumber()
     Activate(&form);
 
     Press(Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY(form.MenuInterface->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(form, "MenuInterface")->isVisible());
     Press(Qt::Key_O);
-    QTRY_VERIFY(form.ItemInterfaceOpen->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(form, "ItemInterfaceOpen")->isVisible());
     Press(Qt::Key(key));
-    QTRY_VERIFY(!form.ItemInterfaceOpen->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(form, "ItemInterfaceOpen")->isVisible());
 
     if (opened.isEmpty()) {
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -333,12 +337,12 @@ void TstAppKeyboard::shortcutsTriggerTheirItems()
     QCOMPARE(f.form->findChild<QAction*>(item)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(key)));
     Activate(f.form.get());
     // From a tab whose focused control takes text, and from another tab.
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
-    f.form->EditRSense->setFocus(Qt::TabFocusReason);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
+    Widget<TFloatSpinEdit>(f.form, "EditRSense")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.asked, QStringList{dialog});
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    f.form->CbMotorFullSteps->setFocus(Qt::TabFocusReason);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    Widget<QComboBox>(f.form, "CbMotorFullSteps")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.asked, (QStringList{dialog, dialog}));
     QVERIFY(f.errors.isEmpty());
@@ -347,7 +351,7 @@ void TstAppKeyboard::shortcutsTriggerTheirItems()
 void TstAppKeyboard::exitShortcutClosesTheWindow()
 {
     WindowFixture f;
-    QCOMPARE(f.form->ItemFileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(Action(f.form, "ItemFileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     Activate(f.form.get());
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.form->isVisible());
@@ -377,14 +381,14 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     // No port open: the Stop button is disabled and Escape sends nothing.
     Press(Qt::Key_Escape);
     QVERIFY(live.Open());
-    form.BtnStepDirEnable->click();
-    form.EditStepDirVelocity->SetValue(2000);
-    form.BtnStepDirRun->click();
+    Widget<QPushButton>(form, "BtnStepDirEnable")->click();
+    Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(2000);
+    Widget<QPushButton>(form, "BtnStepDirRun")->click();
     QCOMPARE(form.ActualVelocity, 2000);
     QCOMPARE(StopCount(live.Board), 0);
 
-    form.PageControl->setCurrentIndex(tab);
-    QWidget* sheet = form.PageControl->currentWidget();
+    Widget<QTabWidget>(form, "PageControl")->setCurrentIndex(tab);
+    QWidget* sheet = Widget<QTabWidget>(form, "PageControl")->currentWidget();
     QWidget* control = focused.isEmpty() ? FirstFocusable(sheet) : form.findChild<QWidget*>(focused);
     QVERIFY(control);
     control->setFocus(Qt::TabFocusReason);
@@ -402,13 +406,13 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     TFormEvalQ74Main& form = live.Window;
     Activate(&form);
     QVERIFY(live.Open());
-    form.BtnStepDirEnable->click();
-    form.EditStepDirVelocity->SetValue(2000);
-    form.BtnStepDirRun->click();
+    Widget<QPushButton>(form, "BtnStepDirEnable")->click();
+    Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(2000);
+    Widget<QPushButton>(form, "BtnStepDirRun")->click();
 
-    form.PageControl->setCurrentWidget(form.TabChopConf);
-    form.CbChopConfTbl->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), form.CbChopConfTbl);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabChopConf"));
+    Widget<QComboBox>(form, "CbChopConfTbl")->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), Widget<QComboBox>(form, "CbChopConfTbl"));
     Press(Qt::Key_Down, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget());
     Press(Qt::Key_Escape);
@@ -416,14 +420,14 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     QCOMPARE(StopCount(live.Board), 0);
 
     Press(Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(form.MenuFile->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(form, "MenuFile")->isVisible());
     Press(Qt::Key_Escape);
-    QTRY_VERIFY(!form.MenuFile->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(form, "MenuFile")->isVisible());
     QCOMPARE(StopCount(live.Board), 0);
     // The menu bar still shows File chosen; the next Escape leaves it for the list again.
-    QCOMPARE(QApplication::focusWidget(), form.MainMenu);
+    QCOMPARE(QApplication::focusWidget(), Widget<QMenuBar>(form, "MainMenu"));
     Press(Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), form.CbChopConfTbl);
+    QCOMPARE(QApplication::focusWidget(), Widget<QComboBox>(form, "CbChopConfTbl"));
     QCOMPARE(StopCount(live.Board), 0);
 
     QDialog dialog(&form);
@@ -466,8 +470,8 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     f.form->MotorMicroSteps = 256;
     f.form->ActualVelocity = 51200;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    QComboBox* box = f.form->CbMotorFullSteps;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->clear();
 
@@ -475,7 +479,7 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QCOMPARE(box->lineEdit()->text(), shown);
     QCOMPARE(box->currentText(), shown);
     QVERIFY(!box->lineEdit()->hasSelectedText());
-    QCOMPARE(f.form->StaticMotorRPS->text(), rps);
+    QCOMPARE(Widget<evalq74::app::StaticText>(f.form, "StaticMotorRPS")->text(), rps);
 
     f.answer = dir.filePath("typed.Q74");
     Press(Qt::Key_S, Qt::ControlModifier);
@@ -497,8 +501,8 @@ void TstAppKeyboard::fullStepsPasteKeepsTheDigits()
     QFETCH(int, modifiers);
     WindowFixture f;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    QComboBox* box = f.form->CbMotorFullSteps;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->setText(QStringLiteral("1"));
     box->lineEdit()->setCursorPosition(1);
@@ -542,8 +546,8 @@ void TstAppKeyboard::fullStepsEditingShortcuts()
     };
     WindowFixture f;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    QComboBox* box = f.form->CbMotorFullSteps;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->setText(QStringLiteral("300"));
     box->lineEdit()->setCursorPosition(3);
@@ -571,8 +575,8 @@ void TstAppKeyboard::rsenseShowsTheStartAfterAStep()
     QFETCH(bool, byArrowButton);
     WindowFixture f;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
-    TFloatSpinEdit* box = f.form->EditRSense;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
+    TFloatSpinEdit* box = Widget<TFloatSpinEdit>(f.form, "EditRSense");
     QCOMPARE(box->cursorPosition(), 0);
     box->setFocus(Qt::TabFocusReason);
     if (byArrowButton)
@@ -590,11 +594,12 @@ void TstAppKeyboard::rsenseShowsTheStartAfterLoad()
     f.answer = dir.filePath("rsense.Q74");
     WriteAll(*f.answer, "[Special]\r\nRsense=0.22\r\n");
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
     Press(Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(f.form->EditRSense->text(), QStringLiteral("0.220000000000"));
-    QCOMPARE(f.form->EditRSense->cursorPosition(), 0);
+    QCOMPARE(Widget<TFloatSpinEdit>(f.form, "EditRSense")->text(), QStringLiteral("0.220000000000"));
+    QCOMPARE(Widget<TFloatSpinEdit>(f.form, "EditRSense")->cursorPosition(), 0);
 }
 
 QTEST_MAIN(TstAppKeyboard)
 #include "tst_app_keyboard.moc"
+

@@ -7,6 +7,7 @@
 #include "ui/new_led.h"
 #include "ui/readable_colour.h"
 #include "ui/vek_roto_label.h"
+#include "tests/support/named_widgets.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+
+using evalq74::test::Widget;
 
 using namespace evalq74::status;
 
@@ -103,7 +106,7 @@ private slots:
     void scaleNumbers()
     {
         QFETCH(QColor, background);
-        const QImage image = grabOn(form->PBScale, background);
+        const QImage image = grabOn(Widget<evalq74::app::PaintBox>(form, "PBScale"), background);
         checkInk(image, background, [](int x) { return x < 20 ? FluxTrimColor : LoadWatchColor; },
                  {FluxTrimColor, LoadWatchColor});
     }
@@ -113,7 +116,7 @@ private slots:
     void lineNames()
     {
         QFETCH(QColor, background);
-        for (auto [label, design] : {std::pair{form->LblLWLine, LoadWatchColor}, std::pair{form->LblFTLine, FluxTrimColor}}) {
+        for (auto [label, design] : {std::pair{Widget<TVekRotoLabel>(form, "LblLWLine"), LoadWatchColor}, std::pair{Widget<TVekRotoLabel>(form, "LblFTLine"), FluxTrimColor}}) {
             const QImage image = grabOn(label, background);
             checkInk(image, background, [design = design](int) { return design; }, {design});
             if (QTest::currentTestFailed())
@@ -136,7 +139,7 @@ private slots:
     void lampOutlines()
     {
         QFETCH(TNewLedColor, color);
-        TNewLed* lamp = form->LedDrvStatusSTST;
+        TNewLed* lamp = Widget<TNewLed>(form, "LedDrvStatusSTST");
         lamp->SetLedColor(color);
 
         const QImage dark = grabOn(lamp, kDarkWindow);
@@ -201,3 +204,4 @@ private slots:
 
 QTEST_MAIN(TstAppTheme)
 #include "tst_app_theme.moc"
+

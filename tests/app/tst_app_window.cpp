@@ -13,6 +13,7 @@
 #include "ui/int_spin_edit.h"
 #include "ui/new_led.h"
 #include "ui/vek_roto_label.h"
+#include "tests/support/named_widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +34,9 @@
 
 #include <limits>
 #include <memory>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::status;
 using namespace evalq74::app;
@@ -564,7 +568,7 @@ void TstAppWindow::startStates()
         QVERIFY2(!(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
     QVERIFY(form->Chart().Bitmap());
     QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
-    QVERIFY(form->PBGraph->testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(Widget<PaintBox>(form, "PBGraph")->testAttribute(Qt::WA_OpaquePaintEvent));
     QCOMPARE(form->CommandLineDevices, QStringList());
 }
 
@@ -587,21 +591,21 @@ void TstAppWindow::linkControlsStartDisabled()
             continue;
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }
-    QVERIFY(!form->ItemInterfaceClose->isEnabled());
-    QVERIFY(!form->ItemFileStopLogging->isEnabled());
+    QVERIFY(!Action(form, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(!Action(form, "ItemFileStopLogging")->isEnabled());
 }
 
 void TstAppWindow::tabsInOrderWithDrvCtrlOnView()
 {
     const QStringList names = {"TabDrvCtrl1", "TabChopConf", "TabFtConf", "TabLwsConf", "TabDrvConf", "TabDrvStatus", "TabStepDir"};
     const QStringList captions = {"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF", "DRVSTATUS", "Step/Dir"};
-    QTabWidget* pages = form->PageControl;
+    QTabWidget* pages = Widget<QTabWidget>(form, "PageControl");
     QCOMPARE(pages->count(), 7);
     for (int i = 0; i < pages->count(); ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
     }
-    QCOMPARE(pages->currentWidget(), form->TabDrvCtrl1);
+    QCOMPARE(pages->currentWidget(), Widget<QWidget>(form, "TabDrvCtrl1"));
 }
 
 void TstAppWindow::tabOrder_data()
@@ -646,7 +650,7 @@ void TstAppWindow::tabOrder()
         for (const QString& name : linkControls)
             control(name)->setEnabled(enabled);
     };
-    form->PageControl->setCurrentWidget(control(tab));
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(control(tab));
     setLink(boardOpen);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -662,7 +666,7 @@ void TstAppWindow::tabOrder()
         visited << (focused ? focused->objectName() : QString());
     }
     setLink(false);
-    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabDrvCtrl1"));
     // After the tab's last control the focus leaves the tab's controls.
     QVERIFY2(!order.contains(visited.constLast()), qPrintable(visited.join(u',')));
     visited.removeLast();
@@ -717,7 +721,7 @@ void TstAppWindow::menus()
         QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]);
     }
     // The menu bar: File, View, then Interface, each with its access key.
-    const QList<QAction*> bar = form->MainMenu->actions();
+    const QList<QAction*> bar = Widget<QMenuBar>(form, "MainMenu")->actions();
     QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("Vie&w"));
@@ -726,10 +730,10 @@ void TstAppWindow::menus()
 
 void TstAppWindow::interfaceOpenIsASubmenu()
 {
-    QVERIFY(form->ItemInterfaceOpen);
-    QCOMPARE(form->ItemInterfaceOpen->objectName(), QStringLiteral("ItemInterfaceOpen"));
-    QCOMPARE(form->ItemInterfaceOpen->menuAction()->menu(), form->ItemInterfaceOpen);
-    QCOMPARE(form->MenuInterface->actions().constFirst(), form->ItemInterfaceOpen->menuAction());
+    QVERIFY(Widget<QMenu>(form, "ItemInterfaceOpen"));
+    QCOMPARE(Widget<QMenu>(form, "ItemInterfaceOpen")->objectName(), QStringLiteral("ItemInterfaceOpen"));
+    QCOMPARE(Widget<QMenu>(form, "ItemInterfaceOpen")->menuAction()->menu(), Widget<QMenu>(form, "ItemInterfaceOpen"));
+    QCOMPARE(Widget<QMenu>(form, "MenuInterface")->actions().constFirst(), Widget<QMenu>(form, "ItemInterfaceOpen")->menuAction());
 }
 
 void TstAppWindow::components()
@@ -796,13 +800,13 @@ void TstAppWindow::rsenseShowsPointUnderCommaLocale()
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
     QCOMPARE(QLocale().groupSeparator(), QStringLiteral(","));
     QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234.5"));
-    QCOMPARE(form->EditRSense->locale().decimalPoint(), QStringLiteral("."));
+    QCOMPARE(Widget<TFloatSpinEdit>(form, "EditRSense")->locale().decimalPoint(), QStringLiteral("."));
 }
 
 void TstAppWindow::graphLabels()
 {
-    TVekRotoLabel* fluxTrim = form->LblFTLine;
-    TVekRotoLabel* loadWatch = form->LblLWLine;
+    TVekRotoLabel* fluxTrim = Widget<TVekRotoLabel>(form, "LblFTLine");
+    TVekRotoLabel* loadWatch = Widget<TVekRotoLabel>(form, "LblLWLine");
     QCOMPARE(fluxTrim->Caption(), QStringLiteral("fluxTrim"));
     QCOMPARE(loadWatch->Caption(), QStringLiteral("loadWatch"));
     QCOMPARE(fluxTrim->Angle(), ag90);
@@ -816,20 +820,20 @@ void TstAppWindow::graphLabels()
 
 void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
 {
-    QCOMPARE(form->LblStepDirAcceleration->buddy(), form->EditStepDirAcceleration);
-    QCOMPARE(form->LblStepDirVelocity->buddy(), form->EditStepDirVelocity);
-    QCOMPARE(form->LblStepDirPosition->buddy(), form->EditStepDirPosition);
+    QCOMPARE(Widget<QLabel>(form, "LblStepDirAcceleration")->buddy(), Widget<IntSpinEdit>(form, "EditStepDirAcceleration"));
+    QCOMPARE(Widget<QLabel>(form, "LblStepDirVelocity")->buddy(), Widget<IntSpinEdit>(form, "EditStepDirVelocity"));
+    QCOMPARE(Widget<QLabel>(form, "LblStepDirPosition")->buddy(), Widget<IntSpinEdit>(form, "EditStepDirPosition"));
 }
 
 void TstAppWindow::logoClickOpensFeaturePage()
 {
     QStringList opened;
     evalq74::SetAddressOpener([&opened](const QString& address) { opened << address; });
-    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
-    QTest::mouseClick(form->ImgAmpSaver, Qt::LeftButton);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabDrvCtrl1"));
+    QTest::mouseClick(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton);
     // A press that ends outside the picture is no click.
-    QTest::mousePress(form->ImgAmpSaver, Qt::LeftButton);
-    QTest::mouseRelease(form->ImgAmpSaver, Qt::LeftButton, {}, QPoint(-5, -5));
+    QTest::mousePress(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton);
+    QTest::mouseRelease(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton, {}, QPoint(-5, -5));
     evalq74::SetAddressOpener({});
     QCOMPARE(opened.size(), 1);
     // The build tree and the source tree both hold the shipped page.
@@ -840,30 +844,30 @@ void TstAppWindow::logoClickOpensFeaturePage()
 void TstAppWindow::checkBoxSetFromCodeRunsItsHandler()
 {
     // The INTPOL reaction locks the microstep list to "16" while ticked.
-    form->CheckDrvCtrlIntpol->setChecked(true);
-    QVERIFY(!form->CbDrvCtrlMRes->isEnabled());
-    QCOMPARE(form->CbDrvCtrlMRes->currentIndex(), 4);
-    form->CheckDrvCtrlIntpol->setChecked(false);
-    QVERIFY(form->CbDrvCtrlMRes->isEnabled());
-    form->CbDrvCtrlMRes->setCurrentIndex(0);
+    Widget<QCheckBox>(form, "CheckDrvCtrlIntpol")->setChecked(true);
+    QVERIFY(!Widget<QComboBox>(form, "CbDrvCtrlMRes")->isEnabled());
+    QCOMPARE(Widget<QComboBox>(form, "CbDrvCtrlMRes")->currentIndex(), 4);
+    Widget<QCheckBox>(form, "CheckDrvCtrlIntpol")->setChecked(false);
+    QVERIFY(Widget<QComboBox>(form, "CbDrvCtrlMRes")->isEnabled());
+    Widget<QComboBox>(form, "CbDrvCtrlMRes")->setCurrentIndex(0);
 }
 
 void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
 {
-    QComboBox* fullSteps = form->CbMotorFullSteps;
+    QComboBox* fullSteps = Widget<QComboBox>(form, "CbMotorFullSteps");
     // Before any DRVCTRL Get the velocity calculation empties the speed texts, which shows
     // whether it ran.
     fullSteps->setCurrentIndex(1);
-    QCOMPARE(form->StaticMotorRPM->text(), QStringLiteral("0"));
+    QCOMPARE(Widget<StaticText>(form, "StaticMotorRPM")->text(), QStringLiteral("0"));
 
     fullSteps->lineEdit()->clear();
     QTest::keyClicks(fullSteps->lineEdit(), QStringLiteral("6a0"));
     QCOMPARE(fullSteps->currentText(), QStringLiteral("60"));
-    QCOMPARE(form->StaticMotorRPM->text(), QString());
-    QCOMPARE(form->StaticMotorRPS->text(), QString());
+    QCOMPARE(Widget<StaticText>(form, "StaticMotorRPM")->text(), QString());
+    QCOMPARE(Widget<StaticText>(form, "StaticMotorRPS")->text(), QString());
 
-    form->StaticMotorRPM->setText(QStringLiteral("0"));
-    form->StaticMotorRPS->setText(QStringLiteral("0"));
+    Widget<StaticText>(form, "StaticMotorRPM")->setText(QStringLiteral("0"));
+    Widget<StaticText>(form, "StaticMotorRPS")->setText(QStringLiteral("0"));
     fullSteps->setCurrentIndex(0);
     fullSteps->setEditText(QStringLiteral("300"));
 }
@@ -871,10 +875,11 @@ void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
 void TstAppWindow::exitClosesWindowAndFreesBitmap()
 {
     QVERIFY(form->isVisible());
-    form->ItemFileExit->trigger();
+    Action(form, "ItemFileExit")->trigger();
     QVERIFY(!form->isVisible());
     QVERIFY(!form->Chart().Bitmap());
 }
 
 QTEST_MAIN(TstAppWindow)
 #include "tst_app_window.moc"
+

@@ -6,6 +6,7 @@
 #include "config/parameter_map.h"
 #include "ui/int_spin_edit.h"
 #include "ui/readable_colour.h"
+#include "tests/support/named_widgets.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +17,9 @@
 #include <QTest>
 
 #include <optional>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::config;
 
@@ -80,42 +84,42 @@ void TestUnsentMarks::getChangeSetLoad()
     QCOMPARE(markedTabs(window), QStringList());
 
     // A change by keys marks the control and its tab; going back to the board's value clears both.
-    pages(window).setCurrentWidget(window.TabChopConf);
-    window.CbChopConfCSync->setFocus();
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
-    QCOMPARE(window.CbChopConfCSync->currentIndex(), 1);
+    pages(window).setCurrentWidget(Widget<QWidget>(window, "TabChopConf"));
+    Widget<QComboBox>(window, "CbChopConfCSync")->setFocus();
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Down);
+    QCOMPARE(Widget<QComboBox>(window, "CbChopConfCSync")->currentIndex(), 1);
     QCOMPARE(markedControls(window), QStringList{"CbChopConfCSync"});
     QCOMPARE(markedTabs(window), QStringList{"CHOPCONF"});
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Up);
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Up);
     QCOMPARE(markedControls(window), QStringList());
     QCOMPARE(markedTabs(window), QStringList());
 
     // Typed into a spin box: marked while it differs; Get brings the board's value back.
-    const int boardHyst = window.EditChopConfHyst->Value();
+    const int boardHyst = Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->Value();
     QVERIFY(boardHyst != 42);
-    auto *hystEdit = window.EditChopConfHyst->findChild<QLineEdit *>();
-    window.EditChopConfHyst->setFocus();
+    auto *hystEdit = Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->findChild<QLineEdit *>();
+    Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->setFocus();
     QTest::keyClick(hystEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(hystEdit, QStringLiteral("42"));
     QCOMPARE(markedControls(window), QStringList{"EditChopConfHyst"});
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Down);
     QCOMPARE(markedControls(window), (QStringList{"CbChopConfCSync", "EditChopConfHyst"}));
-    window.BtnChopConfGet->click();
-    QCOMPARE(window.EditChopConfHyst->Value(), boardHyst);
+    Widget<QPushButton>(window, "BtnChopConfGet")->click();
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->Value(), boardHyst);
     QCOMPARE(markedControls(window), QStringList());
     QCOMPARE(markedTabs(window), QStringList());
 
     // Set sends the edit: no mark, and a Get after it finds the same value.
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
-    pages(window).setCurrentWidget(window.TabDrvConf);
-    window.CbDrvConfSLPH->setFocus();
-    QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Down);
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Down);
+    pages(window).setCurrentWidget(Widget<QWidget>(window, "TabDrvConf"));
+    Widget<QComboBox>(window, "CbDrvConfSLPH")->setFocus();
+    QTest::keyClick(Widget<QComboBox>(window, "CbDrvConfSLPH"), Qt::Key_Down);
     QCOMPARE(markedTabs(window), (QStringList{"CHOPCONF", "DRVCONF"}));
-    window.BtnChopConfSet->click();
+    Widget<QPushButton>(window, "BtnChopConfSet")->click();
     QCOMPARE(markedControls(window), QStringList{"CbDrvConfSLPH"});
     QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
-    window.BtnChopConfGet->click();
-    QCOMPARE(window.CbChopConfCSync->currentIndex(), 1);
+    Widget<QPushButton>(window, "BtnChopConfGet")->click();
+    QCOMPARE(Widget<QComboBox>(window, "CbChopConfCSync")->currentIndex(), 1);
     QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
 
     // A file loaded with no port open: every loaded control and every register tab is marked,
@@ -123,11 +127,11 @@ void TestUnsentMarks::getChangeSetLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     answer = dir.filePath(QStringLiteral("board.Q74"));
-    window.ItemFileSave->trigger();
+    Action(window, "ItemFileSave")->trigger();
     QVERIFY(QFile::exists(*answer));
-    window.ItemInterfaceClose->trigger();
-    QVERIFY(!window.ItemInterfaceClose->isEnabled());
-    window.ItemFileLoad->trigger();
+    Action(window, "ItemInterfaceClose")->trigger();
+    QVERIFY(!Action(window, "ItemInterfaceClose")->isEnabled());
+    Action(window, "ItemFileLoad")->trigger();
     QCOMPARE(markedControls(window), everyRegisterControl());
     QCOMPARE(markedTabs(window), (QStringList{"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF"}));
     QVERIFY(live.Open());
@@ -135,15 +139,15 @@ void TestUnsentMarks::getChangeSetLoad()
     QCOMPARE(markedTabs(window), QStringList());
 
     // Loaded with the port open, the file goes to the board at once: nothing stays marked.
-    window.ItemFileLoad->trigger();
+    Action(window, "ItemFileLoad")->trigger();
     QCOMPARE(markedControls(window), QStringList());
 
     // On a dark theme the tab's mark stays readable.
     QPalette dark = window.palette();
     dark.setColor(QPalette::Window, QColor(50, 50, 50));
     window.setPalette(dark);
-    QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Up);
-    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(window.TabDrvConf));
+    QTest::keyClick(Widget<QComboBox>(window, "CbDrvConfSLPH"), Qt::Key_Up);
+    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(Widget<QWidget>(window, "TabDrvConf")));
     QVERIFY(tabMark.isValid());
     QVERIFY2(evalq74::ui::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::ui::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
@@ -151,3 +155,4 @@ void TestUnsentMarks::getChangeSetLoad()
 
 QTEST_MAIN(TestUnsentMarks)
 #include "tst_unsent_marks.moc"
+

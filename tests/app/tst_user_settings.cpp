@@ -11,6 +11,7 @@
 #include "app/user_settings.h"
 #include "sim/pty_board.h"
 #include "ui/msg_box.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,6 +23,9 @@
 
 #include <memory>
 #include <optional>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::sim;
 using namespace evalq74::ui;
@@ -40,13 +44,13 @@ struct StartedWindow {
 
     QAction *boardItem() const
     {
-        for (QAction *item : window.ItemInterfaceOpen->actions())
+        for (QAction *item : Widget<QMenu>(window, "ItemInterfaceOpen")->actions())
             if (item->data().toString() == boardPath)
                 return item;
         qFatal("the board's port is not listed");
     }
 
-    bool open() const { return window.ItemInterfaceClose->isEnabled(); }
+    bool open() const { return Action(window, "ItemInterfaceClose")->isEnabled(); }
 
     TFormEvalQ74Main window;
     QString boardPath;
@@ -110,7 +114,7 @@ void TestUserSettings::rememberedByTheNextStart()
         QVERIFY(!first.window.Desk->OpenLastPortItem()->isChecked());
         first.window.Desk->OpenLastPortItem()->trigger();
         answer = savedFolder + QStringLiteral("/board.Q74");
-        first.window.ItemFileSave->trigger();
+        Action(first.window, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(*answer));
         first.boardItem()->trigger();
         QVERIFY(first.open());
@@ -152,7 +156,7 @@ void TestUserSettings::lastPortMarkedButNotOpened()
     QVERIFY(!second.open());
     QCOMPARE(board.ReceivedCount(), std::size_t{0});
     QVERIFY(second.boardItem()->font().bold());
-    for (QAction *item : second.window.ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(second.window, "ItemInterfaceOpen")->actions())
         QCOMPARE(item->isChecked(), false);
 }
 
@@ -217,3 +221,4 @@ void TestUserSettings::unusableSettings()
 
 QTEST_MAIN(TestUserSettings)
 #include "tst_user_settings.moc"
+

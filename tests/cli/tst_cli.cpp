@@ -13,6 +13,7 @@
 #include "platform/ini_profile.h"
 #include "sim/pty_board.h"
 #include "ui/int_spin_edit.h"
+#include "tests/support/named_widgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -306,7 +310,7 @@ void TestCli::readWritesTheWindowsFile()
     {
         DialogAnswers answers;
         answers.names << windowFile;
-        w.Window.ItemFileSave->trigger();
+        Action(w.Window, "ItemFileSave")->trigger();
     }
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
@@ -319,8 +323,8 @@ void TestCli::readWritesTheWindowsFile()
     const QString resaved = dir->filePath("resaved.Q74");
     DialogAnswers answers;
     answers.names << cliFile << resaved;
-    fresh.ItemFileLoad->trigger();
-    fresh.ItemFileSave->trigger();
+    Action(fresh, "ItemFileLoad")->trigger();
+    Action(fresh, "ItemFileSave")->trigger();
     QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
 }
 
@@ -346,7 +350,7 @@ void TestCli::applySendsTheWindowsLoadAndReadsBackTheFile()
     w.Board.ClearReceived();
     DialogAnswers answers;
     answers.names << file;
-    w.Window.ItemFileLoad->trigger();
+    Action(w.Window, "ItemFileLoad")->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
 }
@@ -408,8 +412,8 @@ void TestCli::exportWritesTheWindowsExport()
     const QString windowExport = dir->filePath("window.c");
     DialogAnswers answers;
     answers.names << file << windowExport;
-    window.ItemFileLoad->trigger();
-    window.ItemFileExport->trigger();
+    Action(window, "ItemFileLoad")->trigger();
+    Action(window, "ItemFileExport")->trigger();
 
     // Line 2 holds the moment of the export.
     QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');
@@ -608,9 +612,9 @@ void TestCli::motorSendsTheWindowsDatagrams()
     LiveWindow w;
     QVERIFY(w.Open());
     w.Board.ClearReceived();
-    w.Window.EditStepDirAcceleration->SetValue(acceleration);
-    w.Window.EditStepDirVelocity->SetValue(velocity);
-    w.Window.EditStepDirPosition->SetValue(position);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirAcceleration")->SetValue(acceleration);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirVelocity")->SetValue(velocity);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirPosition")->SetValue(position);
     QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
 }
@@ -1087,3 +1091,4 @@ void TestCli::filesGivenAsBytes()
 
 QTEST_MAIN(TestCli)
 #include "tst_cli.moc"
+

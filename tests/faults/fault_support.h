@@ -10,6 +10,7 @@
 #include "link/board_link.h"
 #include "link/datagram.h"
 #include "ui/int_spin_edit.h"
+#include "tests/support/named_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,15 +282,15 @@ inline bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
 {
     TFormEvalQ74Main &w = live.Window;
     if (!LiveWindow::WaitUntil([&] {
-            return w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
-                   && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+            return evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == QString::number(fluxTrim)
+                   && evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString::number(loadWatch);
         }, 8000))
         return false;
     // Each new pass starts with a request for 180, sent once the last pass's sample was taken.
     const std::size_t passes = ReadsOf(live.Board, 180);
     return LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }, 8000)
-           && w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
-           && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+           && evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == QString::number(fluxTrim)
+           && evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString::number(loadWatch);
 }
 
 /// The list as one line for a failure message.

@@ -10,6 +10,7 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,6 +32,9 @@
 #include <atomic>
 
 #include <sys/stat.h>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -82,9 +86,9 @@ void VerifyClosed(TFormEvalQ74Main &w)
 {
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(!w.Comm32->MonitorRunning());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllLinkControls(w, false));
-    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -129,9 +133,9 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     std::vector<int> reads = ReadTypesOf(returned);
     reads.resize(std::min<std::size_t>(reads.size(), 25));
     QCOMPARE(reads, RegisterReads());
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 21);
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
-    w.ItemInterfaceClose->trigger();
+    QCOMPARE(Widget<IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 21);
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "17" && ReadsOf(returned, 206) >= 3; }));
+    Action(w, "ItemInterfaceClose")->trigger();
     if (loadWatchReads)
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
@@ -187,7 +191,7 @@ void TestFaultsDevice::unplugWhilePolling()
     live.Board.SetParameter(206, 500);
     QVERIFY(PointLink(link, live.Board.SlavePath()));
     live.Item(link)->trigger();
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.WaitForCommands(30));
     QVERIFY(w.Comm32->MonitorRunning());
 
@@ -195,7 +199,7 @@ void TestFaultsDevice::unplugWhilePolling()
     // loadWatch read the board gets from now on is one sample.
     w.Link.SuspendTracking();
     live.Board.ClearReceived();
-    w.ItemFileStartLogging->trigger();
+    Action(w, "ItemFileStartLogging")->trigger();
     QVERIFY(w.Files.FileLogging());
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
@@ -226,7 +230,7 @@ void TestFaultsDevice::unplugWhilePolling()
     // Every sample of both boards is in the log, in order, and none came from the dead line;
     // only the first board's last loadWatch reply may have been lost with the line.
     QVERIFY(w.Files.FileLogging());
-    w.ItemFileStopLogging->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -313,7 +317,7 @@ void TestFaultsDevice::unplugWhileWaiting()
     if (opening)
         live.Item(link)->trigger();
     else
-        QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
 
     // The operation ends with the link, without waiting out its time-out and without a
@@ -398,7 +402,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     });
     evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
-    QAction *item = window->ItemInterfaceOpen->actions().constLast();
+    QAction *item = Widget<QMenu>(window, "ItemInterfaceOpen")->actions().constLast();
     QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
     item->trigger();
     QVERIFY(window->Comm32->Enabled());
@@ -415,7 +419,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     LiveWindow::Run(300);
     QVERIFY(window->Comm32->MonitorRunning());
     if (byMenu) {
-        window->ItemInterfaceClose->trigger();
+        Action(window, "ItemInterfaceClose")->trigger();
         VerifyClosed(*window);
     } else {
         window->show();
@@ -498,15 +502,15 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     QVERIFY(w.Comm32->MonitorRunning());
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
-    w.ItemFileStartLogging->trigger();
+    Action(w, "ItemFileStartLogging")->trigger();
     QVERIFY(w.Files.FileLogging());
     LiveWindow::Run(500);
-    w.ItemFileStopLogging->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
-    w.ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
     second.terminate();
@@ -653,3 +657,4 @@ void TestFaultsDevice::permissionDenied()
 
 QTEST_MAIN(TestFaultsDevice)
 #include "tst_faults_device.moc"
+

@@ -6,6 +6,7 @@
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include <QTimer>
 
 #include <optional>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -166,7 +170,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(w.findChild<QWidget *>(tab));
 
     BoardFaults slow;
     slow.ReplyDelayMs = SlowReplyMs;
@@ -175,7 +179,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         // the wrong request shows; the file holds the window's.
         PinAll(live.Board, Before);
         QVERIFY(OpenAndSettle(live));
-        w.ItemFileSave->trigger();
+        Action(w, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(file));
     }
     PinAll(live.Board, After);
@@ -192,8 +196,8 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         } else if (command.startsWith(QLatin1String("menu "))) {
             w.findChild<QAction *>(command.mid(5))->trigger();
         } else if (command == QLatin1String("clock")) {
-            w.CbClockFreq->setFocus();
-            QTest::keyClick(w.CbClockFreq, Qt::Key_Down);
+            Widget<QComboBox>(w, "CbClockFreq")->setFocus();
+            QTest::keyClick(Widget<QComboBox>(w, "CbClockFreq"), Qt::Key_Down);
         } else if (command == QLatin1String("close window")) {
             w.close();
         } else if (command == QLatin1String("open")) {
@@ -261,7 +265,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         QVERIFY(LiveWindow::WaitUntil([&] { return IsStatusRead(live.Board.ReceivedCommands().back()); }));
     } else if (end == QLatin1String("port closed")) {
         QVERIFY(!w.Comm32->Enabled());
-        QVERIFY(!w.BtnDrvCtrlGet->isEnabled());
+        QVERIFY(!Widget<QPushButton>(w, "BtnDrvCtrlGet")->isEnabled());
     } else {
         QVERIFY(!w.isVisible());
         QVERIFY(!w.Link.TrackingEnabled);
@@ -309,9 +313,9 @@ void TestFaultsOverlap::commandsReachTheBoardInTheOrderOfTheKeys()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(OpenAndSettle(live));
-    w.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(w.findChild<QWidget *>(tab));
     if (tab == QLatin1String("TabStepDir")) {
-        QTest::mouseClick(w.BtnStepDirEnable, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnStepDirEnable"), Qt::LeftButton);
         QVERIFY(LiveWindow::WaitUntil([&] { return !UserCommands(live.Board.ReceivedCommands()).empty(); }));
     }
     LiveWindow::Run(50);
@@ -358,3 +362,4 @@ void TestFaultsOverlap::commandsReachTheBoardInTheOrderOfTheKeys()
 
 QTEST_MAIN(TestFaultsOverlap)
 #include "tst_faults_overlap.moc"
+

@@ -9,6 +9,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,6 +20,9 @@
 #include <QTest>
 
 #include <functional>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -90,12 +94,12 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         QVERIFY(live.Open());
         QVERIFY(live.WaitForCommands(27));
         if (operation == "load") {
-            w.ItemFileSave->trigger();
+            Action(w, "ItemFileSave")->trigger();
             QVERIFY(QFile::exists(file));
-            start = [&] { w.ItemFileLoad->trigger(); };
+            start = [&] { Action(w, "ItemFileLoad")->trigger(); };
         } else if (operation == "CbClockFreq") {
-            w.CbClockFreq->setFocus();
-            start = [&] { QTest::keyClick(w.CbClockFreq, Qt::Key_Down); };
+            Widget<QComboBox>(w, "CbClockFreq")->setFocus();
+            start = [&] { QTest::keyClick(Widget<QComboBox>(w, "CbClockFreq"), Qt::Key_Down); };
         } else {
             QPushButton *button = w.findChild<QPushButton *>(operation);
             QVERIFY(button);
@@ -110,8 +114,8 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     live.Board.ClearReceived();
 
     {
-        PaintCounter paints(w.PBGraph);
-        RepaintRequests requests(w.PBGraph);
+        PaintCounter paints(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
+        RepaintRequests requests(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
         const std::uint32_t begin = TickCountMs();
         start();
         const std::uint32_t took = ElapsedMs(begin, TickCountMs());
@@ -141,20 +145,20 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
     QVERIFY(w.Comm32->Enabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
-    QVERIFY(w.BtnChopConfSet->isEnabled());
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(Widget<QPushButton>(w, "BtnChopConfSet")->isEnabled());
 
     // The board answers again: the user types a value and the next Set takes it to the board,
     // and the polling runs again.
     live.Board.SetFaults({});
     live.Errors.clear();
-    w.PageControl->setCurrentWidget(w.TabChopConf);
-    w.EditChopConfTOff->setFocus();
-    w.EditChopConfTOff->selectAll();
-    QTest::keyClicks(w.EditChopConfTOff, "11");
-    QCOMPARE(w.EditChopConfTOff->Value(), 11);
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabChopConf"));
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->setFocus();
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->selectAll();
+    QTest::keyClicks(Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff"), "11");
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->Value(), 11);
     live.Board.ClearReceived();
-    QTest::mouseClick(w.BtnChopConfSet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfSet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(live.Board.Parameter(167), 11);
     QVERIFY(LiveWindow::WaitUntil([&] {
@@ -174,7 +178,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 11);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "11"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "11"; }));
 
     BoardFaults silent;
     silent.NeverAnswer = true;
@@ -182,9 +186,9 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     live.Board.ClearReceived();
     live.Board.SetParameter(180, 27);
 
-    PaintCounter paints(w.PBGraph);
+    PaintCounter paints(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
     {
-        RepaintRequests requests(w.PBGraph);
+        RepaintRequests requests(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
         // At least two repeats of the request the board left unanswered, none of them sooner
         // than the poll's 500 ms give-up (the margin covers how late this loop notices one).
         std::vector<std::uint32_t> arrivals;
@@ -197,11 +201,11 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
             QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
                      qPrintable(QStringLiteral("asked again after %1 ms").arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
         // Input is taken while the polling waits.
-        w.PageControl->setCurrentWidget(w.TabStepDir);
-        w.EditStepDirVelocity->setFocus();
-        w.EditStepDirVelocity->selectAll();
-        QTest::keyClicks(w.EditStepDirVelocity, "1234");
-        QCOMPARE(w.EditStepDirVelocity->Value(), 1234);
+        Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabStepDir"));
+        Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->setFocus();
+        Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->selectAll();
+        QTest::keyClicks(Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity"), "1234");
+        QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->Value(), 1234);
         LiveWindow::Run(200);
     }
     QVERIFY2(paints.Count >= 2, qPrintable(QStringLiteral("%1 paints").arg(paints.Count)));
@@ -215,7 +219,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "27"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "27"; }));
     const std::size_t passes = ReadsOf(live.Board, 180);
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }));
     QVERIFY(live.Errors.isEmpty());
@@ -223,3 +227,4 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
 
 QTEST_MAIN(TestFaultsSilent)
 #include "tst_faults_silent.moc"
+

@@ -8,6 +8,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QLabel>
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -59,7 +63,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
     live.Board.SetFaults(stops);
 
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
 
     // The fields read before the silence show the board's values, the rest what they showed;
@@ -79,7 +83,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
 
     live.Board.SetFaults({});
     live.Errors.clear();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -112,7 +116,7 @@ void TestFaultsStops::boardStopsInLoad()
     // A file with other values than the window and the board hold.
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, After);
-    w.ItemFileSave->trigger();
+    Action(w, "ItemFileSave")->trigger();
     QVERIFY(QFile::exists(file));
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, Before);
@@ -121,7 +125,7 @@ void TestFaultsStops::boardStopsInLoad()
     BoardFaults stops;
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
     live.Board.SetFaults(stops);
-    w.ItemFileLoad->trigger();
+    Action(w, "ItemFileLoad")->trigger();
     QCOMPARE(live.Errors, QStringList{NoResponse});
 
     // Every control shows the file; the board got the fields up to the failing one, in
@@ -161,3 +165,4 @@ void TestFaultsStops::boardStopsInLoad()
 
 QTEST_MAIN(TestFaultsStops)
 #include "tst_faults_stops.moc"
+

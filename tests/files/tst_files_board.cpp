@@ -11,6 +11,7 @@
 #include "sim/pty_board.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -75,7 +79,7 @@ public:
 
     QAction* portItem() const
     {
-        for (QAction* item : form->ItemInterfaceOpen->actions())
+        for (QAction* item : Widget<QMenu>(form, "ItemInterfaceOpen")->actions())
             if (item->data().toString() == QString::fromStdString(board.SlavePath()))
                 return item;
         return nullptr;
@@ -87,7 +91,7 @@ public:
         if (item == nullptr)
             return false;
         item->trigger();
-        return form->ItemInterfaceClose->isEnabled();
+        return Action(form, "ItemInterfaceClose")->isEnabled();
     }
 
     // Lets the polling run until the board has been asked count more loadWatch reads.
@@ -150,7 +154,7 @@ void TestFilesBoard::loadWritesTheFiveRegisters()
                    "[DRVCONF]\r\nSlpH=3\r\nSlpL=2\r\nDiss2G=1\r\nTS2G=1\r\nSDOff=1\r\nVSense=1\r\n"
                    "[Special]\r\nRsense=0.22\r\nFullsteps=200\r\nVelocity=1000\r\nAcceleration=500\r\nClockFreq=3\r\n");
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
 
     // What the controls then hold is what each field must carry, limits applied.
@@ -175,24 +179,24 @@ void TestFilesBoard::loadWritesTheFiveRegisters()
     // The board holds them, and the clock and motion settings stayed in the window.
     QCOMPARE(f.board.Parameter(174), -64);
     QCOMPARE(f.board.Parameter(140), 8);
-    QCOMPARE(f.form->CbClockFreq->currentIndex(), 3);
+    QCOMPARE(Widget<QComboBox>(f.form, "CbClockFreq")->currentIndex(), 3);
 }
 
 void TestFilesBoard::loadWithPortClosedSendsNothing()
 {
     BoardFixture f;
     QVERIFY(f.open());
-    f.form->ItemInterfaceClose->trigger();
-    QVERIFY(!f.form->ItemInterfaceClose->isEnabled());
+    Action(f.form, "ItemInterfaceClose")->trigger();
+    QVERIFY(!Action(f.form, "ItemInterfaceClose")->isEnabled());
     f.board.ClearReceived();
 
     const QString path = dir->filePath("offline.Q74");
     WriteAll(path, "[CHOPCONF]\r\nTOff=5\r\n[Special]\r\nClockFreq=2\r\n");
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
     QCOMPARE(f.board.ReceivedCount(), std::size_t{0});
-    QCOMPARE(f.form->EditChopConfTOff->Value(), 5);
+    QCOMPARE(Widget<IntSpinEdit>(f.form, "EditChopConfTOff")->Value(), 5);
 }
 
 void TestFilesBoard::loadOfUnreadableFileSendsNothing_data()
@@ -222,13 +226,13 @@ void TestFilesBoard::loadOfUnreadableFileSendsNothing()
 
     BoardFixture f;
     QVERIFY(f.open());
-    f.form->EditChopConfTOff->SetValue(7);
+    Widget<IntSpinEdit>(f.form, "EditChopConfTOff")->SetValue(7);
     f.board.ClearReceived();
     f.answer = dir->filePath(name);
-    f.form->ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
     QCOMPARE(f.messages, QStringList{QStringLiteral("The configuration file %1 could not be read: %2.").arg(*f.answer, reason)});
-    QCOMPARE(f.form->EditChopConfTOff->Value(), 7);
+    QCOMPARE(Widget<IntSpinEdit>(f.form, "EditChopConfTOff")->Value(), 7);
     std::vector<CommandDatagram> sent;
     for (const auto& d : f.board.ReceivedCommands())
         if (!IsStatusRead(d))
@@ -243,19 +247,19 @@ void TestFilesBoard::intpolThenMres()
     const QString path = dir->filePath("intpol.Q74");
     WriteAll(path, "[DRVCTRL]\r\nIntpol=1\r\nMStepRes=2\r\n");
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
-    QVERIFY(f.form->CheckDrvCtrlIntpol->isChecked());
-    QCOMPARE(f.form->CbDrvCtrlMRes->currentIndex(), 2);
-    QCOMPARE(f.form->CbDrvCtrlMRes->currentText(), QString("4"));
-    QVERIFY(!f.form->CbDrvCtrlMRes->isEnabled());
-    QVERIFY(!f.form->LblDrvCtrlMRes->isEnabled());
+    QVERIFY(Widget<QCheckBox>(f.form, "CheckDrvCtrlIntpol")->isChecked());
+    QCOMPARE(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->currentIndex(), 2);
+    QCOMPARE(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->currentText(), QString("4"));
+    QVERIFY(!Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->isEnabled());
+    QVERIFY(!Widget<QLabel>(f.form, "LblDrvCtrlMRes")->isEnabled());
 
     // A file with INTPOL clear enables the list again and keeps its own index.
     WriteAll(path, "[DRVCTRL]\r\nIntpol=0\r\nMStepRes=6\r\n");
-    f.form->ItemFileLoad->trigger();
-    QVERIFY(f.form->CbDrvCtrlMRes->isEnabled());
-    QCOMPARE(f.form->CbDrvCtrlMRes->currentIndex(), 6);
+    Action(f.form, "ItemFileLoad")->trigger();
+    QVERIFY(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->isEnabled());
+    QCOMPARE(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->currentIndex(), 6);
 }
 
 void TestFilesBoard::logServedSamples_data()
@@ -277,13 +281,13 @@ void TestFilesBoard::logServedSamples()
     f.board.SetParameter(180, fluxTrim);
     const QString path = dir->filePath("served.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Action(f.form, "ItemFileStartLogging")->trigger();
     QVERIFY(f.form->Files.FileLogging());
     QVERIFY(f.open());
     f.servePolls(26);
     if (QTest::currentTestFailed())
         return;
-    f.form->ItemFileStopLogging->trigger();
+    Action(f.form, "ItemFileStopLogging")->trigger();
     const std::size_t served = CountReads(f.board.ReceivedCommands(), 206);
 
     const QList<QByteArray> lines = ReadAll(path).split('\n');
@@ -306,7 +310,7 @@ void TestFilesBoard::logFlushedAtWindowClose()
     f.board.SetParameter(180, 3);
     const QString path = dir->filePath("closing.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Action(f.form, "ItemFileStartLogging")->trigger();
     QVERIFY(f.open());
     f.servePolls(30);
     if (QTest::currentTestFailed())
@@ -328,3 +332,4 @@ void TestFilesBoard::logFlushedAtWindowClose()
 
 QTEST_MAIN(TestFilesBoard)
 #include "tst_files_board.moc"
+

@@ -11,6 +11,7 @@
 #include "link/comm32.h"
 #include "link/operation_gate.h"
 #include "link/port_list.h"
+#include "tests/support/named_widgets.h"
 
 #include <QFile>
 #include <QMenu>
@@ -24,6 +25,9 @@
 #include <vector>
 
 #include <unistd.h>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -55,7 +59,7 @@ public:
 QStringList Captions(TFormEvalQ74Main &w)
 {
     QStringList captions;
-    for (QAction *item : w.ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         captions << evalq74::app::PortItemCaption(item->text());
     return captions;
 }
@@ -63,8 +67,8 @@ QStringList Captions(TFormEvalQ74Main &w)
 // Opens the Interface > Open submenu as the user does, and closes it again.
 void OpenPortMenu(TFormEvalQ74Main &w)
 {
-    w.ItemInterfaceOpen->popup(QPoint(0, 0));
-    w.ItemInterfaceOpen->hide();
+    Widget<QMenu>(w, "ItemInterfaceOpen")->popup(QPoint(0, 0));
+    Widget<QMenu>(w, "ItemInterfaceOpen")->hide();
 }
 
 bool Link(const QString &link, const std::string &target)
@@ -142,13 +146,13 @@ void TestPortLife::captionFollowsTheLink()
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(w.Comm32->Enabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
 
     // Answering again, it is just the open port again.
     live.Board.SetFaults({});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == Base + " - " + name; }, 4000));
 
-    w.ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     QCOMPARE(w.windowTitle(), Base);
     QVERIFY(live.Dialogs.empty());
 }
@@ -171,7 +175,7 @@ void TestPortLife::portMenuFollowsThePorts()
     OpenPortMenu(w);
     QCOMPARE(Captions(w), (QStringList{"ttyACM0 Evaluation Board", "ttyUSB3", board, "/tmp/kvxq74-fixed"}));
     QCOMPARE(live.BoardItem(), boardItem);
-    QCOMPARE(w.ItemInterfaceOpen->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
+    QCOMPARE(Widget<QMenu>(w, "ItemInterfaceOpen")->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
 
     // While a port is open, a new port's item comes disabled like the others, and the open
     // port's item stays checked.
@@ -179,12 +183,12 @@ void TestPortLife::portMenuFollowsThePorts()
     ports.names = {"ttyACM0", "ttyUSB3", "ttyUSB4"};
     OpenPortMenu(w);
     QCOMPARE(Captions(w).size(), 5);
-    for (QAction *item : w.ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     QVERIFY(live.BoardItem()->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    w.ItemInterfaceClose->trigger();
-    for (QAction *item : w.ItemInterfaceOpen->actions())
+    Action(w, "ItemInterfaceClose")->trigger();
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(item->isEnabled());
 
     // No port at all: only the command line's.
@@ -220,7 +224,7 @@ void TestPortLife::boardBackUnderAnotherName()
     FakeEnumerator fake(ports);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    w.ItemInterfaceOpen->actions().front()->trigger();
+    Widget<QMenu>(w, "ItemInterfaceOpen")->actions().front()->trigger();
     QVERIFY(w.Comm32->Enabled());
     QCOMPARE(w.windowTitle(), Base + " - ttyACM0");
     QVERIFY(LiveWindow::WaitUntil([&] { return first->ReceivedCount() >= 27; }));
@@ -332,7 +336,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     QCOMPARE(seen.captionAtShow, Base + " - ttyBOARD (lost)");
     QCOMPARE(seen.reads, RegisterReads());
     QCOMPARE(seen.caption, Base + " - ttyBOARD");
-    QVERIFY(w.Comm32->Enabled() && w.ItemInterfaceClose->isEnabled());
+    QVERIFY(w.Comm32->Enabled() && Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -361,7 +365,7 @@ void TestPortLife::nodeRemovedEndsTheLink()
     QVERIFY(w.Comm32->Lost());
     QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
     QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
     QVERIFY(live.Errors.isEmpty());
 }
@@ -459,3 +463,4 @@ void TestPortLife::partLivesOnItsWiringAlone()
 
 QTEST_MAIN(TestPortLife)
 #include "tst_port_life.moc"
+

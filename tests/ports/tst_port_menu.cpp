@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include "ui/int_spin_edit.h"
+#include "tests/support/named_widgets.h"
 #include <QTest>
 
 #include <sys/file.h>
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 #include <vector>
+
+using evalq74::test::Widget;
+using evalq74::test::Action;
 
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -37,9 +41,9 @@ void VerifyNoPortOpen(LiveWindow &live)
 {
     TFormEvalQ74Main &w = live.Window;
     QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), false));
-    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -81,7 +85,7 @@ void TestPortMenu::commandLineDevicesAreListed()
 {
     LiveWindow live({}, {"/tmp/no such device", "/tmp/a&b"});
     TFormEvalQ74Main &w = live.Window;
-    const QList<QAction*> items = w.ItemInterfaceOpen->actions();
+    const QList<QAction*> items = Widget<QMenu>(w, "ItemInterfaceOpen")->actions();
     QVERIFY(items.size() >= 3);
     // After the enumerated ports, in command-line order, each captioned exactly with its path
     // after its number.
@@ -97,7 +101,7 @@ void TestPortMenu::commandLineDevicesAreListed()
         QVERIFY(item->isEnabled());
     }
     QCOMPARE(w.Ports->PortItemGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
 }
 
 void TestPortMenu::portItemText_data()
@@ -190,9 +194,9 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     QAction *item = live.BoardItem();
     QVERIFY(item->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), item);
-    for (QAction *portItem : w.ItemInterfaceOpen->actions())
+    for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(!portItem->isEnabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), true));
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
@@ -208,8 +212,8 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     QCOMPARE(int(commands[25][1]), int(cmdReadParameter));
     QCOMPARE(int(commands[25][2]), 180);
     // The register values reached their controls.
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 23);
-    QCOMPARE(w.EditFtConfFTMax->Value(), 9);
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 23);
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditFtConfFTMax")->Value(), 9);
 }
 
 void TestPortMenu::closingSendsNothingAndKeepsValues()
@@ -219,24 +223,24 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
     live.Board.SetParameter(6, 17);
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == "321"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == "321"; }));
 
-    w.ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(300);
     QCOMPARE(live.Board.ReceivedCount(), sent);
 
     // No port open, but the item of the port opened last is remembered.
     QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), false));
-    for (QAction *portItem : w.ItemInterfaceOpen->actions()) {
+    for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
     }
     QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    QCOMPARE(w.StaticDrvStatusLW->text(), QString("321"));
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 17);
+    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("321"));
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 17);
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -244,7 +248,7 @@ void TestPortMenu::reopeningReadsAgain()
 {
     LiveWindow live;
     QVERIFY(live.Open());
-    live.Window.ItemInterfaceClose->trigger();
+    Action(live.Window, "ItemInterfaceClose")->trigger();
     live.Board.SetParameter(6, 11);
     live.Board.ClearReceived();
     QVERIFY(live.Open());
@@ -253,7 +257,7 @@ void TestPortMenu::reopeningReadsAgain()
     const std::vector<int> types = live.ReadTypes();
     QCOMPARE(std::vector<int>(types.begin(), types.begin() + 25), RegisterReads());
     QCOMPARE(types[25], 180);
-    QCOMPARE(live.Window.EditLWSConfCurrentScale->Value(), 11);
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(live.Window, "EditLWSConfCurrentScale")->Value(), 11);
 }
 
 void TestPortMenu::silentBoardEndsOpeningAtFirstGet_data()
@@ -284,7 +288,7 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     QVERIFY(w.Comm32->Enabled());
     QVERIFY(item->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), item);
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), true));
 }
 
@@ -300,8 +304,9 @@ void TestPortMenu::windowCloseStopsPolling()
     LiveWindow::Run(100);
     QVERIFY(live.Board.ReceivedCount() <= sent + 1);
     // A paint after the bitmap went must not fail.
-    live.Window.PBGraph->repaint();
+    Widget<evalq74::app::PaintBox>(live.Window, "PBGraph")->repaint();
 }
 
 QTEST_MAIN(TestPortMenu)
 #include "tst_port_menu.moc"
+

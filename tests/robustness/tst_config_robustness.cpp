@@ -10,6 +10,7 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+using evalq74::test::Action;
 
 using namespace evalq74::ui;
 
@@ -46,13 +49,13 @@ public:
     void load(const QString& path)
     {
         answer = path;
-        form->ItemFileLoad->trigger();
+        Action(form, "ItemFileLoad")->trigger();
     }
 
     void save(const QString& path)
     {
         answer = path;
-        form->ItemFileSave->trigger();
+        Action(form, "ItemFileSave")->trigger();
     }
 };
 
@@ -364,3 +367,4 @@ void TestConfigRobustness::bigFileUnderTheLimit()
 
 QTEST_MAIN(TestConfigRobustness)
 #include "tst_config_robustness.moc"
+

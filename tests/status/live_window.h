@@ -6,6 +6,7 @@
 #include "sim/pty_board.h"
 #include "tests/support/wait_until.h"
 #include "ui/msg_box.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ public:
     /// The port item whose device path is path, or nullptr.
     QAction *Item(const QString &path) const
     {
-        for (QAction *action : Window.ItemInterfaceOpen->actions())
+        for (QAction *action : evalq74::test::Widget<QMenu>(Window, "ItemInterfaceOpen")->actions())
             if (action->data().toString() == path)
                 return action;
         return nullptr;
@@ -73,7 +74,7 @@ public:
         if (!item)
             return false;
         item->trigger();
-        const bool open = Window.ItemInterfaceClose->isEnabled();
+        const bool open = evalq74::test::Action(Window, "ItemInterfaceClose")->isEnabled();
         if (!open) {
             // Say why, so that a failure on a loaded machine can be told from a fault.
             QStringList shown = Errors;

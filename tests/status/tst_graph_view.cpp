@@ -8,6 +8,7 @@
 #include "status/graph_painter.h"
 #include "status/graph_span_painter.h"
 #include "ui/vek_roto_label.h"
+#include "tests/support/named_widgets.h"
 
 #include <QActionGroup>
 #include <QFile>
@@ -21,6 +22,9 @@
 #include <QTest>
 #include <QToolTip>
 
+using evalq74::test::Widget;
+using evalq74::test::Action;
+
 using namespace evalq74::sim;
 using namespace evalq74::status;
 
@@ -28,7 +32,7 @@ namespace {
 
 QImage Chart(TFormEvalQ74Main &w)
 {
-    return w.PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return Widget<evalq74::app::PaintBox>(w, "PBGraph")->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 /// Rows of chart column x in the given colour.
@@ -126,7 +130,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     seam.Answer = dir_.filePath("paused.log");
     live.Board.SetParameter(180, 20);  // row 77
     live.Board.SetParameter(206, 512); // row 113
-    w.ItemFileStartLogging->trigger();
+    Action(w, "ItemFileStartLogging")->trigger();
     QVERIFY(w.Files.FileLogging());
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
@@ -156,20 +160,20 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
 
     // Polling, texts and the log go on; the chart stays as it was.
     live.Board.SetParameter(206, 800); // row 50
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("800"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString("800"); }));
     QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.Chart().TimeStep() >= 40; }));
     LiveWindow::Run(100);
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 800);
     QCOMPARE(Chart(w), frozen);
 
     // Space on the chart, once it has the focus from a click, resumes at the present.
-    QTest::mouseClick(w.PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
+    QTest::mouseClick(Widget<evalq74::app::PaintBox>(w, "PBGraph"), Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Widget<evalq74::app::PaintBox>(w, "PBGraph")));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
     QVERIFY(!w.Chart().PauseItem()->isChecked());
     QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.Chart().TimeStep()), LoadWatchColor) == std::vector<int>{50}; }));
 
-    w.ItemFileStopLogging->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
     // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
     const std::size_t reads = Reads(live.Board, 206);
     const int lines512 = LogLines(seam.Answer, "512;20");
@@ -196,7 +200,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
     live.Board.SetParameter(206, 100); // row 204
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("100"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString("100"); }));
     // The newest columns, at the right edge, come to hold the new value alone; the chart left
     // of the first sample stays empty.
     QVERIFY(LiveWindow::WaitUntil([&] {
@@ -218,7 +222,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
 
     // Back to every sample: the chart of the histories, bit for bit.
     w.Chart().SpanItems()[0]->trigger();
-    live.Window.ItemInterfaceClose->trigger();
+    Action(live.Window, "ItemInterfaceClose")->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
@@ -252,19 +256,19 @@ void TestGraphView::hoverShowsTheReadout()
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
-    w.ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
 
     // The help event Qt sends when the mouse rests over the chart.
     const QPoint at(column, 100);
-    QHelpEvent help(QEvent::ToolTip, at, w.PBGraph->mapToGlobal(at));
-    QApplication::sendEvent(w.PBGraph, &help);
+    QHelpEvent help(QEvent::ToolTip, at, Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapToGlobal(at));
+    QApplication::sendEvent(Widget<evalq74::app::PaintBox>(w, "PBGraph"), &help);
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QRegularExpression(pattern).match(QToolTip::text()).hasMatch(), qPrintable(QToolTip::text()));
 
     // Where the chart shows no sample yet there is no readout.
     const QPoint empty(emptyColumn, 100);
-    QHelpEvent none(QEvent::ToolTip, empty, w.PBGraph->mapToGlobal(empty));
-    QApplication::sendEvent(w.PBGraph, &none);
+    QHelpEvent none(QEvent::ToolTip, empty, Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapToGlobal(empty));
+    QApplication::sendEvent(Widget<evalq74::app::PaintBox>(w, "PBGraph"), &none);
     QVERIFY(LiveWindow::WaitUntil([] { return !QToolTip::isVisible(); }, 2000));
 }
 
@@ -283,7 +287,7 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
 
     DialogSeam seam;
     seam.Answer = dir_.filePath("chart"); // the default extension is added
-    w.ItemFileSaveGraph->trigger();
+    Action(w, "ItemFileSaveGraph")->trigger();
     QCOMPARE(seam.Title, QString("Save graph image"));
     QCOMPARE(seam.Filter, QString("PNG images (*.png)|*.png|All files (*.*)|*.*"));
     QCOMPARE(seam.DefaultExt, QString("png"));
@@ -294,14 +298,14 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     saved = saved.convertToFormat(QImage::Format_RGB32);
     // The chart, its scale and both names: from the chart's corner to the labels' far edges,
     // and a strip below them.
-    const QRect area(w.PBGraph->pos(), QPoint(w.LblLWLine->geometry().right(), w.LblLWLine->geometry().bottom()));
+    const QRect area(Widget<evalq74::app::PaintBox>(w, "PBGraph")->pos(), QPoint(Widget<TVekRotoLabel>(w, "LblLWLine")->geometry().right(), Widget<TVekRotoLabel>(w, "LblLWLine")->geometry().bottom()));
     QCOMPARE(saved.width(), area.width());
     QVERIFY(saved.height() > area.height() + 10);
     // The chart is the frozen one without the mark the screen shows.
     QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(unmarked, {w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
                                w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
-    const QRect chartArea(QPoint(0, 0), w.PBGraph->size());
+    const QRect chartArea(QPoint(0, 0), Widget<evalq74::app::PaintBox>(w, "PBGraph")->size());
     QCOMPARE(saved.copy(chartArea), unmarked);
     QVERIFY(Chart(w) != unmarked);
     // Beside the chart it is what the window shows.
@@ -323,10 +327,10 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
         return false;
     };
     const QPoint origin = area.topLeft();
-    QVERIFY(has(w.LblLWLine->geometry().translated(-origin), LoadWatchColor));
-    QVERIFY(has(w.LblFTLine->geometry().translated(-origin), FluxTrimColor));
-    QVERIFY(has(w.PBScale->geometry().translated(-origin), LoadWatchColor));
-    QVERIFY(has(w.PBScale->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(Widget<TVekRotoLabel>(w, "LblLWLine")->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(Widget<TVekRotoLabel>(w, "LblFTLine")->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(Widget<evalq74::app::PaintBox>(w, "PBScale")->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(Widget<evalq74::app::PaintBox>(w, "PBScale")->geometry().translated(-origin), FluxTrimColor));
     const QRect strip(0, area.height(), saved.width(), saved.height() - area.height());
     QVERIFY(has(strip, w.palette().color(QPalette::WindowText)));
     QVERIFY2(QRegularExpression(R"(^Every sample, newest \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)").match(w.Chart().PictureCaption()).hasMatch(),
@@ -339,7 +343,7 @@ void TestGraphView::savedPictureWriteError()
     LiveWindow live;
     DialogSeam seam;
     seam.Answer = dir_.filePath("no-such-folder/chart.png");
-    live.Window.ItemFileSaveGraph->trigger();
+    Action(live.Window, "ItemFileSaveGraph")->trigger();
     QCOMPARE(live.Dialogs.size(), std::size_t(1));
     QCOMPARE(live.Dialogs[0].Text, "File write error!\n" + seam.Answer + ": No such file or directory");
     QCOMPARE(live.Dialogs[0].Kind, MessageKind::Error);
@@ -359,7 +363,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
     auto onScreen = [&] {
-        const QPoint corner = w.PBGraph->mapTo(&w, QPoint(0, 0));
+        const QPoint corner = Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapTo(&w, QPoint(0, 0));
         return w.screen()->grabWindow(w.winId(), corner.x(), corner.y(), GraphWidth, GraphHeight).toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
@@ -377,7 +381,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     };
     for (const int value : {700, 650, 100, 900}) {
         live.Board.SetParameter(206, value);
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString::number(value); }));
+        QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString::number(value); }));
         LiveWindow::Run(60);
         QVERIFY2(settled(), qPrintable(QString("after loadWatch %1").arg(value)));
     }
@@ -391,3 +395,4 @@ void TestGraphView::screenShowsEveryFrameWhole()
 
 QTEST_MAIN(TestGraphView)
 #include "tst_graph_view.moc"
+
