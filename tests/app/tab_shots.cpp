@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QTabWidget>
 
-using evalq74::test::Widget;
+using namespace evalq74::test;
 
 int main(int argc, char* argv[])
 {

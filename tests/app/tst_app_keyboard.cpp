@@ -10,7 +10,7 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "ui/float_spin_edit.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,8 +34,7 @@
 
 #include <algorithm>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -227,15 +226,15 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     WindowFixture f;
     Activate(f.form.get());
     Press(Qt::Key_W, Qt::AltModifier);
-    QTRY_VERIFY(f.form->Chart().ViewMenu()->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuView")->isVisible());
     Press(Qt::Key_P);
-    QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
-    QVERIFY(f.form->Chart().PauseItem()->isChecked() && f.form->Chart().Paused());
+    QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuView")->isVisible());
+    QVERIFY(Action(f.form, "ItemViewPause")->isChecked() && f.form->Chart().Paused());
 
     Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
     Widget<TFloatSpinEdit>(f.form, "EditRSense")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(!f.form->Chart().PauseItem()->isChecked() && !f.form->Chart().Paused());
+    QVERIFY(!Action(f.form, "ItemViewPause")->isChecked() && !f.form->Chart().Paused());
     QVERIFY(f.errors.isEmpty());
 }
 
@@ -272,11 +271,11 @@ void TstAppKeyboard::portItemsChosenByNumber()
     if (opened.isEmpty()) {
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
         QVERIFY(live.Dialogs.front().Text.startsWith("Could not open port!\nttyACM1"));
-        QVERIFY(!form.Comm32->Enabled());
+        QVERIFY(!PortOpen(form));
         QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
         return;
     }
-    QVERIFY(form.Comm32->Enabled());
+    QVERIFY(PortOpen(form));
     QCOMPARE(form.windowTitle(), "KVXQ74-EVAL - V1.06 - " + opened);
     QVERIFY(live.WaitForCommands(25));
     QVERIFY(live.Dialogs.empty());
@@ -301,18 +300,18 @@ void TstAppKeyboard::spanItemsChosenByTheirKeys()
     QFETCH(int, span);
     WindowFixture f;
     // Start on another span than the one the key chooses.
-    QAction* other = f.form->Chart().SpanItems()[span == 0 ? 2 : 0];
+    QAction* other = SpanItems(f.form)[span == 0 ? 2 : 0];
     other->trigger();
     QVERIFY(other->isChecked());
     Activate(f.form.get());
     Press(Qt::Key_W, Qt::AltModifier);
-    QTRY_VERIFY(f.form->Chart().ViewMenu()->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuView")->isVisible());
     Press(Qt::Key_S);
     QTRY_VERIFY(f.form->findChild<QMenu*>(QStringLiteral("ItemViewSpan"))->isVisible());
     Press(Qt::Key(key));
-    QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuView")->isVisible());
     QCOMPARE(f.form->Chart().SpanChoice(), std::size_t(span));
-    QVERIFY(f.form->Chart().SpanItems()[std::size_t(span)]->isChecked());
+    QVERIFY(SpanItems(f.form)[std::size_t(span)]->isChecked());
     QVERIFY(!f.form->Chart().Paused());
     QVERIFY(f.errors.isEmpty());
 }

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-using evalq74::test::Widget;
+using namespace evalq74::test;
 
 using namespace evalq74::status;
 

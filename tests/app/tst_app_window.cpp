@@ -35,8 +35,7 @@
 #include <limits>
 #include <memory>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::status;
 using namespace evalq74::app;

@@ -18,8 +18,7 @@
 
 #include <optional>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::config;
 

@@ -11,7 +11,7 @@
 #include "app/user_settings.h"
 #include "sim/pty_board.h"
 #include "ui/msg_box.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -24,8 +24,7 @@
 #include <memory>
 #include <optional>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::sim;
 using namespace evalq74::ui;
@@ -108,11 +107,11 @@ void TestUserSettings::rememberedByTheNextStart()
     QPoint place;
     {
         StartedWindow first(board);
-        first.window.Chart().SpanItems()[2]->trigger();
-        first.window.Ports->ReopenItem()->trigger();
-        QVERIFY(!first.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!first.window.Desk->OpenLastPortItem()->isChecked());
-        first.window.Desk->OpenLastPortItem()->trigger();
+        SpanItems(first.window)[2]->trigger();
+        Action(first.window, "ItemInterfaceReopen")->trigger();
+        QVERIFY(!Action(first.window, "ItemInterfaceReopen")->isChecked());
+        QVERIFY(!Action(first.window, "ItemInterfaceOpenLast")->isChecked());
+        Action(first.window, "ItemInterfaceOpenLast")->trigger();
         answer = savedFolder + QStringLiteral("/board.Q74");
         Action(first.window, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(*answer));
@@ -133,9 +132,9 @@ void TestUserSettings::rememberedByTheNextStart()
     QVERIFY(board.ReceivedCount() > 0);
     QVERIFY(second.boardItem()->font().bold());
     QCOMPARE(second.window.Chart().SpanChoice(), std::size_t{2});
-    QVERIFY(second.window.Chart().SpanItems()[2]->isChecked());
-    QVERIFY(!second.window.Ports->ReopenItem()->isChecked());
-    QVERIFY(second.window.Desk->OpenLastPortItem()->isChecked());
+    QVERIFY(SpanItems(second.window)[2]->isChecked());
+    QVERIFY(!Action(second.window, "ItemInterfaceReopen")->isChecked());
+    QVERIFY(Action(second.window, "ItemInterfaceOpenLast")->isChecked());
     QCOMPARE(second.window.Files.SaveDialog.Folder, savedFolder);
     QCOMPARE(second.window.Files.OpenDialog.Folder, QString());
     QCOMPARE(second.window.pos(), place);
@@ -200,16 +199,16 @@ void TestUserSettings::unusableSettings()
         // Defaults, and nothing sent.
         QVERIFY(!window.open());
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
-        QVERIFY(window.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!window.window.Desk->OpenLastPortItem()->isChecked());
+        QVERIFY(Action(window.window, "ItemInterfaceReopen")->isChecked());
+        QVERIFY(!Action(window.window, "ItemInterfaceOpenLast")->isChecked());
         QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{0});
         QCOMPARE(window.window.Files.LogDialog.Folder, QString());
         QVERIFY(qAbs(window.window.geometry().center().x() - area.center().x()) <= 1);
         if (start == 1)
             break;
         // What the user changes, where it cannot be stored, only does what it would without settings.
-        window.window.Chart().SpanItems()[3]->trigger();
-        window.window.Desk->OpenLastPortItem()->trigger();
+        SpanItems(window.window)[3]->trigger();
+        Action(window.window, "ItemInterfaceOpenLast")->trigger();
         window.boardItem()->trigger();
         QVERIFY(window.open());
         window.window.close();

@@ -42,8 +42,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;

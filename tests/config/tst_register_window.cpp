@@ -13,7 +13,7 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +29,7 @@
 #include <tuple>
 #include <vector>
 
-using evalq74::test::Widget;
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -66,7 +66,7 @@ struct WindowOnBoard {
         window = std::make_unique<TFormEvalQ74Main>();
         window->Comm32->SetDeviceName(QString::fromStdString(board.SlavePath()));
         window->Comm32->Open();
-        if (!window->Comm32->Enabled())
+        if (!PortOpen(window))
             qFatal("cannot open %s", board.SlavePath().c_str());
         // The link controls, as opening a port enables them.
         for (auto *button : window->findChildren<QPushButton *>())
@@ -392,7 +392,7 @@ void TestRegisterWindow::noReplyOnChopConfSet()
     QCOMPARE(b.board.Parameter(167), 7);
     QCOMPARE(b.board.Parameter(184), rndtfBefore);
     QCOMPARE(b.board.Parameter(188), hystBefore);
-    QVERIFY(!b.window->Link.TrackingEnabled);
+    QTRY_VERIFY(PollingStopped(b.window));
 }
 
 void TestRegisterWindow::stepDirButtons_data()

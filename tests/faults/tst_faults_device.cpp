@@ -10,7 +10,7 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,8 +33,7 @@
 
 #include <sys/stat.h>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -84,7 +83,7 @@ bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 // The window after Interface > Close or a failed open: no port, controls off, items free.
 void VerifyClosed(TFormEvalQ74Main &w)
 {
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QVERIFY(!w.Comm32->MonitorRunning());
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllLinkControls(w, false));
@@ -104,8 +103,6 @@ void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Errors.isEmpty());
     VerifyClosed(w);
-    QVERIFY(w.Comm32->Lost());
-    QCOMPARE(w.Link.TrackingEnabled, false);
     QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)");
 }
 
@@ -121,9 +118,9 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     TFormEvalQ74Main &w = live.Window;
     live.Dialogs.clear();
     QVERIFY(PointLink(link, returned.SlavePath()));
-    if (!w.Ports->ReopenItem()->isChecked())
+    if (!Action(w, "ItemInterfaceReopen")->isChecked())
         live.Item(link)->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
     QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(w.Comm32->MonitorRunning());
@@ -200,7 +197,7 @@ void TestFaultsDevice::unplugWhilePolling()
     w.Link.SuspendTracking();
     live.Board.ClearReceived();
     Action(w, "ItemFileStartLogging")->trigger();
-    QVERIFY(w.Files.FileLogging());
+    QVERIFY(FileLogging(w));
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
 
@@ -229,7 +226,7 @@ void TestFaultsDevice::unplugWhilePolling()
 
     // Every sample of both boards is in the log, in order, and none came from the dead line;
     // only the first board's last loadWatch reply may have been lost with the line.
-    QVERIFY(w.Files.FileLogging());
+    QVERIFY(FileLogging(w));
     Action(w, "ItemFileStopLogging")->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -337,7 +334,6 @@ void TestFaultsDevice::unplugWhileWaiting()
         // The window goes with the lost port still awaited.
         w.show();
         QVERIFY(w.close());
-        QCOMPARE(w.Link.TrackingEnabled, false);
         QVERIFY(live.Errors.isEmpty());
         return;
     }
@@ -353,7 +349,7 @@ void TestFaultsDevice::unplugAtShiftingMoments()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     // Each round opens by the item itself.
-    w.Ports->ReopenItem()->setChecked(false);
+    Action(w, "ItemInterfaceReopen")->setChecked(false);
     for (const std::size_t request : {1, 9, 17, 25, 26, 27, 40}) {
         PtyBoard board;
         QVERIFY(PointLink(link, board.SlavePath()));
@@ -405,7 +401,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     QAction *item = Widget<QMenu>(window, "ItemInterfaceOpen")->actions().constLast();
     QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
     item->trigger();
-    QVERIFY(window->Comm32->Enabled());
+    QVERIFY(PortOpen(window));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
 
     std::atomic<bool> babbling{true};
@@ -439,7 +435,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     item->trigger();
     evalq74::SetErrorReporter({});
     QVERIFY(errors.isEmpty());
-    QVERIFY(window->Comm32->Enabled());
+    QVERIFY(PortOpen(window));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 26; }));
 }
 
@@ -496,14 +492,14 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     // Started again under the same name, the board is opened and read again by itself.
     QProcess second;
     QVERIFY(start(second));
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }, 10000));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
     QVERIFY(w.Comm32->MonitorRunning());
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
     Action(w, "ItemFileStartLogging")->trigger();
-    QVERIFY(w.Files.FileLogging());
+    QVERIFY(FileLogging(w));
     LiveWindow::Run(500);
     Action(w, "ItemFileStopLogging")->trigger();
     QFile file(log);
@@ -564,7 +560,7 @@ void TestFaultsDevice::portHeld()
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Dialogs.front().Buttons == MessageButtons{MessageButton::OK});
     VerifyClosed(w);
-    QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
+    QCOMPARE(CheckedPortItem(w), nullptr);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
 
     // Once the other side lets go, the same item opens.

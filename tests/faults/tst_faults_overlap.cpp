@@ -6,7 +6,7 @@
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,8 +19,7 @@
 
 #include <optional>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -261,14 +260,14 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     }
 
     if (end == QLatin1String("open")) {
-        QVERIFY(w.Comm32->Enabled());
+        QVERIFY(PortOpen(w));
         QVERIFY(LiveWindow::WaitUntil([&] { return IsStatusRead(live.Board.ReceivedCommands().back()); }));
     } else if (end == QLatin1String("port closed")) {
-        QVERIFY(!w.Comm32->Enabled());
+        QVERIFY(!PortOpen(w));
         QVERIFY(!Widget<QPushButton>(w, "BtnDrvCtrlGet")->isEnabled());
     } else {
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.Link.TrackingEnabled);
+        QTRY_VERIFY(PollingStopped(w));
     }
     if (end != QLatin1String("open")) {
         const std::size_t sent = live.Board.ReceivedCount();
@@ -356,7 +355,7 @@ void TestFaultsOverlap::commandsReachTheBoardInTheOrderOfTheKeys()
     for (const CommandDatagram &d : UserCommands(live.Board.ReceivedCommands()))
         requests << Request(d);
     QCOMPARE(requests, expected);
-    QCOMPARE(w.Comm32->Enabled(), portOpenAtEnd);
+    QCOMPARE(PortOpen(w), portOpenAtEnd);
     QCOMPARE(live.Errors, QStringList{});
 }
 

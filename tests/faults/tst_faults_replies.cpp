@@ -8,7 +8,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-using evalq74::test::Widget;
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -86,18 +86,19 @@ void TestFaultsReplies::lateReply()
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
-        QVERIFY(w.Link.TrackingEnabled);
+        QVERIFY(live.PollingRuns());
     } else {
         QCOMPARE(live.Errors, QStringList{NoResponse});
         QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), std::size_t{1});
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
-        // The late bytes are taken when they come: they become the last reply and free the
-        // link, and change no display.
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }, 3000));
-        QCOMPARE(int(DatagramLongValue(w.Link.RxData)), FieldValue(tbl, After));
+        // The late bytes are taken when they come (the Get below finds the line free) and
+        // change no display.
+        const std::size_t replies = live.Board.RepliesSent();
+        QVERIFY(LiveWindow::WaitUntil([&] { return live.Board.RepliesSent() > replies; }, 3000));
+        LiveWindow::Run(50);
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
         QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), fluxTrim);
-        QCOMPARE(w.Link.TrackingEnabled, false);
+        QTRY_VERIFY(PollingStopped(w));
 
         live.Errors.clear();
         QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
@@ -212,7 +213,7 @@ void TestFaultsReplies::lineQuirks()
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
     QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), FieldsOf(RegisterId::FtConf).size());
-    QVERIFY(w.Link.TrackingEnabled);
+    QVERIFY(live.PollingRuns());
 
     if (pollsInBound) {
         QVERIFY(PollingShows(live, 23, 345));

@@ -9,7 +9,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,8 +21,7 @@
 
 #include <functional>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -137,14 +136,14 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         QCOMPARE(DatagramLongValue(user[0]), value);
 
     // The polling stays off, and the caption says so; the port stays open with its controls.
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(w));
     const QString named = QStringLiteral("KVXQ74-EVAL - V1.06 - ") + QString::fromStdString(live.Board.SlavePath()).mid(5);
     const std::size_t sent = live.Board.ReceivedCount();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named + " (polling stopped)"; }, 1000));
     LiveWindow::Run(600);
     QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(Widget<QPushButton>(w, "BtnChopConfSet")->isEnabled());
 
@@ -165,7 +164,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         const std::vector<int> reads = live.ReadTypes();
         return std::count(reads.begin(), reads.end(), 180) >= 2;
     }));
-    QVERIFY(w.Link.TrackingEnabled);
+    QVERIFY(live.PollingRuns());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named; }, 1000));
     QVERIFY(live.Errors.isEmpty());
 }
@@ -215,7 +214,8 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
              "the unanswered request is asked again, the cycle does not move on");
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Link.TrackingEnabled);
+    // Still polling, only unanswered: the caption does not say that the polling stopped.
+    QVERIFY(!PollingStopped(w));
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});

@@ -8,7 +8,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,8 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -77,7 +76,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
         QCOMPARE(int(sent[i][1]), int(cmdReadParameter));
         QCOMPARE(int(sent[i][2]), int(fields[i].parameter));
     }
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(w));
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
 
@@ -144,7 +143,7 @@ void TestFaultsStops::boardStopsInLoad()
     for (int i = 0; i < int(ParameterMap.size()); ++i)
         QCOMPARE(live.Board.Parameter(ParameterMap[i].parameter),
                  FieldValue(ParameterMap[i], i < answered ? After : Before));
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(w));
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
 

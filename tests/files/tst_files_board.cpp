@@ -11,7 +11,8 @@
 #include "sim/pty_board.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/process_view.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +31,7 @@
 #include <optional>
 #include <vector>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -282,7 +282,7 @@ void TestFilesBoard::logServedSamples()
     const QString path = dir->filePath("served.log");
     f.answer = path;
     Action(f.form, "ItemFileStartLogging")->trigger();
-    QVERIFY(f.form->Files.FileLogging());
+    QVERIFY(FileLogging(f.form));
     QVERIFY(f.open());
     f.servePolls(26);
     if (QTest::currentTestFailed())
@@ -317,7 +317,7 @@ void TestFilesBoard::logFlushedAtWindowClose()
         return;
 
     f.form->close();
-    QVERIFY(!f.form->Files.FileLogging());
+    QCOMPARE(DescriptorsOn(path), 0);
     const QByteArray text = ReadAll(path);
     QVERIFY(text.startsWith("loadWatch; fluxTrim\r\n777;3\r\n"));
     QVERIFY(text.endsWith("777;3\r\n"));

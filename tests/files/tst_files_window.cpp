@@ -11,7 +11,8 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/process_view.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::ui;
 
@@ -397,7 +398,7 @@ void TestFilesWindow::logLinesAndMenu()
     f.answer = path;
     Action(f.form, "ItemFileStartLogging")->trigger();
     QCOMPARE(f.asked, QStringList{"Create new log file"});
-    QVERIFY(f.form->Files.FileLogging());
+    QVERIFY(FileLogging(f.form));
     QVERIFY(!Action(f.form, "ItemFileStartLogging")->isEnabled());
     QVERIFY(Action(f.form, "ItemFileStopLogging")->isEnabled());
     // The header is on disk at once: a log without samples holds only it.
@@ -408,7 +409,7 @@ void TestFilesWindow::logLinesAndMenu()
     f.form->Files.WriteLogSample(0, 0);
     Action(f.form, "ItemFileStopLogging")->trigger();
 
-    QVERIFY(!f.form->Files.FileLogging());
+    QVERIFY(!FileLogging(f.form));
     QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
     QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n512;17\r\n65535;255\r\n0;0\r\n"));
@@ -440,7 +441,7 @@ void TestFilesWindow::logCancelledOrUnwritable()
     Action(f.form, "ItemFileStartLogging")->trigger();
 
     QCOMPARE(f.asked.size(), 1);
-    QVERIFY(!f.form->Files.FileLogging());
+    QVERIFY(!FileLogging(f.form));
     QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
     QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
     // Log errors are silent.
@@ -483,7 +484,7 @@ void TestFilesWindow::logClosedWithWindow()
     QVERIFY(ReadAll(path).size() < expected.size());
 
     f.form->close();
-    QVERIFY(!f.form->Files.FileLogging());
+    QCOMPARE(DescriptorsOn(path), 0);
     QCOMPARE(ReadAll(path), expected);
     // The close leaves the menu items as they were.
     QVERIFY(Action(f.form, "ItemFileStopLogging")->isEnabled());
@@ -555,7 +556,7 @@ void TestFilesWindow::writersOnAwkwardTargets()
                  command == u"save" ? QStringLiteral("The configuration file %1 could not be read to update it: not a regular file.").arg(answer)
                                     : "File write error!\n" + answer + ": not a regular file");
         QVERIFY(S_ISFIFO(StatOf(written).st_mode));
-        QVERIFY(!f.form->Files.FileLogging());
+        QVERIFY(!FileLogging(f.form));
         QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
         QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
                  QStringList{QString::fromStdString(name)});
@@ -614,7 +615,7 @@ void TestFilesWindow::logEndsOnWriteError()
     const QString path = dir->filePath("limited.log");
     f.answer = path;
     Action(f.form, "ItemFileStartLogging")->trigger();
-    QVERIFY(f.form->Files.FileLogging());
+    QVERIFY(FileLogging(f.form));
 
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit saved {};
@@ -623,12 +624,12 @@ void TestFilesWindow::logEndsOnWriteError()
     small.rlim_cur = 100;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     // More than a block: the hand-over of the first full block fails.
-    for (int i = 0; i < 3000 && f.form->Files.FileLogging(); ++i)
+    for (int i = 0; i < 3000 && FileLogging(f.form); ++i)
         f.form->Files.WriteLogSample(512, 17);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    QVERIFY(!f.form->Files.FileLogging());
+    QVERIFY(!FileLogging(f.form));
     QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
     QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
     QTRY_COMPARE(f.messages.size(), 1);

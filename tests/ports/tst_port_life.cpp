@@ -11,7 +11,7 @@
 #include "link/comm32.h"
 #include "link/operation_gate.h"
 #include "link/port_list.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QFile>
 #include <QMenu>
@@ -26,8 +26,7 @@
 
 #include <unistd.h>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -145,7 +144,7 @@ void TestPortLife::captionFollowsTheLink()
     LiveWindow::Run(700);
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
 
     // Answering again, it is just the open port again.
@@ -186,7 +185,7 @@ void TestPortLife::portMenuFollowsThePorts()
     for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     QVERIFY(live.BoardItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
+    QCOMPARE(CheckedPortItem(w), live.BoardItem());
     Action(w, "ItemInterfaceClose")->trigger();
     for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(item->isEnabled());
@@ -225,7 +224,7 @@ void TestPortLife::boardBackUnderAnotherName()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     Widget<QMenu>(w, "ItemInterfaceOpen")->actions().front()->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QCOMPARE(w.windowTitle(), Base + " - ttyACM0");
     QVERIFY(LiveWindow::WaitUntil([&] { return first->ReceivedCount() >= 27; }));
 
@@ -243,7 +242,7 @@ void TestPortLife::boardBackUnderAnotherName()
     QVERIFY(Link(dir.filePath("ttyACM1"), second.SlavePath()));
     ports.names = {"ttyACM1"};
     ports.usb = {BoardUsb("ttyACM1", serial.toStdString())};
-    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; },
+    const bool opened = LiveWindow::WaitUntil([&] { return PollingOn(w); },
                                               reopened ? 5000 : 2500);
     QCOMPARE(opened, reopened);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -255,8 +254,8 @@ void TestPortLife::boardBackUnderAnotherName()
     }
     QCOMPARE(w.windowTitle(), Base + " - ttyACM1");
     QCOMPARE(FirstReads(second, 25), RegisterReads());
-    QVERIFY(w.Ports->CheckedMenuItem() && w.Ports->CheckedMenuItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem()->data().toString(), dir.filePath("ttyACM1"));
+    QVERIFY(CheckedPortItem(w) && CheckedPortItem(w)->isChecked());
+    QCOMPARE(CheckedPortItem(w)->data().toString(), dir.filePath("ttyACM1"));
 }
 
 void TestPortLife::reopeningTurnedOff()
@@ -268,12 +267,12 @@ void TestPortLife::reopeningTurnedOff()
     QVERIFY(Link(link, first->SlavePath()));
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(w.Ports->ReopenItem()->isCheckable());
-    QVERIFY(w.Ports->ReopenItem()->isChecked());
-    w.Ports->ReopenItem()->trigger();
-    QVERIFY(!w.Ports->ReopenItem()->isChecked());
+    QVERIFY(Action(w, "ItemInterfaceReopen")->isCheckable());
+    QVERIFY(Action(w, "ItemInterfaceReopen")->isChecked());
+    Action(w, "ItemInterfaceReopen")->trigger();
+    QVERIFY(!Action(w, "ItemInterfaceReopen")->isChecked());
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
 
     first->Stop();
     QFile::remove(link);
@@ -284,13 +283,13 @@ void TestPortLife::reopeningTurnedOff()
     PtyBoard second;
     QVERIFY(Link(link, second.SlavePath()));
     LiveWindow::Run(1200);
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QCOMPARE(second.ReceivedCount(), std::size_t{0});
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
 
     // Turned on again, the awaited board opens by itself.
-    w.Ports->ReopenItem()->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+    Action(w, "ItemInterfaceReopen")->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -309,7 +308,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
 
     struct WhileUp {
         QString text;
@@ -323,7 +322,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
         seen.captionAtShow = w.windowTitle();
         second = std::make_unique<PtyBoard>();
         Link(link, second->SlavePath());
-        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
+        LiveWindow::WaitUntil([&] { return PollingOn(w) && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
         seen.reads = FirstReads(*second, 25);
         seen.caption = w.windowTitle();
         return mrOk;
@@ -336,7 +335,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     QCOMPARE(seen.captionAtShow, Base + " - ttyBOARD (lost)");
     QCOMPARE(seen.reads, RegisterReads());
     QCOMPARE(seen.caption, Base + " - ttyBOARD");
-    QVERIFY(w.Comm32->Enabled() && Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(PortOpen(w) && Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -356,12 +355,12 @@ void TestPortLife::nodeRemovedEndsTheLink()
     using Change = evalq74::platform::PortChange;
     w.Ports->PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
     LiveWindow::Run(300);
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(live.Dialogs.empty());
 
     QFile::remove(link);
     w.Ports->PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QVERIFY(w.Comm32->Lost());
     QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
     QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));

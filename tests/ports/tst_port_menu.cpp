@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include "ui/int_spin_edit.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 #include <QTest>
 
 #include <sys/file.h>
@@ -23,8 +23,7 @@
 
 #include <vector>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -40,15 +39,15 @@ bool AllEnabled(const std::array<QWidget*, 19> &controls, bool enabled)
 void VerifyNoPortOpen(LiveWindow &live)
 {
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), false));
     for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
-    QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(CheckedPortItem(w), nullptr);
+    QCOMPARE(w.windowTitle(), QString(TFormEvalQ74Main::DesignCaption));
 }
 
 /// Parameter numbers of the 25 register reads of opening, register by register.
@@ -193,7 +192,7 @@ void TestPortMenu::openingReadsRegistersThenPolls()
 
     QAction *item = live.BoardItem();
     QVERIFY(item->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), item);
+    QCOMPARE(CheckedPortItem(w), item);
     for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(!portItem->isEnabled());
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
@@ -230,15 +229,15 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
     LiveWindow::Run(300);
     QCOMPARE(live.Board.ReceivedCount(), sent);
 
-    // No port open, but the item of the port opened last is remembered.
-    QVERIFY(!w.Comm32->Enabled());
+    // No port open, and no port item checked.
+    QVERIFY(!PortOpen(w));
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), false));
     for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
     }
-    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
+    QCOMPARE(CheckedPortItem(w), nullptr);
     QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("321"));
     QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 17);
     QVERIFY(live.Errors.isEmpty());
@@ -283,11 +282,11 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
     TFormEvalQ74Main &w = live.Window;
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(w));
     // The port stays open with its item checked and the controls enabled.
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(item->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), item);
+    QCOMPARE(CheckedPortItem(w), item);
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllEnabled(w.LinkControls(), true));
 }
@@ -298,7 +297,7 @@ void TestPortMenu::windowCloseStopsPolling()
     QVERIFY(live.Open());
     live.Window.show();
     live.Window.close();
-    QCOMPARE(live.Window.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(live.Window));
     QCOMPARE(live.Window.Chart().Bitmap(), nullptr);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(100);

@@ -23,7 +23,7 @@
 #include <optional>
 #include <utility>
 
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::ui;
 

@@ -8,7 +8,7 @@
 #include "status/graph_painter.h"
 #include "status/graph_span_painter.h"
 #include "ui/vek_roto_label.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QActionGroup>
 #include <QFile>
@@ -22,8 +22,7 @@
 #include <QTest>
 #include <QToolTip>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::sim;
 using namespace evalq74::status;
@@ -121,7 +120,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QFETCH(int, span);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    w.Chart().SpanItems()[std::size_t(span)]->trigger();
+    SpanItems(w)[std::size_t(span)]->trigger();
     // The column where the newest drawn sample of a history with that time step stands.
     auto newestColumn = [&](std::size_t timeStep) { return span == 0 ? int(timeStep) - 2 : GraphWidth - 1; };
     w.show();
@@ -131,13 +130,13 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     live.Board.SetParameter(180, 20);  // row 77
     live.Board.SetParameter(206, 512); // row 113
     Action(w, "ItemFileStartLogging")->trigger();
-    QVERIFY(w.Files.FileLogging());
+    QVERIFY(FileLogging(w));
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
 
     // Ctrl+P on the window pauses; the chart keeps its lines and shows the mark.
     QTest::keyClick(w.windowHandle(), Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(w.Chart().PauseItem()->isChecked());
+    QVERIFY(Action(w, "ItemViewPause")->isChecked());
     QVERIFY(w.Chart().Paused());
     const QImage frozen = Chart(w);
     // The frozen copy's own step: a reply taken while the key was handled moves the live one on.
@@ -170,7 +169,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QTest::mouseClick(Widget<evalq74::app::PaintBox>(w, "PBGraph"), Qt::LeftButton, {}, QPoint(200, 100));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Widget<evalq74::app::PaintBox>(w, "PBGraph")));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-    QVERIFY(!w.Chart().PauseItem()->isChecked());
+    QVERIFY(!Action(w, "ItemViewPause")->isChecked());
     QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.Chart().TimeStep()), LoadWatchColor) == std::vector<int>{50}; }));
 
     Action(w, "ItemFileStopLogging")->trigger();
@@ -189,14 +188,14 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     // The items are radio items of one group, "Every sample" chosen at start.
-    QVERIFY(w.Chart().SpanItems()[0]->isChecked());
-    for (QAction *item : w.Chart().SpanItems())
+    QVERIFY(SpanItems(w)[0]->isChecked());
+    for (QAction *item : SpanItems(w))
         QVERIFY(item->isCheckable() && item->actionGroup() && item->actionGroup()->isExclusive());
 
     live.Board.SetParameter(180, 20);
     live.Board.SetParameter(206, 512);
-    w.Chart().SpanItems()[1]->trigger(); // 5 s
-    QVERIFY(w.Chart().SpanItems()[1]->isChecked() && !w.Chart().SpanItems()[0]->isChecked());
+    SpanItems(w)[1]->trigger(); // 5 s
+    QVERIFY(SpanItems(w)[1]->isChecked() && !SpanItems(w)[0]->isChecked());
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
     live.Board.SetParameter(206, 100); // row 204
@@ -221,7 +220,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 100);
 
     // Back to every sample: the chart of the histories, bit for bit.
-    w.Chart().SpanItems()[0]->trigger();
+    SpanItems(w)[0]->trigger();
     Action(live.Window, "ItemInterfaceClose")->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
@@ -251,7 +250,7 @@ void TestGraphView::hoverShowsTheReadout()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.Chart().SpanItems()[std::size_t(span)]->trigger();
+    SpanItems(w)[std::size_t(span)]->trigger();
     live.Board.SetParameter(180, 9);
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
@@ -282,7 +281,7 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     live.Board.SetParameter(206, 700);
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
-    w.Chart().PauseItem()->trigger(); // the picture then shows what the screen keeps showing
+    Action(w, "ItemViewPause")->trigger(); // the picture then shows what the screen keeps showing
     LiveWindow::Run(50);
 
     DialogSeam seam;
@@ -385,9 +384,9 @@ void TestGraphView::screenShowsEveryFrameWhole()
         LiveWindow::Run(60);
         QVERIFY2(settled(), qPrintable(QString("after loadWatch %1").arg(value)));
     }
-    w.Chart().PauseItem()->trigger();
+    Action(w, "ItemViewPause")->trigger();
     LiveWindow::Run(50);
-    w.Chart().PauseItem()->trigger();
+    Action(w, "ItemViewPause")->trigger();
     LiveWindow::Run(60);
     QVERIFY(settled());
     QVERIFY(live.Errors.isEmpty());

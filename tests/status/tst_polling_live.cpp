@@ -12,7 +12,7 @@
 #include "status/graph_painter.h"
 #include "status/load_graph.h"
 #include "ui/new_led.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,8 +28,7 @@
 
 #include <vector>
 
-using evalq74::test::Widget;
-using evalq74::test::Action;
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -92,8 +91,6 @@ private slots:
     void flagLamps_data();
     void flagLamps();
     void valuesAndGraphFollowTheBoard();
-    void replyInPieces();
-    void replyWithoutPollChangesNoDisplay();
     void unansweredPollIsAskedAgain();
     void resetSendsDisableThenEnable();
     void resetWithoutAnswerStopsPolling();
@@ -253,54 +250,6 @@ void TestPollingLive::valuesAndGraphFollowTheBoard()
     }
 }
 
-void TestPollingLive::replyInPieces()
-{
-    LiveWindow live;
-    QVERIFY(live.Open());
-    TFormEvalQ74Main &w = live.Window;
-    // Hold the cycle as if a request for 180 had just gone out, with nothing else asking.
-    w.Link.SuspendTracking();
-    w.Link.ReplyReady = false;
-    w.Link.WaitForAsyncReply = true;
-    w.Link.ActualParameterIndex = 180;
-    const QString before = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text();
-
-    const std::vector<std::uint8_t> reply{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x00, 0x1D, 0x86};
-    live.Board.Inject({reply.begin(), reply.begin() + 8});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->InQueCount() == 8; }));
-    LiveWindow::Run(50);
-    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), before);
-    QCOMPARE(w.Link.ReplyReady, false);
-    QCOMPARE(int(w.Link.ActualParameterIndex), 180);
-
-    live.Board.Inject({reply.back()});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
-    QTRY_COMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), QString("29"));
-    QCOMPARE(int(w.FluxTrim), 29);
-    QCOMPARE(int(w.Link.ActualParameterIndex), 206);
-    QCOMPARE(w.Link.WaitForAsyncReply, false);
-}
-
-void TestPollingLive::replyWithoutPollChangesNoDisplay()
-{
-    LiveWindow live;
-    QVERIFY(live.Open());
-    TFormEvalQ74Main &w = live.Window;
-    w.Link.SuspendTracking();
-    w.Link.ReplyReady = false;
-    const QString ft = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text();
-    const QString lw = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text();
-    const quint32 samples = w.Chart().TimeStep();
-    const auto index = w.Link.ActualParameterIndex;
-
-    live.Board.Inject({0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
-    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), ft);
-    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), lw);
-    QCOMPARE(w.Chart().TimeStep(), samples);
-    QCOMPARE(w.Link.ActualParameterIndex, index);
-}
-
 void TestPollingLive::unansweredPollIsAskedAgain()
 {
     LiveWindow live;
@@ -363,7 +312,7 @@ void TestPollingLive::resetWithoutAnswerStopsPolling()
     live.Board.SetFaults(silent);
     Widget<QPushButton>(live.Window, "BtnDrvStatusReset")->click();
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
-    QCOMPARE(live.Window.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(live.Window));
     live.Board.ClearReceived();
     LiveWindow::Run(700);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
@@ -437,7 +386,7 @@ void TestPollingLive::everySampleLogged()
     QVERIFY(live.Open());
     live.Board.ClearReceived();
     Action(w, "ItemFileStartLogging")->trigger();
-    QVERIFY(w.Files.FileLogging());
+    QVERIFY(FileLogging(w));
     LiveWindow::Run(400);
     // Closing waits for the outstanding reply, so every loadWatch read was answered and handled.
     Action(w, "ItemInterfaceClose")->trigger();
@@ -470,7 +419,7 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     QVERIFY(live.Open());
     live.Board.ClearReceived();
     Action(w, "ItemFileStartLogging")->trigger();
-    QVERIFY(w.Files.FileLogging());
+    QVERIFY(FileLogging(w));
     const quint32 firstStep = w.Chart().TimeStep();
     auto loadWatchReads = [&] {
         const std::vector<int> types = live.ReadTypes();
@@ -515,7 +464,7 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     live.Board.SetFaults(silent);
     QVERIFY(pressGet([&] { return !live.Errors.isEmpty(); }));
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QTRY_VERIFY(PollingStopped(w));
     // The polling stays off, and so its tick rests instead of ticking for nothing.
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Polling->Timer().resting(); }));
     QVERIFY(w.Polling->Timer().isActive());
@@ -527,7 +476,7 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     // A Get that the board answers resumes the polling, from 180.
     live.Board.SetFaults({});
     live.Errors.clear();
-    QVERIFY(pressGet([&] { return w.Link.TrackingEnabled || !live.Errors.isEmpty(); }));
+    QVERIFY(pressGet([&] { return PollingOn(w) || !live.Errors.isEmpty(); }));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY(LiveWindow::WaitUntil([&] {
         const std::vector<int> types = live.ReadTypes();

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <type_traits>
+
 namespace evalq74::test {
 
 /// The object of type T named name under root (root itself included), found as a user or an
@@ -29,33 +31,33 @@ T* Named(const QObject& root, const char* name)
     return found.first();
 }
 
-template <typename T>
-T* Named(const QObject* root, const char* name)
+/// The window or widget a test holds, however it holds it: by reference, pointer or owner.
+template <typename Root>
+const QObject& RootObject(const Root& root)
 {
-    if (!root)
-        qFatal("Looked for \"%s\" under no object", name);
-    return Named<T>(*root, name);
-}
-
-template <typename T, typename Owner>
-    requires requires(const Owner& owner) { owner.get(); }
-T* Named(const Owner& root, const char* name)
-{
-    return Named<T>(root.get(), name);
+    if constexpr (std::is_pointer_v<Root>) {
+        if (!root)
+            qFatal("Looked for a named object under no object");
+        return *root;
+    } else if constexpr (requires { root.get(); }) {
+        return RootObject(root.get());
+    } else {
+        return root;
+    }
 }
 
 /// The widget of type T named name under root.
 template <typename T = QWidget, typename Root>
 T* Widget(const Root& root, const char* name)
 {
-    return Named<T>(root, name);
+    return Named<T>(RootObject(root), name);
 }
 
 /// The menu item named name under root.
 template <typename Root>
 QAction* Action(const Root& root, const char* name)
 {
-    return Named<QAction>(root, name);
+    return Named<QAction>(RootObject(root), name);
 }
 
 /// The checked item of menu, or nullptr when none is.
