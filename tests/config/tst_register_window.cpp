@@ -66,7 +66,7 @@ struct WindowOnBoard {
         window = std::make_unique<TFormEvalQ74Main>();
         window->Comm32->SetDeviceName(QString::fromStdString(board.SlavePath()));
         window->Comm32->Open();
-        if (!PortOpen(window))
+        if (!window->Comm32->Enabled())
             qFatal("cannot open %s", board.SlavePath().c_str());
         // The link controls, as opening a port enables them.
         for (auto *button : window->findChildren<QPushButton *>())
@@ -392,7 +392,7 @@ void TestRegisterWindow::noReplyOnChopConfSet()
     QCOMPARE(b.board.Parameter(167), 7);
     QCOMPARE(b.board.Parameter(184), rndtfBefore);
     QCOMPARE(b.board.Parameter(188), hystBefore);
-    QTRY_VERIFY(PollingStopped(b.window));
+    QCOMPARE(b.window->Link.TrackingEnabled, false);
 }
 
 void TestRegisterWindow::stepDirButtons_data()
