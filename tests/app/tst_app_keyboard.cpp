@@ -229,12 +229,12 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     QTRY_VERIFY(Widget<QMenu>(f.form, "MenuView")->isVisible());
     Press(Qt::Key_P);
     QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuView")->isVisible());
-    QVERIFY(Action(f.form, "ItemViewPause")->isChecked() && f.form->Chart().Paused());
+    QVERIFY(Action(f.form, "ItemViewPause")->isChecked() && GraphShowsPausedMark(f.form));
 
     Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
     Widget<TFloatSpinEdit>(f.form, "EditRSense")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(!Action(f.form, "ItemViewPause")->isChecked() && !f.form->Chart().Paused());
+    QVERIFY(!Action(f.form, "ItemViewPause")->isChecked() && !GraphShowsPausedMark(f.form));
     QVERIFY(f.errors.isEmpty());
 }
 
@@ -310,9 +310,9 @@ void TstAppKeyboard::spanItemsChosenByTheirKeys()
     QTRY_VERIFY(f.form->findChild<QMenu*>(QStringLiteral("ItemViewSpan"))->isVisible());
     Press(Qt::Key(key));
     QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuView")->isVisible());
-    QCOMPARE(f.form->Chart().SpanChoice(), std::size_t(span));
+    QCOMPARE(SpanOnView(f.form), span);
     QVERIFY(SpanItems(f.form)[std::size_t(span)]->isChecked());
-    QVERIFY(!f.form->Chart().Paused());
+    QVERIFY(!GraphShowsPausedMark(f.form));
     QVERIFY(f.errors.isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/named_widgets.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -568,7 +569,9 @@ void TstAppWindow::startStates()
     QVERIFY(form->Chart().Bitmap());
     QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
     QVERIFY(Widget<PaintBox>(form, "PBGraph")->testAttribute(Qt::WA_OpaquePaintEvent));
-    QCOMPARE(form->CommandLineDevices, QStringList());
+    // No DEVICE argument: no port item beyond the enumerated ports.
+    for (QAction* port : Widget<QMenu>(form, "ItemInterfaceOpen")->actions())
+        QVERIFY2(port->data().toString().startsWith(QStringLiteral("/dev/")), qPrintable(port->data().toString()));
 }
 
 void TstAppWindow::linkControlsStartDisabled()
@@ -737,8 +740,7 @@ void TstAppWindow::interfaceOpenIsASubmenu()
 
 void TstAppWindow::components()
 {
-    TComm32* comm = form->Comm32;
-    QVERIFY(comm);
+    auto* comm = Named<TComm32>(form, "Comm32");
     QCOMPARE(comm->objectName(), QStringLiteral("Comm32"));
     QCOMPARE(comm->DeviceName(), QStringLiteral("COM2"));
     QCOMPARE(comm->BaudRate(), cbr115200);
@@ -749,8 +751,7 @@ void TstAppWindow::components()
     QVERIFY(!comm->Enabled());
     QVERIFY(SignalProbe::Connected(*comm, QMetaMethod::fromSignal(&TCustomComm32::OnRxChar)));
 
-    QVERIFY(form->Polling);
-    const TickTimer* timer = &form->Polling->Timer();
+    const TickTimer* timer = Named<TickTimer>(form, "Timer");
     QCOMPARE(timer->objectName(), QStringLiteral("Timer"));
     QCOMPARE(timer->interval(), 1);
     // While polling is off the timer may rest; ResumeTracking wakes it.
@@ -758,31 +759,37 @@ void TstAppWindow::components()
 
 void TstAppWindow::fileDialogs_data()
 {
-    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("open");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("defaultExt");
     const QString configuration = QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74|All files (*.*)|*.*");
-    QTest::newRow("SaveDialog") << "SaveDialog" << false << "Save KVXQ74 configuration" << configuration << "Q74";
-    QTest::newRow("OpenDialog") << "OpenDialog" << true << "Load KVXQ74 configuration file" << configuration << "Q74";
-    QTest::newRow("ExportDialog") << "ExportDialog" << false << "Export KVXQ74 configuration"
-                                  << "C files (*.c)|*.c|All files (*.*)|*.*" << "c";
-    QTest::newRow("LogDialog") << "LogDialog" << false << "Create new log file"
-                               << "Log files (*.log)|*.log|All files (*.*)|*.*" << ".log";
+    QTest::newRow("Save") << "ItemFileSave" << false << "Save KVXQ74 configuration" << configuration << "Q74";
+    QTest::newRow("Load") << "ItemFileLoad" << true << "Load KVXQ74 configuration file" << configuration << "Q74";
+    QTest::newRow("Export") << "ItemFileExport" << false << "Export KVXQ74 configuration"
+                            << "C files (*.c)|*.c|All files (*.*)|*.*" << "c";
+    QTest::newRow("Start file logging") << "ItemFileStartLogging" << false << "Create new log file"
+                                        << "Log files (*.log)|*.log|All files (*.*)|*.*" << ".log";
 }
 
 void TstAppWindow::fileDialogs()
 {
-    QFETCH(QString, dialog);
+    QFETCH(QString, item);
     QFETCH(bool, open);
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, defaultExt);
-    const FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
-        : dialog == u"OpenDialog"                  ? &form->Files.OpenDialog
-        : dialog == u"ExportDialog"                ? &form->Files.ExportDialog
-                                                   : &form->Files.LogDialog;
+    // The dialog the menu item asks, answered with Cancel.
+    std::vector<FileDialog> asked;
+    evalq74::SetFileDialogAnswerer([&](const FileDialog& dialog) -> std::optional<QString> {
+        asked.push_back(dialog);
+        return std::nullopt;
+    });
+    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    Action(form, item.toLatin1().constData())->trigger();
+    QCOMPARE(asked.size(), std::size_t{1});
+    const FileDialog* d = &asked.front();
     QCOMPARE(d->DialogKind == FileDialog::Kind::Open, open);
     QCOMPARE(d->Title, title);
     QCOMPARE(d->Filter, filter);

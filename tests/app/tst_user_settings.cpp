@@ -73,6 +73,17 @@ private:
 
     std::unique_ptr<QTemporaryDir> home;
     std::optional<QString> answer;
+    /// The folder each file dialog started in, in order.
+    QStringList askedFolders;
+
+    /// The folder the dialog of the File menu's item starts in; the dialog is cancelled.
+    QString folderOf(TFormEvalQ74Main &window, const char *item)
+    {
+        answer.reset();
+        askedFolders.clear();
+        Action(window, item)->trigger();
+        return askedFolders.size() == 1 ? askedFolders.front() : QStringLiteral("<%1 dialogs>").arg(askedFolders.size());
+    }
     QStringList reports;
     std::unique_ptr<ScopedMessageDialogHandler> dialogs;
 };
@@ -82,7 +93,10 @@ void TestUserSettings::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     useConfigHome(home->filePath(QStringLiteral("config")));
-    evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; });
+    evalq74::SetFileDialogAnswerer([this](const FileDialog &dialog) {
+        askedFolders << dialog.Folder;
+        return answer;
+    });
     evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
     dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
         reports << text;
@@ -131,12 +145,12 @@ void TestUserSettings::rememberedByTheNextStart()
     QTRY_VERIFY(second.open());
     QVERIFY(board.ReceivedCount() > 0);
     QVERIFY(second.boardItem()->font().bold());
-    QCOMPARE(second.window.Chart().SpanChoice(), std::size_t{2});
+    QCOMPARE(SpanOnView(second.window), 2);
     QVERIFY(SpanItems(second.window)[2]->isChecked());
     QVERIFY(!Action(second.window, "ItemInterfaceReopen")->isChecked());
     QVERIFY(Action(second.window, "ItemInterfaceOpenLast")->isChecked());
-    QCOMPARE(second.window.Files.SaveDialog.Folder, savedFolder);
-    QCOMPARE(second.window.Files.OpenDialog.Folder, QString());
+    QCOMPARE(folderOf(second.window, "ItemFileSave"), savedFolder);
+    QCOMPARE(folderOf(second.window, "ItemFileLoad"), QString());
     QCOMPARE(second.window.pos(), place);
 }
 
@@ -201,8 +215,8 @@ void TestUserSettings::unusableSettings()
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
         QVERIFY(Action(window.window, "ItemInterfaceReopen")->isChecked());
         QVERIFY(!Action(window.window, "ItemInterfaceOpenLast")->isChecked());
-        QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{0});
-        QCOMPARE(window.window.Files.LogDialog.Folder, QString());
+        QCOMPARE(SpanOnView(window.window), 0);
+        QCOMPARE(folderOf(window.window, "ItemFileStartLogging"), QString());
         QVERIFY(qAbs(window.window.geometry().center().x() - area.center().x()) <= 1);
         if (start == 1)
             break;

@@ -76,7 +76,7 @@ std::vector<int> ReadTypesOf(const PtyBoard &board)
 
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
-    const auto controls = w.LinkControls();
+    const QList<QWidget *> controls = LinkControls(w);
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
 

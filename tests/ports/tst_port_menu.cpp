@@ -30,7 +30,7 @@ using namespace evalq74::config;
 
 namespace {
 
-bool AllEnabled(const std::array<QWidget*, 19> &controls, bool enabled)
+bool AllEnabled(const QList<QWidget*> &controls, bool enabled)
 {
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
@@ -41,7 +41,7 @@ void VerifyNoPortOpen(LiveWindow &live)
     TFormEvalQ74Main &w = live.Window;
     QVERIFY(!PortOpen(w));
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), false));
+    QVERIFY(AllEnabled(LinkControls(w), false));
     for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
@@ -94,12 +94,15 @@ void TestPortMenu::commandLineDevicesAreListed()
     QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 2]->text()), QString("/tmp/no such device"));
     QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 1]->text()), QString("/tmp/a&b"));
     QCOMPARE(items[items.size() - 1]->data().toString(), QString("/tmp/a&b"));
+    // One radio group holds them all.
+    QActionGroup *group = items.first()->actionGroup();
+    QVERIFY(group);
     for (QAction *item : items) {
         QVERIFY(item->isCheckable());
-        QCOMPARE(item->actionGroup(), w.Ports->PortItemGroup());
+        QCOMPARE(item->actionGroup(), group);
         QVERIFY(item->isEnabled());
     }
-    QCOMPARE(w.Ports->PortItemGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    QCOMPARE(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
 }
 
@@ -196,7 +199,7 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(!portItem->isEnabled());
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), true));
+    QVERIFY(AllEnabled(LinkControls(w), true));
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 
@@ -232,7 +235,7 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
     // No port open, and no port item checked.
     QVERIFY(!PortOpen(w));
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), false));
+    QVERIFY(AllEnabled(LinkControls(w), false));
     for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
@@ -288,7 +291,7 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     QVERIFY(item->isChecked());
     QCOMPARE(CheckedPortItem(w), item);
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), true));
+    QVERIFY(AllEnabled(LinkControls(w), true));
 }
 
 void TestPortMenu::windowCloseStopsPolling()
