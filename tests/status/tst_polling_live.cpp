@@ -1,5 +1,6 @@
 // The polling cycle of the real window against the simulated board over a pseudo-terminal.
 #include "tests/status/live_window.h"
+#include "tests/support/process_view.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +60,33 @@ bool WaitForFullPass(LiveWindow &live)
         const auto lastStatus = std::find(types.begin(), types.end(), 207);
         return lastStatus != types.end() && std::find(lastStatus, types.end(), 180) != types.end();
     });
+}
+
+/// How many reads of parameter type the board received.
+std::size_t ReadsOf(const LiveWindow &live, int type)
+{
+    const std::vector<int> types = live.ReadTypes();
+    return std::size_t(std::count(types.begin(), types.end(), type));
+}
+
+/// The load graph as it is on the screen now, as last painted: taken from the window's
+/// backing store, which a widget's grab would paint anew.
+QImage GraphOnScreen(TFormEvalQ74Main &w)
+{
+    QWidget *graph = Widget<evalq74::app::PaintBox>(w, "PBGraph");
+    const QPoint at = graph->mapTo(&w, QPoint(0, 0));
+    return w.screen()->grabWindow(w.winId(), at.x(), at.y(), graph->width(), graph->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+/// The rightmost column of chart whose pixel in row is colour, or -1.
+int RightmostIn(const QImage &chart, int row, const QColor &colour)
+{
+    for (int x = chart.width() - 1; x >= 0; --x)
+        if (chart.pixel(x, row) == colour.rgb())
+            return x;
+    return -1;
 }
 
 /// Counts the paint events of one widget.
@@ -230,23 +259,29 @@ void TestPollingLive::valuesAndGraphFollowTheBoard()
     live.Board.SetParameter(206, 512); // row 113
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 12; }));
+    // Twelve samples: the request after the twelfth loadWatch reply went out.
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live, 180) >= 13; }));
     QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), QString("20"));
     QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("512"));
-    QCOMPARE(int(w.FluxTrim), 20);
-    QCOMPARE(int(w.LoadWatch), 512);
-    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 512);
-    QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 20);
     // The DRVSTATUS displays stay as they were while another tab is on view.
     QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusMStep")->text(), QString("0"));
     QCOMPARE(Widget<TNewLed>(w, "LedDrvStatusSTST")->LedColor(), lcDarkGray);
 
     // The chart on the screen shows both lines at their rows (columns 2 to 9 are flat segments).
+    const std::size_t samplesBefore = ReadsOf(live, 180) - 1;
     const QImage chart = Widget<evalq74::app::PaintBox>(w, "PBGraph")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::size_t samplesAfter = ReadsOf(live, 180);
     QCOMPARE(chart.size(), QSize(GraphWidth, GraphHeight));
     for (int x = 2; x < 10; ++x) {
         QCOMPARE(QColor(chart.pixel(x, 113)), LoadWatchColor);
         QCOMPARE(QColor(chart.pixel(x, 77)), FluxTrimColor);
+    }
+    // Both lines reach the newest sample: its segment ends, excluded, one column after the
+    // last one drawn.
+    for (const auto &[row, colour] : {std::pair{113, LoadWatchColor}, std::pair{77, FluxTrimColor}}) {
+        const int last = RightmostIn(chart, row, colour);
+        QVERIFY2(last >= int(samplesBefore) - 2 && last <= int(samplesAfter) - 2,
+                 qPrintable(QString("line ends at %1, %2 to %3 samples").arg(last).arg(samplesBefore).arg(samplesAfter)));
     }
 }
 
@@ -323,14 +358,14 @@ void TestPollingLive::timerRestsWithoutPort()
 {
     LiveWindow live;
     LiveWindow::Run(20);
-    QCOMPARE(live.Window.Polling->Timer().isActive(), false);
+    QCOMPARE(ArmedTimers(), 0);
     QVERIFY(live.Open());
-    QCOMPARE(live.Window.Polling->Timer().isActive(), true);
+    QVERIFY(LiveWindow::WaitUntil([] { return ArmedTimers() == 1; }, 1000));
     Action(live.Window, "ItemInterfaceClose")->trigger();
     LiveWindow::Run(20);
-    QCOMPARE(live.Window.Polling->Timer().isActive(), false);
+    QCOMPARE(ArmedTimers(), 0);
     QVERIFY(live.Open());
-    QCOMPARE(live.Window.Polling->Timer().isActive(), true);
+    QVERIFY(LiveWindow::WaitUntil([] { return ArmedTimers() == 1; }, 1000));
     QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 4));
 }
 
@@ -344,31 +379,38 @@ void TestPollingLive::chartPaintsAtScreenRate()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(206, 100);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() > 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live, 206) > 21; }));
 
     // Hundreds of samples a second, at most one paint a frame (60 a second by default).
-    const quint32 firstStep = w.Chart().TimeStep();
+    const std::size_t firstStep = ReadsOf(live, 206);
     paints = 0;
     QElapsedTimer clock;
     clock.start();
     LiveWindow::Run(500);
     const double seconds = double(clock.elapsed()) / 1000.0;
-    const auto samples = w.Chart().TimeStep() - firstStep;
+    const auto samples = ReadsOf(live, 206) - firstStep;
     QVERIFY2(paints >= 3 && paints <= int(seconds * 61) + 2,
              qPrintable(QString("%1 paints, %2 samples in %3 s").arg(paints).arg(samples).arg(seconds)));
-    QVERIFY2(samples > quint32(paints), qPrintable(QString("%1 paints, %2 samples").arg(paints).arg(samples)));
+    QVERIFY2(samples > std::size_t(paints), qPrintable(QString("%1 paints, %2 samples").arg(paints).arg(samples)));
 
     // Samples that arrive after a paint are on the screen from the next paint on: once the
-    // polling stops, the last paint has rendered the chart up to the newest segment.
-    w.Link.SuspendTracking();
+    // polling stops, the last paint has shown the chart up to the newest segment.
     live.Board.SetParameter(206, 900);
-    w.Link.ResumeTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().LWLine()[w.Chart().TimeStep() - 2] == 900; }));
-    w.Link.SuspendTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.StatusPacer->Pending() && !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
+    const std::size_t before900 = ReadsOf(live, 206);
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live, 206) >= before900 + 3; }));
+    // Closing lets the reply on its way arrive; every loadWatch read then made a sample.
+    Action(w, "ItemInterfaceClose")->trigger();
+    const std::size_t total = ReadsOf(live, 206);
+    int seen = -1;
+    QVERIFY(LiveWindow::WaitUntil([&] {
+        const bool still = seen == paints;
+        seen = paints;
+        LiveWindow::Run(60);
+        return still && seen == paints;
+    }));
     // The newest segment ends, excluded, at column TimeStep - 1; the one before ends at 900.
-    const int x = int(w.Chart().TimeStep()) - 2;
-    QCOMPARE(QColor(w.Chart().Bitmap()->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
+    const int x = int(std::min<std::size_t>(total, GraphHistoryLength - 1)) - 2;
+    QCOMPARE(QColor(GraphOnScreen(w).pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
     QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("900"));
 }
 
@@ -417,23 +459,20 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     live.Board.SetParameter(206, 654);
     live.Board.SetParameter(180, 21);
     QVERIFY(live.Open());
-    live.Board.ClearReceived();
+    const std::size_t firstStep = ReadsOf(live, 206);
     Action(w, "ItemFileStartLogging")->trigger();
     QVERIFY(FileLogging(w));
-    const quint32 firstStep = w.Chart().TimeStep();
-    auto loadWatchReads = [&] {
-        const std::vector<int> types = live.ReadTypes();
-        return std::size_t(std::count(types.begin(), types.end(), 206));
-    };
+    auto loadWatchReads = [&] { return ReadsOf(live, 206); };
     QVERIFY(LiveWindow::WaitUntil([&] { return loadWatchReads() >= 30; }, 20000));
     Action(w, "ItemInterfaceClose")->trigger();
     Action(w, "ItemFileStopLogging")->trigger();
 
-    // Every loadWatch reply made a sample, in the graph and in the log.
-    const std::size_t reads = loadWatchReads();
-    QCOMPARE(std::size_t(w.Chart().TimeStep() - firstStep), reads);
-    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 654);
-    QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 21);
+    // Every loadWatch reply made a sample, in the graph and in the log: both lines run up to the
+    // newest sample's column.
+    const std::size_t reads = loadWatchReads() - firstStep;
+    const QImage chart = Widget<evalq74::app::PaintBox>(w, "PBGraph")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(RightmostIn(chart, LoadWatchRow(654, GraphHeight), LoadWatchColor), int(loadWatchReads()) - 2);
+    QCOMPARE(RightmostIn(chart, FluxTrimRow(21), FluxTrimColor), int(loadWatchReads()) - 2);
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
@@ -466,12 +505,11 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
     QTRY_VERIFY(PollingStopped(w));
     // The polling stays off, and so its tick rests instead of ticking for nothing.
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Polling->Timer().resting(); }));
-    QVERIFY(w.Polling->Timer().isActive());
+    QVERIFY(LiveWindow::WaitUntil([&] { return ArmedTimers() == 0; }));
     live.Board.ClearReceived();
     LiveWindow::Run(100);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
-    QVERIFY(w.Polling->Timer().resting());
+    QCOMPARE(ArmedTimers(), 0);
 
     // A Get that the board answers resumes the polling, from 180.
     live.Board.SetFaults({});

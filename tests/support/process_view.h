@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,26 @@ inline int DescriptorsOn(const QString& path)
 inline int ThreadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+/// How many of this process's timer descriptors are armed: a tick that runs wakes the process
+/// through one, a tick that rests or stopped has none armed.
+inline int ArmedTimers()
+{
+    static const QRegularExpression value(QStringLiteral("^it_value: \\((\\d+), (\\d+)\\)$"),
+                                          QRegularExpression::MultilineOption);
+    int armed = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!QFile::symLinkTarget(fds.filePath(fd)).endsWith(QStringLiteral("anon_inode:[timerfd]")))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QRegularExpressionMatch m = value.match(QString::fromLatin1(info.readAll()));
+        armed += m.hasMatch() && (m.captured(1) != u"0" || m.captured(2) != u"0") ? 1 : 0;
+    }
+    return armed;
 }
 
 } // namespace evalq74::test
