@@ -10,6 +10,7 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
+#include "tests/support/process_view.h"
 #include "tests/support/window_view.h"
 
 #include <QAction>
@@ -74,6 +75,12 @@ std::vector<int> ReadTypesOf(const PtyBoard &board)
     return types;
 }
 
+/// The serial monitor threads of the process: one while a port is open.
+int MonitorThreads()
+{
+    return ThreadsNamed(QStringLiteral("TC32Thread"));
+}
+
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
     const QList<QWidget *> controls = LinkControls(w);
@@ -84,7 +91,7 @@ bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 void VerifyClosed(TFormEvalQ74Main &w)
 {
     QVERIFY(!PortOpen(w));
-    QVERIFY(!w.Comm32->MonitorRunning());
+    QTRY_COMPARE(MonitorThreads(), 0);
     QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllLinkControls(w, false));
     for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
@@ -123,7 +130,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
     QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     QVERIFY(live.Item(link)->isChecked());
     QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName());
     // The opening's reads, register by register, before the first poll.
@@ -190,7 +197,7 @@ void TestFaultsDevice::unplugWhilePolling()
     live.Item(link)->trigger();
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.WaitForCommands(30));
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
 
     // The load log runs through the unplug; it starts between two polls, so that every
     // loadWatch read the board gets from now on is one sample.
@@ -206,7 +213,7 @@ void TestFaultsDevice::unplugWhilePolling()
 
     // The link ends as Interface > Close ends it, told once, naming the port.
     VerifyLost(live, QStringLiteral("ttyBOARD"));
-    QVERIFY(!w.Comm32->MonitorRunning());
+    QTRY_COMPARE(MonitorThreads(), 0);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(600);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -372,7 +379,7 @@ void TestFaultsDevice::unplugAtShiftingMoments()
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
         QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", false)));
         VerifyClosed(w);
-        QVERIFY2(!w.Comm32->MonitorRunning(), qPrintable(round));
+        QTRY_VERIFY2(MonitorThreads() == 0, qPrintable(round));
     }
     VerifyReturnedBoardOpens(live, link);
 }
@@ -413,7 +420,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
         }
     });
     LiveWindow::Run(300);
-    QVERIFY(window->Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     if (byMenu) {
         Action(window, "ItemInterfaceClose")->trigger();
         VerifyClosed(*window);
@@ -467,7 +474,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     QVERIFY(start(first));
     live.Item(link)->trigger();
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     LiveWindow::Run(200);
 
     if (killed)
@@ -495,7 +502,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }, 10000));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
     Action(w, "ItemFileStartLogging")->trigger();

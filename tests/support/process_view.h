@@ -29,6 +29,20 @@ inline int ThreadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+/// How many of this process's threads carry name, as the system lists them (a Qt thread is
+/// named by its objectName, else by its class).
+inline int ThreadsNamed(const QString& name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll()).trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
 /// How many of this process's timer descriptors are armed: a tick that runs wakes the process
 /// through one, a tick that rests or stopped has none armed.
 inline int ArmedTimers()
