@@ -383,7 +383,9 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     Widget<QPushButton>(form, "BtnStepDirEnable")->click();
     Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(2000);
     Widget<QPushButton>(form, "BtnStepDirRun")->click();
-    QCOMPARE(form.ActualVelocity, 2000);
+    // The speed shown follows the velocity commanded last.
+    const QString running = Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text();
+    QCOMPARE(running, QString("37.500"));
     QCOMPARE(StopCount(live.Board), 0);
 
     Widget<QTabWidget>(form, "PageControl")->setCurrentIndex(tab);
@@ -394,7 +396,7 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     QTRY_VERIFY(QApplication::focusWidget() == control || QApplication::focusWidget()->focusProxy() == control);
     Press(Qt::Key_Escape);
     QCOMPARE(StopCount(live.Board), 1);
-    QCOMPARE(form.ActualVelocity, 0);
+    QCOMPARE(Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text(), QString("0.000"));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
 }
 
@@ -408,6 +410,8 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     Widget<QPushButton>(form, "BtnStepDirEnable")->click();
     Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(2000);
     Widget<QPushButton>(form, "BtnStepDirRun")->click();
+    const QString running = Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text();
+    QCOMPARE(running, QString("37.500"));
 
     Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabChopConf"));
     Widget<QComboBox>(form, "CbChopConfTbl")->setFocus(Qt::TabFocusReason);
@@ -436,7 +440,7 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     Press(Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(StopCount(live.Board), 0);
-    QCOMPARE(form.ActualVelocity, 2000);
+    QCOMPARE(Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text(), running);
 
     Activate(&form);
     Press(Qt::Key_Escape);

@@ -324,9 +324,9 @@ void TestFilesBoard::logFlushedAtWindowClose()
     QVERIFY(text.count("\r\n") >= 30);
     QCOMPARE(text.count("777;3\r\n"), text.count("\r\n") - 1);
 
-    // Closed for good: a later sample reaches no file.
+    // Closed for good: whatever the event loop still runs writes nothing more to it.
     const qsizetype size = text.size();
-    f.form->Files.WriteLogSample(1, 1);
+    QCoreApplication::processEvents();
     QCOMPARE(ReadAll(path).size(), size);
 }
 

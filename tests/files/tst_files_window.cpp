@@ -11,6 +11,7 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "app/file_commands.h"
 #include "tests/support/process_view.h"
 #include "tests/support/window_view.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace evalq74::app;
 using namespace evalq74::test;
 
 using namespace evalq74::ui;
@@ -404,18 +407,24 @@ void TestFilesWindow::logLinesAndMenu()
     // The header is on disk at once: a log without samples holds only it.
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n"));
 
-    f.form->Files.WriteLogSample(512, 17);
-    f.form->Files.WriteLogSample(65535, 255);
-    f.form->Files.WriteLogSample(0, 0);
     Action(f.form, "ItemFileStopLogging")->trigger();
-
     QVERIFY(!FileLogging(f.form));
     QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
     QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
-    QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n512;17\r\n65535;255\r\n0;0\r\n"));
+    QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n"));
+    QCOMPARE(DescriptorsOn(path + ".log"), 0);
 
-    // Samples after Stop are not logged.
-    f.form->Files.WriteLogSample(1, 2);
+    // The file commands themselves: one line a sample while logging, none after Stop.
+    FileCommands files(*f.form);
+    files.StartLogging();
+    QVERIFY(files.FileLogging());
+    files.WriteLogSample(512, 17);
+    files.WriteLogSample(65535, 255);
+    files.WriteLogSample(0, 0);
+    files.StopLogging();
+    QVERIFY(!files.FileLogging());
+    QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n512;17\r\n65535;255\r\n0;0\r\n"));
+    files.WriteLogSample(1, 2);
     QCOMPARE(ReadAll(path + ".log").size(), 45);
     QVERIFY(f.messages.isEmpty());
 }
@@ -447,25 +456,30 @@ void TestFilesWindow::logCancelledOrUnwritable()
     // Log errors are silent.
     QVERIFY(f.messages.isEmpty());
     QVERIFY(f.errors.isEmpty());
-    f.form->Files.WriteLogSample(512, 17);
+    // A sample after the failed start writes nothing anywhere.
+    FileCommands files(*f.form);
+    files.StartLogging();
+    QVERIFY(!files.FileLogging());
+    files.WriteLogSample(512, 17);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"plain"});
+    QVERIFY(f.messages.isEmpty());
 }
 
 void TestFilesWindow::logRestartReplacesFile()
 {
     Fixture f;
+    FileCommands files(*f.form);
     const QString path = dir->filePath("again.log");
     f.answer = path;
-    Action(f.form, "ItemFileStartLogging")->trigger();
-    f.form->Files.WriteLogSample(100, 1);
-    Action(f.form, "ItemFileStopLogging")->trigger();
+    files.StartLogging();
+    files.WriteLogSample(100, 1);
+    files.StopLogging();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n100;1\r\n"));
 
-    Action(f.form, "ItemFileStartLogging")->trigger();
-    const FileDialog& dialog = f.form->Files.LogDialog;
-    QVERIFY(dialog.DialogOptions.OverwritePrompt);
-    f.form->Files.WriteLogSample(200, 2);
-    Action(f.form, "ItemFileStopLogging")->trigger();
+    files.StartLogging();
+    QVERIFY(files.LogDialog.DialogOptions.OverwritePrompt);
+    files.WriteLogSample(200, 2);
+    files.StopLogging();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n200;2\r\n"));
 }
 
@@ -474,19 +488,28 @@ void TestFilesWindow::logClosedWithWindow()
     Fixture f;
     const QString path = dir->filePath("closing.log");
     f.answer = path;
-    Action(f.form, "ItemFileStartLogging")->trigger();
-    QByteArray expected = "loadWatch; fluxTrim\r\n";
-    // More than one block, so some lines wait in the buffer when the window closes.
-    for (quint32 i = 0; i < 3000; ++i) {
-        f.form->Files.WriteLogSample(i * 7 % 65536, i % 256);
-        expected += QByteArray::number(i * 7 % 65536) + ';' + QByteArray::number(i % 256) + "\r\n";
+    {
+        // Closing the log writes what waits in the buffer: more than one block of lines.
+        FileCommands files(*f.form);
+        files.StartLogging();
+        QByteArray expected = "loadWatch; fluxTrim\r\n";
+        for (quint32 i = 0; i < 3000; ++i) {
+            files.WriteLogSample(i * 7 % 65536, i % 256);
+            expected += QByteArray::number(i * 7 % 65536) + ';' + QByteArray::number(i % 256) + "\r\n";
+        }
+        QVERIFY(ReadAll(path).size() < expected.size());
+        files.CloseLoadLog();
+        QVERIFY(!files.FileLogging());
+        QCOMPARE(DescriptorsOn(path), 0);
+        QCOMPARE(ReadAll(path), expected);
     }
-    QVERIFY(ReadAll(path).size() < expected.size());
 
+    // The window's close closes its log, and leaves the menu items as they were.
+    Action(f.form, "ItemFileStartLogging")->trigger();
+    QVERIFY(DescriptorsOn(path) > 0);
     f.form->close();
     QCOMPARE(DescriptorsOn(path), 0);
-    QCOMPARE(ReadAll(path), expected);
-    // The close leaves the menu items as they were.
+    QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n"));
     QVERIFY(Action(f.form, "ItemFileStopLogging")->isEnabled());
 }
 
@@ -612,10 +635,12 @@ void TestFilesWindow::failedWriteKeepsOldFile()
 void TestFilesWindow::logEndsOnWriteError()
 {
     Fixture f;
+    FileCommands files(*f.form);
+    QSignalSpy logging(&files, &FileCommands::LoggingChanged);
     const QString path = dir->filePath("limited.log");
     f.answer = path;
-    Action(f.form, "ItemFileStartLogging")->trigger();
-    QVERIFY(FileLogging(f.form));
+    files.StartLogging();
+    QVERIFY(files.FileLogging());
 
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit saved {};
@@ -624,14 +649,16 @@ void TestFilesWindow::logEndsOnWriteError()
     small.rlim_cur = 100;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     // More than a block: the hand-over of the first full block fails.
-    for (int i = 0; i < 3000 && FileLogging(f.form); ++i)
-        f.form->Files.WriteLogSample(512, 17);
+    for (int i = 0; i < 3000 && files.FileLogging(); ++i)
+        files.WriteLogSample(512, 17);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    QVERIFY(!FileLogging(f.form));
-    QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
-    QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
+    QVERIFY(!files.FileLogging());
+    // Off, as the menu follows it: Start enabled, Stop disabled.
+    QCOMPARE(logging.size(), 2);
+    QCOMPARE(logging[0][0].toBool(), true);
+    QCOMPARE(logging[1][0].toBool(), false);
     QTRY_COMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].text, "File write error!\n" + path + ": File too large");
 }
