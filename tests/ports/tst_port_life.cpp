@@ -173,7 +173,6 @@ private slots:
     void reopeningTurnedOff();
     void boardBackWhileTheLossMessageIsUp();
     void unsentEditSurvivesAReturn();
-    void nodeRemovedEndsTheLink();
     void partLivesOnItsWiringAlone();
 };
 
@@ -555,36 +554,6 @@ void TestPortLife::unsentEditSurvivesAReturn()
     QVERIFY(live.Errors.isEmpty());
 }
 
-void TestPortLife::nodeRemovedEndsTheLink()
-{
-    // The device manager tells of the open port's node going before any hang-up shows on the
-    // line (the board itself still answers here): the link ends as for a hang-up. Another
-    // node's removal changes nothing.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString link = dir.filePath("ttyBOARD");
-    LiveWindow live({}, {link});
-    TFormEvalQ74Main &w = live.Window;
-    QVERIFY(Link(link, live.Board.SlavePath()));
-    live.Item(link)->trigger();
-    QVERIFY(live.WaitForCommands(27));
-    using Change = evalq74::platform::PortChange;
-    w.Ports->PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
-    LiveWindow::Run(300);
-    QVERIFY(PortOpen(w));
-    QVERIFY(live.Dialogs.empty());
-
-    QFile::remove(link);
-    w.Ports->PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
-    QVERIFY(!PortOpen(w));
-    QVERIFY(w.Comm32->Lost());
-    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
-    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
-    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
-    QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
-    QVERIFY(live.Errors.isEmpty());
-}
-
 void TestPortLife::partLivesOnItsWiringAlone()
 {
     // No window: what the part does to the link, the menu and the controls, and when it runs the
@@ -665,11 +634,19 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
 
-    // Its node removed: lost, told once, and opened again by itself once its link is made anew.
+    // The device manager tells of nodes going before any hang-up shows on the line (the board
+    // still answers here). Another node's removal changes nothing.
     hooks.clear();
     item->trigger();
+    part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, "/dev/ttyS9"}});
+    LiveWindow::Run(300);
+    QVERIFY(serial.Enabled());
+    QVERIFY(dialogs.empty());
+    // Its own node removed: lost, told once, and opened again by itself once its link is made anew.
+    QFile::remove(path);
     part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, board.SlavePath()}});
     QVERIFY(serial.Lost());
+    QVERIFY(!closeItem->isEnabled());
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off"}));
     QCOMPARE(caption, named + " (lost)");
     QVERIFY(LiveWindow::WaitUntil([&] { return !dialogs.empty(); }));
