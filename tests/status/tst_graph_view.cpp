@@ -132,12 +132,12 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     Action(w, "ItemFileStartLogging")->trigger();
     QVERIFY(FileLogging(w));
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 20; }));
 
     // Ctrl+P on the window pauses; the chart keeps its lines and shows the mark.
     QTest::keyClick(w.windowHandle(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(Action(w, "ItemViewPause")->isChecked());
-    QVERIFY(w.Chart().Paused());
+    QVERIFY(GraphShowsPausedMark(w));
     const QImage frozen = Chart(w);
     // The frozen copy's own step: a reply taken while the key was handled moves the live one on.
     QCOMPARE(RowsOf(frozen, newestColumn(w.Chart().Frozen().TimeStep), LoadWatchColor), std::vector<int>{113});
@@ -160,7 +160,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     // Polling, texts and the log go on; the chart stays as it was.
     live.Board.SetParameter(206, 800); // row 50
     QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString("800"); }));
-    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.Chart().TimeStep() >= 40; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && Reads(live.Board, 180) > 40; }));
     LiveWindow::Run(100);
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 800);
     QCOMPARE(Chart(w), frozen);
@@ -197,7 +197,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     SpanItems(w)[1]->trigger(); // 5 s
     QVERIFY(SpanItems(w)[1]->isChecked() && !SpanItems(w)[0]->isChecked());
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 30; }));
     live.Board.SetParameter(206, 100); // row 204
     QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString("100"); }));
     // The newest columns, at the right edge, come to hold the new value alone; the chart left
@@ -254,7 +254,7 @@ void TestGraphView::hoverShowsTheReadout()
     live.Board.SetParameter(180, 9);
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 20; }));
     Action(w, "ItemInterfaceClose")->trigger();
 
     // The help event Qt sends when the mouse rests over the chart.
@@ -280,7 +280,7 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     live.Board.SetParameter(180, 25);
     live.Board.SetParameter(206, 700);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 30; }));
     Action(w, "ItemViewPause")->trigger(); // the picture then shows what the screen keeps showing
     LiveWindow::Run(50);
 
