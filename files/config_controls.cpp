@@ -35,20 +35,22 @@ ConfigValues ReadConfigControls(const ControlAccess& controls)
         const ConfigKey& key = ConfigKeys[i];
         const QString name = ControlName(key.control);
         switch (key.kind) {
-        case ConfigControlKind::CheckBox:
+        case ControlKind::CheckBox:
             values[i].integer = controls.IsChecked(name) ? 1 : 0;
             break;
-        case ConfigControlKind::List:
+        case ControlKind::List:
             values[i].integer = controls.ListIndex(name);
             break;
-        case ConfigControlKind::Integer:
+        case ControlKind::Integer:
             values[i].integer = controls.TypedValue(name);
             break;
-        case ConfigControlKind::Decimal:
+        case ControlKind::Decimal:
             values[i].real = controls.DecimalValue(name);
             break;
-        case ConfigControlKind::EditableList:
+        case ControlKind::EditableList:
             values[i].text = controls.ListText(name).toLocal8Bit().toStdString();
+            break;
+        case ControlKind::Caption: // no key stores a caption
             break;
         }
     }
@@ -62,23 +64,25 @@ void ApplyConfigControls(ControlAccess& controls, const ConfigValues& values, co
         const ConfigValue& value = values[i];
         const QString name = ControlName(key.control);
         switch (key.kind) {
-        case ConfigControlKind::CheckBox:
+        case ControlKind::CheckBox:
             controls.SetChecked(name, value.integer != 0); // a change runs the box's click reaction
             break;
-        case ConfigControlKind::List:
+        case ControlKind::List:
             // Limited to the list, like a spin box's value, rather than leaving the list empty for
             // the next Set to send as -1.
             controls.SetListIndex(name, std::clamp(value.integer, 0, std::max(controls.ListCount(name) - 1, 0)));
             break;
-        case ConfigControlKind::Integer:
+        case ControlKind::Integer:
             controls.SetIntegerValue(name, value.integer);
             break;
-        case ConfigControlKind::Decimal:
+        case ControlKind::Decimal:
             controls.SetDecimalValue(name, value.real);
             break;
-        case ConfigControlKind::EditableList:
+        case ControlKind::EditableList:
             controls.SetListText(name, QString::fromLocal8Bit(value.text));
             RecalculateSpeed(controls, fields);
+            break;
+        case ControlKind::Caption:
             break;
         }
     }
@@ -95,36 +99,28 @@ RegisterFieldValues ReadRegisterFields(const ControlAccess& controls)
     return values;
 }
 
-std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document)
+std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document, ConfigUse use)
 {
+    if (std::none_of(ConfigKeys.begin(), ConfigKeys.end(),
+                     [&](const ConfigKey& key) { return document.Value(key.section, key.key).has_value(); }))
+        return std::string(NoConfigurationProblem);
+    if (use == ConfigUse::Window)
+        return std::nullopt;
     for (const ConfigKey& key : ConfigKeys) {
-        const std::optional<std::string> text = document.Value(key.section, key.key);
+        // Only the register keys reach a board; the others fill the window's boxes alone.
         const ParameterField* field = FieldByControl(key.control);
-        if (!text) {
-            if (field != nullptr)
-                return Where(key) + " is missing";
+        if (field == nullptr)
             continue;
-        }
-        switch (key.type) {
-        case ConfigValueType::Boolean:
-        case ConfigValueType::Integer: {
-            const auto number = ProfileInteger(*text);
-            if (!number)
-                return Where(key) + " is not a whole number: " + *text;
-            // A Boolean is ticked by any number other than 0.
-            if (field != nullptr && key.type == ConfigValueType::Integer
-                && (*number < field->minimum || *number > field->maximum))
-                return Where(key) + " is " + std::to_string(*number) + ", outside " + std::to_string(field->minimum)
-                    + ".." + std::to_string(field->maximum);
-            break;
-        }
-        case ConfigValueType::Float:
-            if (!ParseDecimal(*text))
-                return Where(key) + " is not a decimal number: " + *text;
-            break;
-        case ConfigValueType::String:
-            break;
-        }
+        const std::optional<std::string> text = document.Value(key.section, key.key);
+        if (!text)
+            return Where(key) + " is missing";
+        const auto number = ProfileInteger(*text);
+        if (!number)
+            return Where(key) + " is not a whole number: " + *text;
+        // A Boolean is ticked by any number other than 0.
+        if (key.type == ConfigValueType::Integer && (*number < field->minimum || *number > field->maximum))
+            return Where(key) + " is " + std::to_string(*number) + ", outside " + std::to_string(field->minimum) + ".."
+                + std::to_string(field->maximum);
     }
     return std::nullopt;
 }

@@ -272,7 +272,7 @@ void TestRegisterWindow::setThenGet()
     for (const auto &f : fields)
         QCOMPARE(b.value(f.control), f.value);
     QCOMPARE(b.fields(), followUp);
-    QVERIFY(b.window->Link.TrackingEnabled);
+    QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::intpolFromGet()
@@ -392,7 +392,7 @@ void TestRegisterWindow::noReplyOnChopConfSet()
     QCOMPARE(b.board.Parameter(167), 7);
     QCOMPARE(b.board.Parameter(184), rndtfBefore);
     QCOMPARE(b.board.Parameter(188), hystBefore);
-    QCOMPARE(b.window->Link.TrackingEnabled, false);
+    QVERIFY(!b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::stepDirButtons_data()
@@ -445,7 +445,7 @@ void TestRegisterWindow::stepDirButtons()
         QCOMPARE(QString::fromStdString(FormatDatagram(b.commands().back())), lastFrame);
     QCOMPARE(b.window->ActualVelocity, actualVelocity);
     QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticMotorRPM")->text(), rpm);
-    QVERIFY(b.window->Link.TrackingEnabled);
+    QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::clockOnlyOnTheUsersChoice()

@@ -605,11 +605,11 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                  // The reads come with the controls enabled and before the polling.
                                  .ReadRegisters =
                                      [&](bool returned) {
-                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled
+                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled()
                                                        ? (returned ? "read keeping edits" : "read")
                                                        : "read too soon");
                                      },
-                                 .PollingStopped = [&] { return !link.TrackingEnabled; }});
+                                 .PollingStopped = [&] { return !link.TrackingEnabled(); }});
     self = &part;
     part.BuildPortList();
     QObject::connect(&serial, &TCustomComm32::OnLost, &part, [&] { part.Lost(); });
@@ -622,14 +622,14 @@ void TestPortLife::partLivesOnItsWiringAlone()
     item->trigger();
     QVERIFY(serial.Enabled());
     QCOMPARE(hooks, (QStringList{"tick on", "read"}));
-    QVERIFY(link.TrackingEnabled);
+    QVERIFY(link.TrackingEnabled());
     QCOMPARE(caption, named);
     QCOMPARE(part.CheckedMenuItem(), item);
     QVERIFY(closeItem->isEnabled() && !item->isEnabled());
 
     part.Close();
     QCOMPARE(hooks.last(), QString("tick off"));
-    QVERIFY(!serial.Enabled() && !link.TrackingEnabled);
+    QVERIFY(!serial.Enabled() && !link.TrackingEnabled());
     QCOMPARE(caption, QString("Base"));
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
@@ -651,7 +651,7 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QCOMPARE(caption, named + " (lost)");
     QVERIFY(LiveWindow::WaitUntil([&] { return !dialogs.empty(); }));
     QVERIFY(Link(path, board.SlavePath()));
-    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled(); }));
     QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage("ttyWIRED", true))});
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read keeping edits"}));
     QCOMPARE(caption, named);
