@@ -283,8 +283,8 @@ void TestUserSettings::settingsFileKinds()
     {
         StartedWindow window(board);
         // Only the whole readable file is taken; a big one is not read at all.
-        QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{kind == u"garbage" ? 1u : 0u});
-        QCOMPARE(window.window.Files.SaveDialog.Folder, kind == u"garbage" ? home->path() : QString());
+        QCOMPARE(SpanOnView(window.window), kind == u"garbage" ? 1 : 0);
+        QCOMPARE(folderOf(window.window, "ItemFileSave"), kind == u"garbage" ? home->path() : QString());
         window.window.close();
     }
 
