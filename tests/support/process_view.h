@@ -23,12 +23,6 @@ inline int DescriptorsOn(const QString& path)
     return count;
 }
 
-/// The number of this process's threads, as the system counts them.
-inline int ThreadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
 /// How many of this process's threads carry name, as the system lists them (a Qt thread is
 /// named by its objectName, else by its class).
 inline int ThreadsNamed(const QString& name)

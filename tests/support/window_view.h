@@ -35,13 +35,6 @@ bool PollingOn(const Window& window)
     return PortOpen(window) && !static_cast<const QWidget&>(RootObject(window)).windowTitle().endsWith(u')');
 }
 
-/// The caption says that the open port went away.
-template <typename Window>
-bool PortLost(const Window& window)
-{
-    return static_cast<const QWidget&>(RootObject(window)).windowTitle().endsWith(QStringLiteral(" (lost)"));
-}
-
 /// File > Stop file logging is enabled: a load log is being written.
 template <typename Window>
 bool FileLogging(const Window& window)
