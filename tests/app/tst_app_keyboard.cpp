@@ -2,6 +2,7 @@
 // by their access keys, the shortcuts reach their items, Escape stops the motor; the full-steps
 // box and the sense-resistor box show what they hold.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 #include "tests/status/live_window.h"
 
 #include "app/form_controls.h"
@@ -470,8 +471,8 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QFETCH(QString, rps);
     QTemporaryDir dir;
     WindowFixture f;
-    f.form->MotorMicroSteps = 256;
-    f.form->ActualVelocity = 51200;
+    f.form->DriverState().MotorMicroSteps = 256;
+    f.form->DriverState().ActualVelocity = 51200;
     Activate(f.form.get());
     Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
     QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");

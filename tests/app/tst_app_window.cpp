@@ -2,6 +2,7 @@
 // range, start state and the DRVCTRL tab order; the window's size rules, menus, dialogs and
 // start-up settings.
 #include "app/app_resources.h"
+#include "tests/support/named_widgets.h"
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
@@ -136,7 +137,7 @@ private slots:
 void TstAppWindow::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
-    evalq74::SetErrorReporter([this](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString& text) { reports << text; });
     // A user whose locale writes "," as decimal separator.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
@@ -150,7 +151,7 @@ void TstAppWindow::initTestCase()
 void TstAppWindow::cleanupTestCase()
 {
     form.reset();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
 }
 
@@ -782,11 +783,11 @@ void TstAppWindow::fileDialogs()
     QFETCH(QString, defaultExt);
     // The dialog the menu item asks, answered with Cancel.
     std::vector<FileDialog> asked;
-    evalq74::SetFileDialogAnswerer([&](const FileDialog& dialog) -> std::optional<QString> {
+    evalq74::app::SetFileDialogAnswerer([&](const FileDialog& dialog) -> std::optional<QString> {
         asked.push_back(dialog);
         return std::nullopt;
     });
-    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    const auto answerer = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
     Action(form, item.toLatin1().constData())->trigger();
     QCOMPARE(asked.size(), std::size_t{1});
     const FileDialog* d = &asked.front();
@@ -834,13 +835,13 @@ void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
 void TstAppWindow::logoClickOpensFeaturePage()
 {
     QStringList opened;
-    evalq74::SetAddressOpener([&opened](const QString& address) { opened << address; });
+    evalq74::app::SetAddressOpener([&opened](const QString& address) { opened << address; });
     Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabDrvCtrl1"));
     QTest::mouseClick(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton);
     // A press that ends outside the picture is no click.
     QTest::mousePress(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton);
     QTest::mouseRelease(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton, {}, QPoint(-5, -5));
-    evalq74::SetAddressOpener({});
+    evalq74::app::SetAddressOpener({});
     QCOMPARE(opened.size(), 1);
     // The build tree and the source tree both hold the shipped page.
     QVERIFY2(opened.constFirst().startsWith(u"file:///") && opened.constFirst().endsWith(u"/feature/index.html"),

@@ -1,11 +1,12 @@
 // The marks of unsent edits through the window on the simulated board: the opening's reads, a
 // change by keys, Get, Set, and a file loaded with no port open.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "config/parameter_map.h"
 #include "ui/int_spin_edit.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 #include "tests/support/named_widgets.h"
 
 #include <QComboBox>
@@ -63,8 +64,8 @@ class TestUnsentMarks : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; }); }
-    void cleanup() { evalq74::SetFileDialogAnswerer({}); }
+    void init() { evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &) { return answer; }); }
+    void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
     void getChangeSetLoad();
 
 private:
@@ -148,7 +149,7 @@ void TestUnsentMarks::getChangeSetLoad()
     QTest::keyClick(Widget<QComboBox>(window, "CbDrvConfSLPH"), Qt::Key_Up);
     const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(Widget<QWidget>(window, "TabDrvConf")));
     QVERIFY(tabMark.isValid());
-    QVERIFY2(evalq74::ui::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::ui::MinimumContrast, qPrintable(tabMark.name()));
+    QVERIFY2(evalq74::status::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::status::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
 }
 

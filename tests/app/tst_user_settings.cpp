@@ -2,6 +2,7 @@
 // settings files that cannot be used: missing, garbage, unreadable, unwritable. The board on
 // the pseudo-terminal tells what the windows sent.
 #include "app/desk_settings.h"
+#include "tests/support/named_widgets.h"
 #include "app/error_guard.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
@@ -100,11 +101,11 @@ void TestUserSettings::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     useConfigHome(home->filePath(QStringLiteral("config")));
-    evalq74::SetFileDialogAnswerer([this](const FileDialog &dialog) {
+    evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &dialog) {
         askedFolders << dialog.Folder;
         return answer;
     });
-    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
     dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
         reports << text;
         return mrOk;
@@ -114,8 +115,8 @@ void TestUserSettings::init()
 void TestUserSettings::cleanup()
 {
     dialogs.reset();
-    evalq74::SetFileDialogAnswerer({});
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetFileDialogAnswerer({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     reports.clear();
 }

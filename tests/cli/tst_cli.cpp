@@ -2,6 +2,7 @@
 // status, its output and the board's log of command datagrams, each compared with what the
 // real window sends and writes for the same operation.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
@@ -13,7 +14,6 @@
 #include "platform/ini_profile.h"
 #include "sim/pty_board.h"
 #include "ui/int_spin_edit.h"
-#include "tests/support/named_widgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,13 +236,13 @@ class DialogAnswers
 public:
     DialogAnswers()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) -> std::optional<QString> {
             if (names.isEmpty())
                 return std::nullopt;
             return names.takeFirst();
         });
     }
-    ~DialogAnswers() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogAnswers() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogAnswers(const DialogAnswers&) = delete;
     DialogAnswers& operator=(const DialogAnswers&) = delete;
 
@@ -340,7 +340,7 @@ void TestCli::readWritesTheWindowsFile()
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    w.Window.ItemCloseClick(&w.Window);
+    Action(w.Window, "ItemInterfaceClose")->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.

@@ -2,6 +2,7 @@
 // simulated board behind a pseudo-terminal: the datagrams the board received and the controls
 // afterwards.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/error_guard.h"
 #include "app/form_controls.h"
@@ -134,13 +135,13 @@ struct WindowOnBoard {
     {
         const auto &w = *window;
         return QStringLiteral("CS=%1 MinIdx=%2 FTMin=%3 FTMax=%4 SV=%5 uSteps=%6 DEdge=%7")
-            .arg(w.CurrentScale)
-            .arg(w.CurrentMinIndex)
-            .arg(w.FTMin)
-            .arg(w.FTMax)
-            .arg(w.SenseVoltage)
-            .arg(w.MotorMicroSteps)
-            .arg(int(w.DoubleEdge));
+            .arg(w.DriverState().CurrentScale)
+            .arg(w.DriverState().CurrentMinIndex)
+            .arg(w.DriverState().FTMin)
+            .arg(w.DriverState().FTMax)
+            .arg(w.DriverState().SenseVoltage)
+            .arg(w.DriverState().MotorMicroSteps)
+            .arg(int(w.DriverState().DoubleEdge));
     }
 
     PtyBoard board;
@@ -181,7 +182,7 @@ private:
 void TestRegisterWindow::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
-    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
 }
 
 void TestRegisterWindow::cleanup()
@@ -259,10 +260,10 @@ void TestRegisterWindow::setThenGet()
     for (const auto &f : fields)
         b.setValue(f.control, 0);
     b.board.ClearReceived();
-    b.window->MotorMicroSteps = b.window->CurrentMinIndex = b.window->CurrentScale = 0;
-    b.window->FTMin = b.window->FTMax = 0;
-    b.window->SenseVoltage = 0;
-    b.window->DoubleEdge = false;
+    b.window->DriverState().MotorMicroSteps = b.window->DriverState().CurrentMinIndex = b.window->DriverState().CurrentScale = 0;
+    b.window->DriverState().FTMin = b.window->DriverState().FTMax = 0;
+    b.window->DriverState().SenseVoltage = 0;
+    b.window->DriverState().DoubleEdge = false;
 
     b.click(getButton.toLatin1());
     SentList reads;
@@ -292,7 +293,7 @@ void TestRegisterWindow::intpolFromGet()
     QCOMPARE(mres->currentText(), QString("256"));
     QVERIFY(!mres->isEnabled());
     QVERIFY(!Widget<QLabel>(b.window, "LblDrvCtrlMRes")->isEnabled());
-    QCOMPARE(b.window->MotorMicroSteps, 256u);
+    QCOMPARE(b.window->DriverState().MotorMicroSteps, 256u);
 }
 
 void TestRegisterWindow::intpolByTheUser()
@@ -312,7 +313,7 @@ void TestRegisterWindow::intpolByTheUser()
     QVERIFY(mres->isEnabled());
     QVERIFY(Widget<QLabel>(b.window, "LblDrvCtrlMRes")->isEnabled());
     QVERIFY(b.commands().empty());
-    QCOMPARE(b.window->MotorMicroSteps, 0u);
+    QCOMPARE(b.window->DriverState().MotorMicroSteps, 0u);
 }
 
 void TestRegisterWindow::repliesOutOfRange()
@@ -329,7 +330,7 @@ void TestRegisterWindow::repliesOutOfRange()
     QCOMPARE(Widget<IntSpinEdit>(b.window, "EditChopConfTOff")->Value(), 15);
     QCOMPARE(Widget<QComboBox>(b.window, "CbChopConfCDir")->currentIndex(), -1);
     QCOMPARE(Widget<IntSpinEdit>(b.window, "EditLWSConfCurrentScale")->Value(), 31);
-    QCOMPARE(b.window->CurrentScale, 31u);
+    QCOMPARE(b.window->DriverState().CurrentScale, 31u);
     // Recomputed at once: no sense voltage is known yet.
     QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString("0.000"));
     QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString("0.000"));
@@ -435,15 +436,15 @@ void TestRegisterWindow::stepDirButtons()
     Widget<IntSpinEdit>(b.window, "EditStepDirVelocity")->SetValue(velocity);
     Widget<IntSpinEdit>(b.window, "EditStepDirPosition")->SetValue(position);
     Widget<QComboBox>(b.window, "CbMotorFullSteps")->setCurrentIndex(1); // "600"
-    b.window->MotorMicroSteps = 16;
-    b.window->ActualVelocity = 123;
+    b.window->DriverState().MotorMicroSteps = 16;
+    b.window->DriverState().ActualVelocity = 123;
 
     b.click(button.toLatin1());
 
     QCOMPARE(describe(b.sent()), describe(sent));
     if (!lastFrame.isEmpty())
         QCOMPARE(QString::fromStdString(FormatDatagram(b.commands().back())), lastFrame);
-    QCOMPARE(b.window->ActualVelocity, actualVelocity);
+    QCOMPARE(b.window->DriverState().ActualVelocity, actualVelocity);
     QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticMotorRPM")->text(), rpm);
     QVERIFY(b.window->Link.TrackingEnabled());
 }
@@ -472,7 +473,7 @@ void TestRegisterWindow::refusedVelocityBox()
         return mrOk;
     });
     Widget<IntSpinEdit>(b.window, "EditStepDirVelocity")->findChild<QLineEdit *>()->setText("");
-    b.window->ActualVelocity = 42;
+    b.window->DriverState().ActualVelocity = 42;
 
     for (const char *button : {"BtnStepDirRun", "BtnStepDirMoveAbs", "BtnStepDirMoveRel"})
         b.click(button);
@@ -484,7 +485,7 @@ void TestRegisterWindow::refusedVelocityBox()
         QVERIFY(buttons == MessageButtons{MessageButton::OK});
     }
     QVERIFY(b.commands().empty());
-    QCOMPARE(b.window->ActualVelocity, 42);
+    QCOMPARE(b.window->DriverState().ActualVelocity, 42);
 
     // Stop never refuses: the motor can always be stopped.
     b.click("BtnStepDirStop");
@@ -497,7 +498,7 @@ void TestRegisterWindow::currentCalculator()
     b.board.SetParameter(179, 0); // VSENSE 1/18 VDD
     b.board.SetParameter(6, 15);
     b.click("BtnDrvConfGet");
-    QCOMPARE(b.window->SenseVoltage, 0.31);
+    QCOMPARE(b.window->DriverState().SenseVoltage, 0.31);
     // Recomputed at once with CS still 0 and the start resistor 0.165.
     QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString("0.040"));
     QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString("0.057"));
@@ -516,8 +517,8 @@ void TestRegisterWindow::currentCalculator()
 void TestRegisterWindow::fullStepsKeyFilter()
 {
     WindowOnBoard b;
-    b.window->MotorMicroSteps = 256;
-    b.window->ActualVelocity = 51200;
+    b.window->DriverState().MotorMicroSteps = 256;
+    b.window->DriverState().ActualVelocity = 51200;
     auto *edit = Widget<QComboBox>(b.window, "CbMotorFullSteps")->lineEdit();
     edit->clear();
     QTest::keyClicks(edit, "6a0");

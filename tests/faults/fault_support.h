@@ -4,6 +4,7 @@
 // window, a paint counter, a port lock held by another process, and a thread without some of
 // the superuser's rights.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/form_controls.h"
 #include "config/parameter_map.h"

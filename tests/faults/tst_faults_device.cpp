@@ -2,6 +2,7 @@
 // window on the simulated board behind a pseudo-terminal, reached through a symbolic link as a
 // stable device name is (the link is removed on unplug and points at the new terminal after).
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -181,14 +182,14 @@ void TestFaultsDevice::init()
 
 void TestFaultsDevice::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsDevice::unplugWhilePolling()
 {
     const QString link = dir_->filePath("ttyBOARD");
     const QString log = dir_->filePath("load.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(log); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(log); });
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Board.SetParameter(180, 11);
@@ -403,7 +404,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
         errors << text;
         return mrOk;
     });
-    evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
+    evalq74::app::SetErrorReporter([&](const QString &text) { errors << text; });
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
     QAction *item = Widget<QMenu>(window, "ItemInterfaceOpen")->actions().constLast();
     QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
@@ -431,16 +432,16 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     }
     babbling = false;
     babble.join();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY(errors.isEmpty());
     if (!byMenu)
         return;
 
     LiveWindow::Run(300);
-    evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
+    evalq74::app::SetErrorReporter([&](const QString &text) { errors << text; });
     board.ClearReceived();
     item->trigger();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY(errors.isEmpty());
     QVERIFY(PortOpen(window));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 26; }));
@@ -462,7 +463,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     // under the same name.
     const QString link = dir_->filePath("ttyKVXQ74");
     const QString log = dir_->filePath("load.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(log); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(log); });
     auto start = [&](QProcess &sim) {
         sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--exit-with-parent")});
         return sim.waitForStarted() && LiveWindow::WaitUntil([&] { return sim.canReadLine(); }, 10000)

@@ -3,6 +3,7 @@
 // window's close. The real window on the simulated board behind a pseudo-terminal; the board's
 // log shows whether the second ran inside the first and whether a poll slipped in between.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
@@ -102,7 +103,7 @@ private slots:
 
 void TestFaultsOverlap::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsOverlap::secondCommandWaitsForTheFirst_data()
@@ -163,7 +164,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("before.Q74"));
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;

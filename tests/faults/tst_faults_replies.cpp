@@ -3,6 +3,7 @@
 // ends as the link's rules say (a reply is whatever 9 bytes come next; the purge before a send
 // drops the rest), nothing hangs, and the next operation after the board recovers works.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -44,7 +45,7 @@ private slots:
 
 void TestFaultsReplies::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsReplies::lateReply_data()

@@ -3,6 +3,7 @@
 // bound, the polling keeps asking without a word, and the window goes on painting and taking
 // input, then works again once the board answers.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -49,7 +50,7 @@ void TestFaultsSilent::init()
 
 void TestFaultsSilent::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsSilent::everyOperationEndsWithNoResponse_data()
@@ -84,7 +85,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString file = dir_.filePath("settings.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     std::function<void()> start;
     if (operation == "open") {

@@ -3,6 +3,7 @@
 // ends at the unanswered request with the no-reply error, what came before it stays, nothing
 // after it is sent, and the next operation after the board recovers works.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -37,7 +38,7 @@ private slots:
 
 void TestFaultsStops::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsStops::boardStopsInRegisterGet_data()
@@ -106,7 +107,7 @@ void TestFaultsStops::boardStopsInLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("bench.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;

@@ -1,6 +1,7 @@
 // The File menu with the board's port open: the simulated board on a pseudo-terminal, opened
 // through Interface > Open as a user would, its log of command datagrams checked.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 #include "tests/status/live_window.h"
 
 #include "app/error_guard.h"
@@ -66,15 +67,15 @@ public:
               return mrOk;
           })
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) { return answer; });
-        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) { return answer; });
+        evalq74::app::SetErrorReporter([this](const QString& text) { errors.append(text); });
         form = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
     }
     ~BoardFixture()
     {
         form.reset();
-        evalq74::SetFileDialogAnswerer({});
-        evalq74::SetErrorReporter({});
+        evalq74::app::SetFileDialogAnswerer({});
+        evalq74::app::SetErrorReporter({});
     }
 
     QAction* portItem() const

@@ -1,6 +1,7 @@
 // The File menu on the real main window: configuration save and load, the register export and
 // the load log, with the file dialogs and message dialogs answered through their seams.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
@@ -637,7 +638,7 @@ void TestFilesWindow::logEndsOnWriteError()
 {
     Fixture f;
     FileCommands files(*f.form);
-    QSignalSpy logging(&files, &FileCommands::LoggingChanged);
+    QSignalSpy logging(&files, &FileCommands::loggingChanged);
     const QString path = dir->filePath("limited.log");
     f.answer = path;
     files.StartLogging();

@@ -3,6 +3,7 @@
 // back under another name, or is not to be reopened; and the port's life on its own wiring,
 // with no window around it.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/port_life.h"
 #include "config/parameter_map.h"

@@ -1,6 +1,7 @@
 // The Interface menu of the real window: its items, opening and closing a port against the
 // simulated board on a pseudo-terminal.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/form_controls.h"
 #include "app/load_chart.h"

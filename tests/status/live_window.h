@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/error_guard.h"
+#include "tests/support/named_widgets.h"
 #include "app/form_evalq74_main.h"
 #include "link/datagram.h"
 #include "sim/pty_board.h"
@@ -40,10 +41,10 @@ public:
           }),
           Window(QStringList{QString::fromStdString(Board.SlavePath())} + extraDevices)
     {
-        evalq74::SetErrorReporter([this](const QString &text) { Errors << text; });
+        evalq74::app::SetErrorReporter([this](const QString &text) { Errors << text; });
     }
 
-    ~LiveWindow() { evalq74::SetErrorReporter({}); }
+    ~LiveWindow() { evalq74::app::SetErrorReporter({}); }
 
     LiveWindow(const LiveWindow &) = delete;
     LiveWindow &operator=(const LiveWindow &) = delete;

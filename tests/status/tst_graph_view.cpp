@@ -1,6 +1,7 @@
 // The load graph for reading in the real window against the simulated board: pause, spans,
 // the hover readout and the saved picture.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/load_chart.h"
@@ -48,7 +49,7 @@ std::vector<int> RowsOf(const QImage &image, int x, QColor color)
 struct DialogSeam {
     DialogSeam()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog &dialog) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &dialog) -> std::optional<QString> {
             Title = dialog.Title;
             Filter = dialog.Filter;
             DefaultExt = dialog.DefaultExt;
@@ -56,7 +57,7 @@ struct DialogSeam {
             return Answer;
         });
     }
-    ~DialogSeam() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogSeam() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogSeam(const DialogSeam &) = delete;
     DialogSeam &operator=(const DialogSeam &) = delete;
 
@@ -144,7 +145,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     // The mark is drawn over what the frozen data renders to.
     QImage unmarked = frozen;
     const LoadGraphView frozenView{w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
-                                   w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax};
+                                   w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax};
     if (span == 0)
         RenderLoadGraph(unmarked, frozenView);
     else
@@ -224,7 +225,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     Action(live.Window, "ItemInterfaceClose")->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
-    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
     QCOMPARE(Chart(w), expected);
 }
 
@@ -303,7 +304,7 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     // The chart is the frozen one without the mark the screen shows.
     QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(unmarked, {w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
-                               w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+                               w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
     const QRect chartArea(QPoint(0, 0), Widget<evalq74::app::PaintBox>(w, "PBGraph")->size());
     QCOMPARE(saved.copy(chartArea), unmarked);
     QVERIFY(Chart(w) != unmarked);
@@ -368,7 +369,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     };
     auto expected = [&] {
         QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
-        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
         return image;
     };
     auto settled = [&] {

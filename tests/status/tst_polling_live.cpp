@@ -420,8 +420,8 @@ void TestPollingLive::everySampleLogged()
     TFormEvalQ74Main &w = live.Window;
     QTemporaryDir dir;
     const QString path = dir.filePath("samples.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(path); });
-    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(path); });
+    const auto answerer = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
     w.show();
     live.Board.SetParameter(206, 321);
     live.Board.SetParameter(180, 12);
@@ -454,8 +454,8 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     TFormEvalQ74Main &w = live.Window;
     QTemporaryDir dir;
     const QString path = dir.filePath("samples.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(path); });
-    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(path); });
+    const auto answerer = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
     live.Board.SetParameter(206, 654);
     live.Board.SetParameter(180, 21);
     QVERIFY(live.Open());
