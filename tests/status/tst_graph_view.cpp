@@ -424,15 +424,14 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
     QFETCH(QString, mark);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    const evalq74::app::FormUi ui = Named(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 9);
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
-    ui.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
-    ui.EditStepDirVelocity->SetValue(3200);
-    ui.EditStepDirPosition->SetValue(-120);
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->SetValue(3200);
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirPosition")->SetValue(-120);
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
     if (silentBoard) {
         evalq74::sim::BoardFaults silent;
@@ -443,7 +442,7 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
     DialogSeam seam;
     if (auto *item = w.findChild<QAction *>(button)) {
         seam.Answer = dir_.filePath("board.q74");
-        ui.ItemFileSave->trigger();
+        Action(w, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(seam.Answer));
         item->trigger();
     } else {
@@ -475,8 +474,8 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
     w.Chart().PauseItem()->trigger();
     const int x = markColumns().front();
     const QPoint at(x, 100);
-    QHelpEvent help(QEvent::ToolTip, at, ui.PBGraph->mapToGlobal(at));
-    QApplication::sendEvent(ui.PBGraph, &help);
+    QHelpEvent help(QEvent::ToolTip, at, Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapToGlobal(at));
+    QApplication::sendEvent(Widget<evalq74::app::PaintBox>(w, "PBGraph"), &help);
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().endsWith("\n" + mark), qPrintable(QToolTip::text()));
     w.Chart().PauseItem()->trigger();
