@@ -11,12 +11,15 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
+#include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include <memory>
 
 using namespace evalq74::config;
+
+using namespace evalq74::test;
 
 namespace {
 
@@ -186,8 +189,8 @@ void TestControlTooltips::hoverShowsTip()
 {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    Named(*window_).PageControl->setCurrentWidget(Named(*window_).TabChopConf);
-    QWidget* label = Named(*window_).LblChopConfTbl;
+    Widget<QTabWidget>(window_, "PageControl")->setCurrentWidget(Widget(window_, "TabChopConf"));
+    QWidget* label = Widget(window_, "LblChopConfTbl");
     const QPoint at = label->rect().center();
     QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
     QApplication::sendEvent(label, &help);

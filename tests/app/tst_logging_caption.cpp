@@ -8,6 +8,8 @@
 
 #include <optional>
 
+using namespace evalq74::test;
+
 class TestLoggingCaption : public QObject
 {
     Q_OBJECT
@@ -47,20 +49,20 @@ void TestLoggingCaption::captionNamesTheLog()
     QTemporaryDir dir;
     answer = dir.filePath(file);
 
-    Named(window).ItemFileStartLogging->trigger();
-    QVERIFY(Named(window).ItemFileStopLogging->isEnabled());
+    Action(window, "ItemFileStartLogging")->trigger();
+    QVERIFY(Action(window, "ItemFileStopLogging")->isEnabled());
     QCOMPARE(window.windowTitle(), before + " - logging to " + file);
-    QCOMPARE(Named(window).ItemFileStopLogging->text(), stopItem);
+    QCOMPARE(Action(window, "ItemFileStopLogging")->text(), stopItem);
     // The port's caption, renewed every 250 ms, keeps the log's name at its end.
     QTest::qWait(600);
     QVERIFY2(window.windowTitle().endsWith(" - logging to " + file), qPrintable(window.windowTitle()));
     if (withPort)
         QVERIFY(window.windowTitle().contains(QString::fromStdString(live.Board.SlavePath()).section(u'/', -1)));
 
-    Named(window).ItemFileStopLogging->trigger();
+    Action(window, "ItemFileStopLogging")->trigger();
     QCOMPARE(window.windowTitle(), before);
-    QCOMPARE(Named(window).ItemFileStopLogging->text(), QStringLiteral("St&op file logging"));
-    QVERIFY(!Named(window).ItemFileStopLogging->isEnabled());
+    QCOMPARE(Action(window, "ItemFileStopLogging")->text(), QStringLiteral("St&op file logging"));
+    QVERIFY(!Action(window, "ItemFileStopLogging")->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -72,10 +74,10 @@ void TestLoggingCaption::failedStartShowsNothing()
     window.show();
     QTemporaryDir dir;
     answer = dir.filePath("no-such-folder/run.log");
-    Named(window).ItemFileStartLogging->trigger();
+    Action(window, "ItemFileStartLogging")->trigger();
     QCOMPARE(window.windowTitle(), QString::fromLatin1(TFormEvalQ74Main::DesignCaption));
-    QCOMPARE(Named(window).ItemFileStopLogging->text(), QStringLiteral("St&op file logging"));
-    QVERIFY(!Named(window).ItemFileStopLogging->isEnabled());
+    QCOMPARE(Action(window, "ItemFileStopLogging")->text(), QStringLiteral("St&op file logging"));
+    QVERIFY(!Action(window, "ItemFileStopLogging")->isEnabled());
 }
 
 QTEST_MAIN(TestLoggingCaption)

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+using namespace evalq74::test;
+
 namespace {
 
 // Shows the window and makes it the active one, so its access keys work.
@@ -74,8 +76,8 @@ void TestTrafficWindow::trafficOfTheBoard()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
     // A Get: each request and reply on a line of its own, named by its field.
-    Named(window).PageControl->setCurrentWidget(Named(window).TabChopConf);
-    Named(window).BtnChopConfGet->click();
+    Widget<QTabWidget>(window, "PageControl")->setCurrentWidget(Widget(window, "TabChopConf"));
+    Widget<QPushButton>(window, "BtnChopConfGet")->click();
     QTRY_VERIFY_WITH_TIMEOUT(traffic->Text().contains("<-  ReadParameter   188 HYST"), 2000);
     const QString got = traffic->Text();
     for (const char* field : {"162 TBL", "167 TOFF", "184 RNDTF", "185 CSYNC", "186 CDIR", "187 NOSD", "188 HYST"}) {
@@ -131,15 +133,15 @@ void TestTrafficWindow::trafficOfTheBoard()
     // Closed, it hears nothing: a Get made meanwhile never shows.
     traffic->close();
     QTRY_VERIFY(!traffic->isVisible());
-    Named(window).PageControl->setCurrentWidget(Named(window).TabDrvConf);
-    Named(window).BtnDrvConfGet->click();
+    Widget<QTabWidget>(window, "PageControl")->setCurrentWidget(Widget(window, "TabDrvConf"));
+    Widget<QPushButton>(window, "BtnDrvConfGet")->click();
     Activate(&window);
     Press(Qt::Key_W, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     Press(Qt::Key_B);
     QTRY_VERIFY(traffic->isVisible());
-    Named(window).PageControl->setCurrentWidget(Named(window).TabFtConf);
-    Named(window).BtnFtConfGet->click();
+    Widget<QTabWidget>(window, "PageControl")->setCurrentWidget(Widget(window, "TabFtConf"));
+    Widget<QPushButton>(window, "BtnFtConfGet")->click();
     QTRY_VERIFY(traffic->Text().contains("<-  ReadParameter   172 FTMIN"));
     QCOMPARE(linesWith(traffic->Text(), "175 SLPH"), 0);
     QVERIFY(live.Errors.isEmpty());
