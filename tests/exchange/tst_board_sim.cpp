@@ -473,12 +473,21 @@ void TestBoardSim::programRejectsBadOptions_data()
                                          << QByteArray("--stop-after needs a whole number from 0 to 4294967295 (requests)");
     QTest::newRow("baud too slow") << QStringList{"--paced", "--baud", "49"}
                                    << QByteArray("--baud needs a whole number from 50 to 4000000 (baud)");
-    QTest::newRow("load above full torque") << QStringList{"--load", "2"}
-                                            << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+    QTest::newRow("load above twice full torque") << QStringList{"--load", "2.5"}
+                                            << QByteArray("--load needs a number from 0 to 2 (fraction of full-current torque)");
     QTest::newRow("negative load") << QStringList{"--load", "-1"}
-                                   << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+                                   << QByteArray("--load needs a number from 0 to 2 (fraction of full-current torque)");
     QTest::newRow("load not a number") << QStringList{"--load", "nan"}
-                                       << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+                                       << QByteArray("--load needs a number from 0 to 2 (fraction of full-current torque)");
+    QTest::newRow("no sense resistor") << QStringList{"--rsense", "0"}
+                                       << QByteArray("--rsense needs a number from 0.01 to 10 (ohms)");
+    QTest::newRow("seed of a fraction") << QStringList{"--seed", "1.5"}
+                                        << QByteArray("--seed needs a whole number from 0 to 4294967295 (noise seed)");
+    QTest::newRow("control without a path") << QStringList{"--control"} << QByteArray("--control needs a path");
+    QTest::newRow("scenario that is missing") << QStringList{"--scenario", "/nonexistent/steps"}
+                                              << QByteArray("cannot read scenario /nonexistent/steps: No such file");
+    QTest::newRow("scenario that is a folder") << QStringList{"--scenario", "/"}
+                                               << QByteArray("cannot read scenario /: not a regular file");
     QTest::newRow("ambient too hot") << QStringList{"--ambient", "301"}
                                      << QByteArray("--ambient needs a number from -60 to 300 (degrees Celsius)");
     QTest::newRow("link without a path") << QStringList{"--link"} << QByteArray("--link needs a path");
