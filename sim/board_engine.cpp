@@ -106,9 +106,9 @@ bool BoardEngine::StageOn() const
 
 void BoardEngine::SetConditions(const BoardConditions &conditions)
 {
-    if (rampFrom_)
-        conditions_.Load = LoadNow();
-    rampFrom_.reset();
+    // A ramp's target stands in Load while it runs, so a caller that keeps Load keeps the ramp.
+    if (conditions.Load != conditions_.Load)
+        rampFrom_.reset();
     conditions_ = conditions;
 }
 
@@ -401,7 +401,8 @@ void BoardEngine::Step(double dt)
                 ArriveAtTarget();
         }
     }
-    acceleration_ = (velocity_ - velocityBefore) / dt;
+    // Acceleration 0 is the generator's jump without a ramp; the model lets it cost nothing.
+    acceleration_ = accel > 0.0 ? (velocity_ - velocityBefore) / dt : 0.0;
     AdvanceSequencer(position_ - previous, dt);
     UpdateStatus(dt);
 }
@@ -411,6 +412,14 @@ void BoardEngine::UpdateStatus(double dt)
     const int cs = Field(6, 0, 31);
     const bool stage = StageOn();
     const bool turning = stage && velocity_ != 0.0 && Field(183, 0, 1) == 0;
+
+    // Without regulation the coil carries CS at once, before the load value sees the current.
+    const int ftmin = Field(172, 0, 15);
+    const bool regulating = turning && ftmin != 0;
+    if (!regulating) {
+        current_ = cs;
+        downCount_ = 0;
+    }
 
     // loadWatch after the formula at the top of board_engine.h.
     double sample = 0.0;
@@ -448,12 +457,8 @@ void BoardEngine::UpdateStatus(double dt)
 
     // fluxTrim: lower the current while the load value stays high, raise it fast when the
     // load value drops under the lower threshold. FTMIN 0 switches the regulation off.
-    const int ftmin = Field(172, 0, 15);
     const int minimum = Field(168, 0, 1) == 0 ? cs / 2 : cs / 4;
-    if (!turning || ftmin == 0) {
-        current_ = cs;
-        downCount_ = 0;
-    } else {
+    if (regulating) {
         measureClock_ += dt;
         while (measureClock_ >= MeasurePeriod) {
             measureClock_ -= MeasurePeriod;

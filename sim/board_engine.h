@@ -5,14 +5,15 @@
 //   f       = |velocity| / microsteps                          full steps per second
 //   I       = Vsense / Rsense * (CS' + 1) / 32 * 31/32           coil current, CS' the regulated
 //                                                                scale, Vsense 0.31 V or 0.165 V
-//   demand  = load + |acceleration in full steps/s^2| / AccelTorqueReference
+//   demand  = load + |acceleration in full steps/s^2| / AccelTorqueReference   (the ramp's;
+//             acceleration 0, a jump without a ramp, costs nothing)
 //   ratio   = demand * FullScaleAmps / I                         1.0: the torque this current gives
 //   stalled = jammed, or ratio > PullOut (stays until ratio < ReleaseRatio * PullOut)
 //   S(f)    = (1 - exp(-f / RiseSpeed)) * max(0, 1 - (f / TopSpeed)^2)
 //   reading = stalled ? 0 : 1023 * S(f) * (1 - ratio / PullOut) + LwtStep * LWT
 //   sample  = reading + noise,  noise bounded to +-3 sigma,  sigma = NoiseFloor + NoiseSpeed / f
-//   SFILT 1 : loadWatch = running mean of the samples over one full step (at least
-//             MinFilterSeconds); SFILT 0: loadWatch = the sample
+//   SFILT 1 : loadWatch = exponential mean of the samples with the time of one full step (at
+//             least MinFilterSeconds) as its time constant; SFILT 0: loadWatch = the sample
 //   loadWatch clamped to 0..1023; the loadWatch flag (208 bit 0, LW_TST) is set while the motor
 //   turns and loadWatch < StallBand.
 //
@@ -122,7 +123,7 @@ public:
 
     /// Current physical conditions.
     const BoardConditions &Conditions() const { return conditions_; }
-    /// Replaces the physical conditions; a load ramp under way ends where it stands.
+    /// Replaces the physical conditions; a load ramp under way goes on unless Load changes.
     void SetConditions(const BoardConditions &conditions);
     /// Moves the load from `from` to `to` evenly over `seconds` of simulated time, then holds `to`.
     void RampLoad(double from, double to, double seconds);

@@ -78,7 +78,7 @@ ControlParse Done(const ControlCommand &command)
     return {command, {}};
 }
 
-const std::string LoadRange = "a load from 0 to 2 (fraction of full-current torque)";
+const std::string LoadRange = "a number from 0 to 2 (fraction of full-current torque)";
 
 } // namespace
 
