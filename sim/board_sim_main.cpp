@@ -371,8 +371,13 @@ private:
                 client.overlong = true;
             return;
         }
-        const std::optional<std::string> why =
-            client.overlong ? "line longer than " + std::to_string(MaxControlLine) + " bytes" : run(client.line);
+        std::optional<std::string> why;
+        if (client.overlong) {
+            why = "line longer than " + std::to_string(MaxControlLine) + " bytes";
+            std::cerr << "kvxq74-board-sim: control: " << *why << "\n";
+        } else {
+            why = run(client.line);
+        }
         if (why && client.answers)
             Send(client.fd, why->empty() ? std::string("ok\n") : "error: " + *why + "\n");
         client.line.clear();
