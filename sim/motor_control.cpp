@@ -87,8 +87,7 @@ const char ControlCommandHelp[] =
     "  load ramp F1 F2 T    load moving evenly from F1 to F2 over T (5, 5s or 500ms), then F2\n"
     "  ambient C            ambient temperature C in degrees Celsius (-60 to 300)\n"
     "  open-load on|off     a motor coil disconnected, or connected again\n"
-    "  short-to-ground on|off  a motor wire touching ground, or not (the trip stays latched\n"
-    "                       until the status reset)\n"
+    "  short-to-ground on|off  a motor wire touching ground, or not (a trip stays latched)\n"
     "  stall                hold the rotor fast: the motor stalls until release\n"
     "  release              let the rotor go; the load decides whether it still stalls\n";
 
