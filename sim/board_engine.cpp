@@ -439,7 +439,7 @@ void BoardEngine::UpdateStatus(double dt)
             // Three uniform draws on -1..1 add up to one sigma, bounded at three.
             std::uniform_real_distribution<double> unit(-1.0, 1.0);
             const double noise = unit(noise_) + unit(noise_) + unit(noise_);
-            sample = reading + noise * (NoiseFloor + NoiseSpeed / std::max(speed, 1.0));
+            sample = reading + noise * (NoiseFloor + NoiseSpeed / std::max(speed, NoiseSpeedFloor));
         }
         if (Field(173, 0, 1) != 0) {
             const double window = std::max(MinFilterSeconds, 1.0 / std::max(speed, 1e-3));

@@ -11,7 +11,8 @@
 //   stalled = jammed, or ratio > PullOut (stays until ratio < ReleaseRatio * PullOut)
 //   S(f)    = (1 - exp(-f / RiseSpeed)) * max(0, 1 - (f / TopSpeed)^2)
 //   reading = stalled ? 0 : 1023 * S(f) * (1 - ratio / PullOut) + LwtStep * LWT
-//   sample  = reading + noise,  noise bounded to +-3 sigma,  sigma = NoiseFloor + NoiseSpeed / f
+//   sample  = reading + noise,  noise bounded to +-3 sigma,
+//             sigma = NoiseFloor + NoiseSpeed / max(f, NoiseSpeedFloor)
 //   SFILT 1 : loadWatch = exponential mean of the samples with the time of one full step (at
 //             least MinFilterSeconds) as its time constant; SFILT 0: loadWatch = the sample
 //   loadWatch clamped to 0..1023; the loadWatch flag (208 bit 0, LW_TST) is set while the motor
@@ -51,6 +52,8 @@ inline constexpr int StallBand = 32;
 /// Noise in counts (one sigma) at high speed, and the part that grows as 1/speed.
 inline constexpr double NoiseFloor = 4.0;
 inline constexpr double NoiseSpeed = 400.0;
+/// Under this many full steps per second the noise grows no further.
+inline constexpr double NoiseSpeedFloor = 10.0;
 /// SFILT averages over at least this long, even when a full step is shorter.
 inline constexpr double MinFilterSeconds = 0.004;
 /// Sense resistor of the board unless told otherwise, ohms.

@@ -80,8 +80,8 @@ constexpr char UsageTail[] =
     "|ramp acceleration|/2500 full steps/s^2) * 1.820 A / I. Past ratio 1.15 the motor stalls\n"
     "(loadWatch 0, flag set) until the ratio falls under 1.035. Otherwise loadWatch =\n"
     "1023 * (1 - exp(-f/50)) * (1 - (f/2000)^2) * (1 - ratio/1.15) + 16 * LWT, plus noise of\n"
-    "sigma 4 + 400/f counts (bounded at 3 sigma), clamped to 0..1023; SFILT 1 averages it over\n"
-    "one full step (at least 4 ms). The loadWatch flag shows while the motor turns and\n"
+    "sigma 4 + 400/max(f,10) counts (bounded at 3 sigma), clamped to 0..1023; SFILT 1 averages\n"
+    "it over one full step (at least 4 ms). The loadWatch flag shows while the motor turns and\n"
     "loadWatch < 32, so a higher LWT needs more load to trip it. At MRES 16 the reading is at\n"
     "least half its best from 560 to 22400 pps; at 6400 pps, CS 31, VSENSE 0 and FTMIN 0\n"
     "(no regulation), LWT -42 to -7 flag load 1.0 always and load 0.3 never.\n";

@@ -673,8 +673,10 @@ void TestBoardSim::programTakesControlCommands()
     Host host(device);
     QVERIFY(host.comm.Enabled());
     QVERIFY(host.Send(cmdWriteParameter, 162, 3));
+    QVERIFY(host.Send(cmdWriteParameter, 5, 0));
     QVERIFY(host.Send(cmdRotate, 0, 3200));
-    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 0, 5000);
+    QTest::qWait(100);
+    QCOMPARE(host.Flags() & 0x01, 0);
 
     // Garbage, a value out of range, an overlong line and a blank line around a real command.
     const QByteArray lines = "frobnicate\nload 7\n" + QByteArray(2000, 'x') + "\n\nstall\n";
