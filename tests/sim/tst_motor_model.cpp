@@ -361,24 +361,25 @@ void TestMotorModel::regulationKeepsWorking()
 {
     // With FTMIN on, a light load lowers the current to the minimum, a heavier one raises it,
     // and the reading stays off the bottom either way.
+    struct Settled {
+        int current;
+        int flagged;
+    };
     auto settle = [](double load, int lwt) {
         Motor m(load, 24);
         m.Write(172, 2);
         m.Write(170, 2);
         m.Write(174, lwt);
         const Readings r = m.Measure(3200, 2000);
-        return std::pair{m.engine.Parameter(180), r};
+        return Settled{m.engine.Parameter(180), r.flagged};
     };
-    const auto [lightCurrent, light] = settle(0.05, 0);
-    const auto [heavyCurrent, heavy] = settle(0.5, 0);
-    QCOMPARE(lightCurrent, 12);
-    QVERIFY(heavyCurrent > lightCurrent);
+    const Settled light = settle(0.05, 0);
+    const Settled heavy = settle(0.5, 0);
+    QCOMPARE(light.current, 12);
+    QVERIFY(heavy.current > light.current);
     QCOMPARE(heavy.flagged, 0);
     // A higher LWT raises the reading the regulation sees, so it settles at less current.
-    const auto [shiftedCurrent, shifted] = settle(0.5, 8);
-    QVERIFY(shiftedCurrent < heavyCurrent);
-    Q_UNUSED(light);
-    Q_UNUSED(shifted);
+    QVERIFY(settle(0.5, 8).current < heavy.current);
 }
 
 void TestMotorModel::sameSeedSameReadings()
