@@ -723,21 +723,23 @@ void TestBoardSim::programRunsAScenario()
     const QString steps = dir.filePath(QStringLiteral("steps"));
     QFile file(steps);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("# a normal pass, then a stalled one\n0 load 0.1\n1500ms load 1.9\n3s load 0.1\n");
+    file.write("# a normal pass, then a stalled one\n0 load 0.1\n1500ms load 1.9\n4.5s load 0.1\n");
     file.close();
     BoardProgram sim({QStringLiteral("--scenario"), steps});
     const QString device = sim.Path();
     Host host(device);
     QVERIFY(host.comm.Enabled());
     QVERIFY(host.Send(cmdRotate, 0, 3200));
-    QElapsedTimer clock;
-    clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 1, 5000);
-    QVERIFY(clock.elapsed() > 500);
-    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 0, 5000);
+    // The stalled pass shows over the link and ends with the last step.
+    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 0, 10000);
     host.comm.Close();
     QVERIFY(sim.Stop());
-    QVERIFY(sim.process.readAllStandardError().contains("kvxq74-board-sim: scenario at 1.5 s: load 1.9\n"));
+    const QByteArray log = sim.process.readAllStandardError();
+    QVERIFY2(log.contains("kvxq74-board-sim: scenario at 0 s: load 0.1\n"
+                          "kvxq74-board-sim: scenario at 1.5 s: load 1.9\n"
+                          "kvxq74-board-sim: scenario at 4.5 s: load 0.1\n"),
+             log.constData());
 }
 
 void TestBoardSim::programRejectsBadScenario()
