@@ -729,6 +729,8 @@ void TestBoardSim::programRunsAScenario()
     const QString device = sim.Path();
     Host host(device);
     QVERIFY(host.comm.Enabled());
+    // Straight to speed: crawling up a ramp, the noisy reading could trip the flag by itself.
+    QVERIFY(host.Send(cmdWriteParameter, 5, 0));
     QVERIFY(host.Send(cmdRotate, 0, 3200));
     // The stalled pass shows over the link and ends with the last step.
     QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 1, 10000);
