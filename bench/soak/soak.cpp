@@ -123,6 +123,8 @@ int main(int argc, char** argv)
     evalq74::SetFileDialogAnswerer([&](const FileDialog&) -> std::optional<QString> { return logPath; });
 
     PtyBoard board;
+    // The board's own record of commands would grow with the run; it is not what is measured.
+    board.SetKeepReceived(false);
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
     window->show();
 
@@ -173,8 +175,6 @@ int main(int argc, char** argv)
     bool drvStatus = false;
     while (clock.elapsed() < totalMs) {
         RunFor(int(std::min<qint64>(1000, totalMs - clock.elapsed())));
-        // The board's own record of commands would grow with the run; it is not what is measured.
-        board.ClearReceived();
         if (clock.elapsed() >= nextReport) {
             // Every other minute with the DRVSTATUS tab on view, so both cycles run.
             drvStatus = !drvStatus;
