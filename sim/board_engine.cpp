@@ -57,7 +57,14 @@ constexpr int DownStepEvery[] = {32, 8, 2, 1};
 
 } // namespace
 
-BoardEngine::BoardEngine(std::uint32_t nowMs) : lastMs_(nowMs)
+double motor::SpeedFactor(double f)
+{
+    const double rise = 1.0 - std::exp(-f / RiseSpeed);
+    const double top = f / TopSpeed;
+    return rise * std::max(0.0, 1.0 - top * top);
+}
+
+BoardEngine::BoardEngine(std::uint32_t nowMs, std::uint32_t seed) : noise_(seed), lastMs_(nowMs)
 {
     for (const auto &[number, value] : StartValues)
         stored_[number] = value;
@@ -97,15 +104,41 @@ bool BoardEngine::StageOn() const
     return driverEnabled_ && !DriverShutDown() && Field(167, 0, 15) != 0;
 }
 
+void BoardEngine::SetConditions(const BoardConditions &conditions)
+{
+    // A ramp's target stands in Load while it runs, so a caller that keeps Load keeps the ramp.
+    if (conditions.Load != conditions_.Load)
+        rampFrom_.reset();
+    conditions_ = conditions;
+}
+
+void BoardEngine::RampLoad(double from, double to, double seconds)
+{
+    if (seconds <= 0.0) {
+        rampFrom_.reset();
+        conditions_.Load = to;
+        return;
+    }
+    rampFrom_ = from;
+    rampTo_ = to;
+    rampStart_ = simSeconds_;
+    rampSeconds_ = seconds;
+    conditions_.Load = to;
+}
+
 double BoardEngine::LoadNow() const
 {
+    if (rampFrom_) {
+        const double done = std::clamp((simSeconds_ - rampStart_) / rampSeconds_, 0.0, 1.0);
+        return *rampFrom_ + (rampTo_ - *rampFrom_) * done;
+    }
     if (conditions_.Load >= 0.0)
         return conditions_.Load;
-    // A slow swell with a faster ripple: enough to make the load graph and the
-    // current regulation visible while the motor turns.
+    // A slow swell with a faster ripple: enough to make the load graph and the current
+    // regulation visible while the motor turns, yet held at the start setup's lowest current.
     const double t = simSeconds_;
-    return 0.25 + 0.15 * std::sin(2.0 * std::numbers::pi * t / 6.0)
-           + 0.05 * std::sin(2.0 * std::numbers::pi * t / 1.7);
+    return 0.18 + 0.08 * std::sin(2.0 * std::numbers::pi * t / 6.0)
+           + 0.03 * std::sin(2.0 * std::numbers::pi * t / 1.7);
 }
 
 std::int32_t BoardEngine::Position() const
@@ -297,11 +330,16 @@ void BoardEngine::AdvanceSequencer(double moved, double dt)
     sinceLastStep_ = 0.0;
 }
 
+double BoardEngine::CoilAmps() const
+{
+    const double senseVolts = Field(179, 0, 1) == 0 ? 0.31 : 0.165;
+    const double ohms = std::max(conditions_.SenseOhms, 1e-3);
+    return senseVolts / ohms * ((current_ + 1) / 32.0 * 0.96875);
+}
+
 double BoardEngine::CurrentFraction() const
 {
-    // CS selects 1/32 to 32/32 of the full scale, which VSENSE lowers to 0.55 of itself.
-    const double vsenseFactor = Field(179, 0, 1) == 0 ? 1.0 : 0.55;
-    return (current_ + 1) / 32.0 * vsenseFactor;
+    return CoilAmps() / motor::FullScaleAmps;
 }
 
 void BoardEngine::ArriveAtTarget()
@@ -337,6 +375,7 @@ void BoardEngine::Step(double dt)
     };
 
     const double previous = position_;
+    const double velocityBefore = velocity_;
     if (mode_ == Mode::Velocity) {
         approach(targetVelocity_);
         position_ += velocity_ * dt;
@@ -362,6 +401,8 @@ void BoardEngine::Step(double dt)
                 ArriveAtTarget();
         }
     }
+    // Acceleration 0 is the generator's jump without a ramp; the model lets it cost nothing.
+    acceleration_ = accel > 0.0 ? (velocity_ - velocityBefore) / dt : 0.0;
     AdvanceSequencer(position_ - previous, dt);
     UpdateStatus(dt);
 }
@@ -372,37 +413,52 @@ void BoardEngine::UpdateStatus(double dt)
     const bool stage = StageOn();
     const bool turning = stage && velocity_ != 0.0 && Field(183, 0, 1) == 0;
 
-    // loadWatch: the back-EMF based load value rises with speed and falls with load
-    // relative to the torque the present current gives.
-    double raw = 0.0;
-    if (turning) {
-        const double fullStepsPerSecond = std::abs(velocity_) / MicrostepsPerFullStep();
-        const double speedGain = 1.0 - std::exp(-fullStepsPerSecond / 100.0);
-        const double margin = std::max(0.02, CurrentFraction());
-        const double ratio = LoadNow() / margin;
-        raw = 1023.0 * speedGain * std::clamp(1.0 - 0.8 * ratio, 0.0, 1.0);
+    // Without regulation the coil carries CS at once, before the load value sees the current.
+    const int ftmin = Field(172, 0, 15);
+    const bool regulating = turning && ftmin != 0;
+    if (!regulating) {
+        current_ = cs;
+        downCount_ = 0;
     }
-    if (Field(173, 0, 1) != 0) {
-        loadWatchFiltered_ += (raw - loadWatchFiltered_) * std::min(1.0, dt / 0.05);
+
+    // loadWatch after the formula at the top of board_engine.h.
+    double sample = 0.0;
+    if (turning) {
+        using namespace motor;
+        const double microsteps = MicrostepsPerFullStep();
+        const double speed = std::abs(velocity_) / microsteps;
+        const double demand = LoadNow() + std::abs(acceleration_) / microsteps / AccelTorqueReference;
+        const double ratio = demand / std::max(CurrentFraction(), 1e-6);
+        if (conditions_.Jammed || ratio > PullOut)
+            stalled_ = true;
+        else if (stalled_ && ratio < ReleaseRatio * PullOut)
+            stalled_ = false;
+        if (!stalled_) {
+            const double reading = 1023.0 * SpeedFactor(speed) * (1.0 - ratio / PullOut)
+                                   + LwtStep * Field(174, -64, 63);
+            // Three uniform draws on -1..1 add up to one sigma, bounded at three.
+            std::uniform_real_distribution<double> unit(-1.0, 1.0);
+            const double noise = unit(noise_) + unit(noise_) + unit(noise_);
+            sample = reading + noise * (NoiseFloor + NoiseSpeed / std::max(speed, NoiseSpeedFloor));
+        }
+        if (Field(173, 0, 1) != 0) {
+            const double window = std::max(MinFilterSeconds, 1.0 / std::max(speed, 1e-3));
+            loadWatchFiltered_ += (sample - loadWatchFiltered_) * std::min(1.0, dt / window);
+        } else {
+            loadWatchFiltered_ = sample;
+        }
     } else {
-        std::uniform_real_distribution<double> jitter(-12.0, 12.0);
-        loadWatchFiltered_ = raw > 0.0 ? raw + jitter(noise_) : 0.0;
+        stalled_ = conditions_.Jammed && stage;
+        loadWatchFiltered_ = 0.0;
     }
     loadWatch_ = std::clamp(static_cast<int>(std::lround(loadWatchFiltered_)), 0, 1023);
-
-    const int lwt = Field(174, -64, 63);
-    // The stall flag: the load value has fallen under the threshold LWT sets.
-    loadWatchFlag_ = turning && loadWatch_ < (lwt + 64) / 2;
+    loadWatchFlag_ = turning && loadWatch_ < motor::StallBand;
     openLoad_ = conditions_.OpenLoad && stage && velocity_ != 0.0;
 
     // fluxTrim: lower the current while the load value stays high, raise it fast when the
     // load value drops under the lower threshold. FTMIN 0 switches the regulation off.
-    const int ftmin = Field(172, 0, 15);
     const int minimum = Field(168, 0, 1) == 0 ? cs / 2 : cs / 4;
-    if (!turning || ftmin == 0) {
-        current_ = cs;
-        downCount_ = 0;
-    } else {
+    if (regulating) {
         measureClock_ += dt;
         while (measureClock_ >= MeasurePeriod) {
             measureClock_ -= MeasurePeriod;

@@ -142,13 +142,24 @@ std::vector<CommandDatagram> PtyBoard::ReceivedCommands() const
 std::size_t PtyBoard::ReceivedCount() const
 {
     std::lock_guard lock(mutex_);
-    return received_.size();
+    return receivedCount_;
 }
 
 void PtyBoard::ClearReceived()
 {
     std::lock_guard lock(mutex_);
     received_.clear();
+    receivedCount_ = 0;
+}
+
+void PtyBoard::SetKeepReceived(bool keep)
+{
+    std::lock_guard lock(mutex_);
+    keepReceived_ = keep;
+    if (!keep) {
+        received_.clear();
+        received_.shrink_to_fit();
+    }
 }
 
 std::size_t PtyBoard::RepliesSent() const
@@ -336,7 +347,9 @@ void PtyBoard::Run()
                 std::optional<ReplyDatagram> reply;
                 {
                     std::lock_guard lock(mutex_);
-                    received_.push_back(command);
+                    ++receivedCount_;
+                    if (keepReceived_)
+                        received_.push_back(command);
                     if (std::any_of(out.begin(), out.end(), [](const auto &b) { return b.endsReply; }))
                         ++requestsBeforeReply_;
                     const bool answer = !faults_.NeverAnswer

@@ -61,8 +61,12 @@ public:
     /// Stops answering and closes the master side, as if the board were unplugged; the host sees a hang-up.
     void Stop();
 
-    /// Every command datagram received so far (complete 9-byte frames, valid or not), oldest first.
+    /// Every command datagram received so far (complete 9-byte frames, valid or not), oldest
+    /// first; empty while the history is not kept.
     std::vector<CommandDatagram> ReceivedCommands() const;
+    /// Keeps every received command for ReceivedCommands (the default, for tests) or none, so
+    /// that a board serving for hours keeps its memory flat; ReceivedCount counts either way.
+    void SetKeepReceived(bool keep);
     /// Number of command datagrams received so far.
     std::size_t ReceivedCount() const;
     /// Forgets the received commands.
@@ -111,6 +115,8 @@ private:
     BoardFaults faults_;
     std::uint32_t answered_ = 0;
     std::vector<CommandDatagram> received_;
+    std::size_t receivedCount_ = 0;
+    bool keepReceived_ = true;
     std::size_t repliesSent_ = 0;
     std::size_t requestsBeforeReply_ = 0;
     std::vector<std::uint8_t> injected_;

@@ -124,6 +124,8 @@ int main(int argc, char** argv)
     evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) -> std::optional<QString> { return logPath; });
 
     PtyBoard board;
+    // The board's own record of commands would grow with the run; it is not what is measured.
+    board.SetKeepReceived(false);
     std::unique_ptr<QMainWindow> window = evalq74::app::MakeMainWindow({QString::fromStdString(board.SlavePath())});
     window->show();
     auto* pages = window->findChild<QTabWidget*>(QStringLiteral("PageControl"));
@@ -182,8 +184,6 @@ int main(int argc, char** argv)
     bool drvStatus = false;
     while (clock.elapsed() < totalMs) {
         RunFor(int(std::min<qint64>(1000, totalMs - clock.elapsed())));
-        // The board's own record of commands would grow with the run; it is not what is measured.
-        board.ClearReceived();
         if (clock.elapsed() >= nextReport) {
             // Every other minute with the DRVSTATUS tab on view, so both cycles run.
             drvStatus = !drvStatus;

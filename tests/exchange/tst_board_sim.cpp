@@ -9,8 +9,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -39,6 +45,106 @@ struct Board {
     {
         now += ms;
         engine.Advance(now);
+    }
+};
+
+// The board program started with arguments; Path() waits for the device path it prints.
+struct BoardProgram {
+    QProcess process;
+
+    explicit BoardProgram(QStringList arguments)
+    {
+        arguments << QStringLiteral("--exit-with-parent");
+        process.start(QStringLiteral(BOARD_SIM_PATH), arguments);
+    }
+    ~BoardProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            process.waitForFinished(10000);
+        }
+    }
+    QString Path()
+    {
+        if (!process.waitForStarted())
+            return {};
+        for (int i = 0; i < 100 && !process.canReadLine(); ++i)
+            process.waitForReadyRead(100);
+        return QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    // Stops it as a user would; true when it ended normally with status 0.
+    bool Stop()
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
+    }
+};
+
+// The tool's side of a link: reads and writes parameters over the real serial path.
+struct Host {
+    TComm32 comm;
+    BoardLink board{comm};
+
+    explicit Host(const QString &device)
+    {
+        comm.SetDeviceName(device);
+        comm.SetBaudRate(cbr115200);
+        comm.SetMonitorEvents({evRxChar});
+        comm.Open();
+    }
+    bool Send(std::uint8_t command, std::uint8_t type, std::int32_t value)
+    {
+        return board.SendCommand(1, command, type, 0, value, true, true);
+    }
+    int Flags()
+    {
+        Send(cmdReadParameter, 208, 0);
+        return DatagramByteValue(board.RxData());
+    }
+};
+
+// A client of the board's control socket.
+struct ControlClient {
+    int fd = -1;
+    explicit ControlClient(const QString &path)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = path.toLocal8Bit();
+        std::memcpy(address.sun_path, bytes.constData(), std::min<std::size_t>(bytes.size() + 1, sizeof address.sun_path - 1));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~ControlClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Sends text and collects the answers until `lines` lines came or 5 s passed.
+    QList<QByteArray> Ask(const QByteArray &text, int lines)
+    {
+        if (fd < 0 || ::send(fd, text.constData(), text.size(), MSG_NOSIGNAL) != text.size())
+            return {};
+        QByteArray answers;
+        QElapsedTimer clock;
+        clock.start();
+        while (answers.count('\n') < lines && clock.elapsed() < 5000) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const auto n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            answers.append(buffer, n);
+        }
+        QList<QByteArray> result = answers.split('\n');
+        result.removeLast();
+        return result;
     }
 };
 
@@ -72,6 +178,12 @@ private slots:
     void programRejectsBadOptions();
     void programHelpAndVersion_data();
     void programHelpAndVersion();
+    void programHelpListsEveryControlCommand();
+    void programTakesControlCommands_data();
+    void programTakesControlCommands();
+    void programRunsAScenario();
+    void programRejectsBadScenario();
+    void oneBoardPerLink();
 };
 
 void TestBoardSim::storeWritesAndReadsBack_data()
@@ -472,12 +584,21 @@ void TestBoardSim::programRejectsBadOptions_data()
                                          << QByteArray("--stop-after needs a whole number from 0 to 4294967295 (requests)");
     QTest::newRow("baud too slow") << QStringList{"--paced", "--baud", "49"}
                                    << QByteArray("--baud needs a whole number from 50 to 4000000 (baud)");
-    QTest::newRow("load above full torque") << QStringList{"--load", "2"}
-                                            << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+    QTest::newRow("load above twice full torque") << QStringList{"--load", "2.5"}
+                                            << QByteArray("--load needs a number from 0 to 2 (fraction of full-current torque)");
     QTest::newRow("negative load") << QStringList{"--load", "-1"}
-                                   << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+                                   << QByteArray("--load needs a number from 0 to 2 (fraction of full-current torque)");
     QTest::newRow("load not a number") << QStringList{"--load", "nan"}
-                                       << QByteArray("--load needs a number from 0 to 1 (fraction of full-current torque)");
+                                       << QByteArray("--load needs a number from 0 to 2 (fraction of full-current torque)");
+    QTest::newRow("no sense resistor") << QStringList{"--rsense", "0"}
+                                       << QByteArray("--rsense needs a number from 0.01 to 10 (ohms)");
+    QTest::newRow("seed of a fraction") << QStringList{"--seed", "1.5"}
+                                        << QByteArray("--seed needs a whole number from 0 to 4294967295 (noise seed)");
+    QTest::newRow("control without a path") << QStringList{"--control"} << QByteArray("--control needs a path");
+    QTest::newRow("scenario that is missing") << QStringList{"--scenario", "/nonexistent/steps"}
+                                              << QByteArray("cannot read scenario /nonexistent/steps: No such file");
+    QTest::newRow("scenario that is a folder") << QStringList{"--scenario", "/"}
+                                               << QByteArray("cannot read scenario /: not a regular file");
     QTest::newRow("ambient too hot") << QStringList{"--ambient", "301"}
                                      << QByteArray("--ambient needs a number from -60 to 300 (degrees Celsius)");
     QTest::newRow("link without a path") << QStringList{"--link"} << QByteArray("--link needs a path");
@@ -514,6 +635,172 @@ void TestBoardSim::programHelpAndVersion()
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(sim.readAllStandardOutput().startsWith(out));
     QVERIFY(sim.readAllStandardError().isEmpty());
+}
+
+void TestBoardSim::programHelpListsEveryControlCommand()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--help")});
+    QVERIFY(sim.waitForFinished(10000));
+    const QByteArray help = sim.readAllStandardOutput();
+    for (const char *command : {"  load F ", "  load ramp F1 F2 T ", "  ambient C ", "  open-load on|off ",
+                                "  short-to-ground on|off ", "  stall ", "  release ", "--control PATH",
+                                "--scenario FILE", "--seed N", "--rsense OHMS"})
+        QVERIFY2(help.contains(command), command);
+}
+
+void TestBoardSim::programTakesControlCommands_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("Unix socket, answered") << false;
+    QTest::newRow("FIFO, logged") << true;
+}
+
+void TestBoardSim::programTakesControlCommands()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString control = dir.filePath(QStringLiteral("control"));
+    if (fifo)
+        QCOMPARE(::mkfifo(control.toLocal8Bit().constData(), 0600), 0);
+    BoardProgram sim({QStringLiteral("--control"), control, QStringLiteral("--load"), QStringLiteral("0.1")});
+    const QString device = sim.Path();
+    QVERIFY(device.startsWith(QStringLiteral("/dev/pts/")));
+
+    Host host(device);
+    QVERIFY(host.comm.Enabled());
+    QVERIFY(host.Send(cmdWriteParameter, 162, 3));
+    QVERIFY(host.Send(cmdWriteParameter, 5, 0));
+    QVERIFY(host.Send(cmdRotate, 0, 3200));
+    QTest::qWait(100);
+    QCOMPARE(host.Flags() & 0x01, 0);
+
+    // Garbage, a value out of range, an overlong line and a blank line around a real command.
+    const QByteArray lines = "frobnicate\nload 7\n" + QByteArray(2000, 'x') + "\n\nstall\n";
+    if (fifo) {
+        QFile writer(control);
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(writer.write(lines), lines.size());
+    } else {
+        ControlClient client(control);
+        const QList<QByteArray> answers = client.Ask(lines, 4);
+        QCOMPARE(answers.size(), 4);
+        QVERIFY2(answers[0].startsWith("error: unknown command \"frobnicate\""), answers[0].constData());
+        QVERIFY2(answers[1].startsWith("error: load needs a number from 0 to 2"), answers[1].constData());
+        QCOMPARE(answers[2], QByteArray("error: line longer than 1024 bytes"));
+        QCOMPARE(answers[3], QByteArray("ok"));
+    }
+    // The jam shows over the link, the registers and the open port untouched.
+    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 1, 5000);
+    QVERIFY(host.Send(cmdReadParameter, 162, 0));
+    QCOMPARE(int(DatagramByteValue(host.board.RxData())), 3);
+    if (fifo) {
+        QFile writer(control);
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QVERIFY(writer.write("release\n") == 8);
+    } else {
+        QCOMPARE(ControlClient(control).Ask("release\n", 1), QList<QByteArray>{"ok"});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 0, 5000);
+    host.comm.Close();
+
+    QVERIFY(sim.Stop());
+    const QByteArray log = sim.process.readAllStandardError();
+    QVERIFY2(log.contains("kvxq74-board-sim: control: unknown command \"frobnicate\""), log.constData());
+    QVERIFY(log.contains("kvxq74-board-sim: control: line longer than 1024 bytes\n"));
+    QVERIFY(log.contains("kvxq74-board-sim: control: stall\n"));
+    // A socket the board made is gone with it; a FIFO it was given stays.
+    QCOMPARE(QFileInfo::exists(control), fifo);
+}
+
+void TestBoardSim::programRunsAScenario()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString steps = dir.filePath(QStringLiteral("steps"));
+    QFile file(steps);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# a normal pass, then a stalled one\n0 load 0.1\n1500ms load 1.9\n4.5s load 0.1\n");
+    file.close();
+    BoardProgram sim({QStringLiteral("--scenario"), steps});
+    const QString device = sim.Path();
+    Host host(device);
+    QVERIFY(host.comm.Enabled());
+    // Straight to speed: crawling up a ramp, the noisy reading could trip the flag by itself.
+    QVERIFY(host.Send(cmdWriteParameter, 5, 0));
+    QVERIFY(host.Send(cmdRotate, 0, 3200));
+    // The stalled pass shows over the link and ends with the last step.
+    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.Flags() & 0x01, 0, 10000);
+    host.comm.Close();
+    QVERIFY(sim.Stop());
+    const QByteArray log = sim.process.readAllStandardError();
+    QVERIFY2(log.contains("kvxq74-board-sim: scenario at 0 s: load 0.1\n"
+                          "kvxq74-board-sim: scenario at 1.5 s: load 1.9\n"
+                          "kvxq74-board-sim: scenario at 4.5 s: load 0.1\n"),
+             log.constData());
+}
+
+void TestBoardSim::programRejectsBadScenario()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString steps = dir.filePath(QStringLiteral("steps"));
+    QFile file(steps);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0 load 0.3\n2s spin faster\n");
+    file.close();
+    QProcess sim;
+    sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--scenario"), steps});
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardOutput().isEmpty());
+    const QByteArray err = sim.readAllStandardError();
+    QVERIFY2(err.startsWith("kvxq74-board-sim: scenario " + steps.toLocal8Bit() + ", line 2: unknown command \"spin\""),
+             err.constData());
+}
+
+void TestBoardSim::oneBoardPerLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("board"));
+    BoardProgram first({QStringLiteral("--link"), link});
+    const QString firstDevice = first.Path();
+    QCOMPARE(QFileInfo(link).symLinkTarget(), firstDevice);
+
+    // A second board refuses the link and leaves it to the first.
+    QProcess second;
+    second.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 2);
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+    const QByteArray err = second.readAllStandardError();
+    const QByteArray expected = "kvxq74-board-sim: " + link.toLocal8Bit() + " is in use: held by another running board (process "
+                                + QByteArray::number(first.process.processId()) + ")\n";
+    QVERIFY2(err.startsWith(expected), err.constData());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), firstDevice);
+    {
+        Host host(link);
+        QVERIFY(host.comm.Enabled());
+        QVERIFY(host.Send(cmdReadParameter, 162, 0));
+        host.comm.Close();
+    }
+
+    // A link that is no longer its own stays when the first board ends; its lock goes.
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+    QVERIFY(first.Stop());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/null"));
+    QVERIFY(!QFileInfo::exists(link + QStringLiteral(".lock")));
+
+    // With no board running, the stale link is taken over, and removed at the end.
+    BoardProgram third({QStringLiteral("--link"), link});
+    const QString thirdDevice = third.Path();
+    QCOMPARE(QFileInfo(link).symLinkTarget(), thirdDevice);
+    QVERIFY(third.Stop());
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestBoardSim)
