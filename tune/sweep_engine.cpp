@@ -203,6 +203,7 @@ void SweepEngine::TakeReply(std::span<const std::uint8_t, 4> valueBytes, std::ui
     switch (taken.purpose) {
     case Purpose::ReadField:
         start_[taken.field] = DecodeField(ParameterMap[taken.field], valueBytes);
+        ++startReads_;
         break;
     case Purpose::RestoreField:
         fieldChanged_ = false;

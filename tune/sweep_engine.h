@@ -94,8 +94,10 @@ public:
     SweepProgress Progress(std::uint32_t now) const;
     const SweepPlan& Plan() const { return plan_; }
     double RSense() const { return rSense_; }
-    /// The register fields as read at the start (complete once the Reading stage is over).
+    /// The register fields as read at the start (complete once StartValuesRead).
     const RegisterValues& StartValues() const { return start_; }
+    /// Every register field was read at the start, so StartValues describe the run.
+    bool StartValuesRead() const { return startReads_ == start_.size(); }
     /// The points recorded so far.
     const std::vector<PointRecord>& Points() const { return points_; }
     /// The swept field was written and is not yet known to be written back.
@@ -130,6 +132,7 @@ private:
     std::size_t sampleSlot_ = 0;
     PointStatistics stats_;
     RegisterValues start_{};
+    std::size_t startReads_ = 0;
     std::vector<PointRecord> points_;
     bool fieldChanged_ = false;
     bool stopAsked_ = false;

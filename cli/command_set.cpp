@@ -1,0 +1,118 @@
+// set: register fields written one by one, each alone, then read back.
+#include "cli/board_session.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/field_keys.h"
+#include "cli/json_output.h"
+
+#include "config/parameter_map.h"
+#include "link/datagram.h"
+#include "tune/sweep_plan.h"
+
+#include <map>
+
+using namespace evalq74::config;
+
+namespace evalq74::cli {
+
+namespace {
+
+constexpr char Name[] = "set";
+
+constexpr char Help[] = "Usage: evalq74-cli set DEVICE KEY=VALUE... [--json]\n"
+                        "Writes each named register field to the board with a datagram of its own, in\n"
+                        "the order the registers' Set buttons write them, then reads each one back.\n"
+                        "KEY is the configuration file's key of the field (LWThreshold, CS, TOff, ...),\n"
+                        "matched without case; VALUE is what the configuration file holds for it (a\n"
+                        "list's item index, 0 or 1 for a check box). An unknown key or a value outside\n"
+                        "its field's range sends nothing. A field that reads back other than written is\n"
+                        "listed as \"[SECTION] Key: written W, read R\" and the exit status is 4.\n"
+                        "\n"
+                        "  --json   write one JSON array instead, an object {\"section\", \"key\",\n"
+                        "           \"written\", \"read\"} per field set\n";
+
+struct Assignment {
+    std::size_t field;
+    std::int32_t value;
+};
+
+// The assignments in the map's order, each checked; anything wrong is a usage error before the
+// port is opened.
+std::vector<Assignment> ParseAssignments(const QStringList& texts)
+{
+    std::map<std::size_t, std::int32_t> byField;
+    for (const QString& text : texts) {
+        const qsizetype equals = text.indexOf('=');
+        if (equals <= 0)
+            throw UsageError(Name, "'" + text.toStdString() + "' is not KEY=VALUE");
+        const std::string key = text.left(equals).toStdString();
+        const auto field = tune::FieldOfKey(key);
+        if (!field)
+            throw UsageError(Name, "unknown key " + key + ": not a register field of the configuration file");
+        const ParameterField& f = ParameterMap[*field];
+        const std::string name = std::string(tune::KeyOfField(*field));
+        const std::int32_t value = ParseWholeNumber(Name, text.mid(equals + 1), f.minimum, f.maximum, name);
+        if (!byField.emplace(*field, value).second)
+            throw UsageError(Name, name + " is given twice");
+    }
+    std::vector<Assignment> assignments;
+    for (const auto& [field, value] : byField)
+        assignments.push_back({field, value});
+    return assignments;
+}
+
+int Run(const QStringList& args)
+{
+    const Arguments arguments = ParseArguments(Name, args, {{"--json", false}});
+    if (arguments.help)
+        return WriteOut(Help);
+    if (arguments.positionals.size() < 2)
+        throw UsageError(Name, arguments.positionals.isEmpty() ? "missing DEVICE and KEY=VALUE" : "missing KEY=VALUE");
+    const std::vector<Assignment> assignments = ParseAssignments(arguments.positionals.mid(1));
+
+    BoardSession board(arguments.positionals[0]);
+    std::vector<std::int32_t> held;
+    board.Run([&] {
+        BoardExchange& exchange = board.Exchange();
+        exchange.SuspendTracking();
+        for (const Assignment& a : assignments) {
+            const ParameterField& field = ParameterMap[a.field];
+            exchange.Exchange(cmdWriteParameter, field.parameter, EncodeField(field, a.value));
+        }
+        for (const Assignment& a : assignments) {
+            const ParameterField& field = ParameterMap[a.field];
+            held.push_back(DecodeField(field, exchange.Exchange(cmdReadParameter, field.parameter, 0)));
+        }
+        exchange.ResumeTracking();
+    });
+
+    std::string differences;
+    std::string json;
+    int count = 0;
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        const std::size_t field = assignments[i].field;
+        const auto [section, key] = FileSectionAndKey(field);
+        json += (json.empty() ? "" : ",")
+            + JsonObject().String("section", section).String("key", key).Integer("written", assignments[i].value).Integer("read", held[i]).Text();
+        if (assignments[i].value == held[i])
+            continue;
+        ++count;
+        differences += FileFieldName(field) + ": written " + std::to_string(assignments[i].value) + ", read "
+            + std::to_string(held[i]) + '\n';
+    }
+    if (arguments.Has("--json"))
+        WriteOut("[" + json + "]\n");
+    else
+        WriteOut(differences);
+    if (count == 0)
+        return ExitSuccess;
+    throw CliFailure(ExitVerifyMismatch,
+                     AboutPath(board.Device(), std::to_string(count) + (count == 1 ? " field reads" : " fields read")
+                                                   + " back other than written"));
+}
+
+} // namespace
+
+const Command SetCommand{"set", "write register fields one by one and read them back", Help, Run};
+
+} // namespace evalq74::cli
