@@ -6,6 +6,10 @@
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "app/port_life.h"
+#include "app/unsent_marks.h"
+#include "app/window_controls.h"
+#include "config/board_link_exchange.h"
+#include "config/parameter_map.h"
 #include "status/polling_driver.h"
 #include "link/comm32.h"
 
@@ -17,6 +21,8 @@
 #include <array>
 #include <memory>
 
+using namespace evalq74::app;
+using namespace evalq74::config;
 using namespace evalq74::status;
 
 using evalq74::Guarded;
@@ -58,12 +64,20 @@ void TFormEvalQ74Main::createPortLife()
          // Called directly, not through the buttons' guarded clicks, so that a board that does not
          // answer ends the whole sequence at that register.
          .ReadRegisters =
-             [this] {
-                 BtnDrvCtrlGetClick(BtnDrvCtrlGet);
-                 BtnChopConfGetClick(BtnChopConfGet);
-                 BtnFtConfGetClick(BtnFtConfGet);
-                 BtnLWSConfGetClick(BtnLWSConfGet);
-                 BtnDrvConfGetClick(BtnDrvConfGet);
+             [this](bool returned) {
+                 if (!returned) {
+                     BtnDrvCtrlGetClick(BtnDrvCtrlGet);
+                     BtnChopConfGetClick(BtnChopConfGet);
+                     BtnFtConfGetClick(BtnFtConfGet);
+                     BtnLWSConfGetClick(BtnLWSConfGet);
+                     BtnDrvConfGetClick(BtnDrvConfGet);
+                     return;
+                 }
+                 for (const RegisterInfo &reg : Registers) {
+                     WindowControls controls(*this);
+                     BoardLinkExchange exchange(Link);
+                     UnsentEdits().ReadKeepingEdits(reg.id, exchange, controls, WindowDriverFields(*this));
+                 }
              },
          .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
 }

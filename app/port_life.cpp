@@ -6,12 +6,13 @@
 #include "link/comm32.h"
 #include "link/operation_gate.h"
 #include "link/port_watcher.h"
+#include "platform/file_name.h"
+#include "platform/node_identity.h"
 #include "platform/tick_counter.h"
 #include "ui/msg_box.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
@@ -43,14 +44,21 @@ constexpr int IdleRetryMs = 20;
 /// Positions up to this one have their number as access key.
 constexpr int LastKeyedPosition = 9;
 
+/// Text to show (a caption, a message): bytes that are no UTF-8 show as replacement characters.
 QString Local(const std::string& text)
 {
     return QString::fromLocal8Bit(text.c_str());
 }
 
-std::string Native(const QString& text)
+/// A device path as the items keep it: the same bytes come back from PathBytes, whatever their encoding.
+QString PathText(const std::string& bytes)
 {
-    return text.toLocal8Bit().toStdString();
+    return QString::fromStdU16String(FileNameText(bytes));
+}
+
+std::string PathBytes(const QString& text)
+{
+    return FileNameBytes(text.toStdU16String());
 }
 
 } // namespace
@@ -101,7 +109,8 @@ void PortLife::BuildPortList()
     linkWatchTimer_->setObjectName(QStringLiteral("LinkWatchTimer"));
     linkWatchTimer_->setInterval(LinkWatchPeriodMs);
     connect(linkWatchTimer_, &QTimer::timeout, this, [this] {
-        if (!wiring_.Serial.Enabled() && !awaitedPort_) {
+        // A lost port that cannot come back by itself has nothing to be watched for.
+        if (!wiring_.Serial.Enabled() && (!awaitedPort_ || awaitedPort_->Identity.Kind == PortIdentityKind::None)) {
             linkWatchTimer_->stop();
             return;
         }
@@ -132,7 +141,9 @@ void PortLife::runWhenIdle()
         }
         const QString text = std::exchange(pendingLossMessage_, QString());
         // Not counted as a running handler: the message is no operation, and a board that
-        // returns while it is up is opened under it, as the message says.
+        // returns while it is up is opened under it, as the message says, and closes it.
+        shownLossMessage_ = text;
+        const auto shown = qScopeGuard([this] { shownLossMessage_.clear(); });
         try {
             ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
         } catch (...) {
@@ -147,7 +158,7 @@ void PortLife::refreshPortMenu()
     std::vector<std::string> devices;
     devices.reserve(static_cast<std::size_t>(wiring_.CommandLineDevices.size()));
     for (const QString& device : wiring_.CommandLineDevices)
-        devices.push_back(Native(device));
+        devices.push_back(PathBytes(device));
     std::vector<PortMenuEntry> fresh = EnumeratePortMenu(devices);
     const bool open = wiring_.Serial.Enabled();
     // The open port keeps its item even if the system stopped listing it for a moment.
@@ -159,7 +170,7 @@ void PortLife::refreshPortMenu()
     QList<QAction*> kept = wiring_.OpenMenu->actions();
     wiring_.OpenMenu->clear();
     for (const PortMenuEntry& entry : fresh) {
-        const QString path = Local(entry.DevicePath);
+        const QString path = PathText(entry.DevicePath);
         const auto same = std::find_if(kept.begin(), kept.end(), [&path](QAction* a) { return a->data().toString() == path; });
         QAction* item = nullptr;
         if (same != kept.end()) {
@@ -183,17 +194,17 @@ void PortLife::refreshPortMenu()
         delete gone;
     }
     portEntries_ = std::move(fresh);
+    listedSinceLoss_ = true;
 }
 
 bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
 {
-    const std::string path = Native(item->data().toString());
+    const std::string path = PathBytes(item->data().toString());
     PortMenuEntry entry{path, path, false, {}};
     const auto listed = std::find_if(portEntries_.begin(), portEntries_.end(),
                                      [&path](const PortMenuEntry& e) { return e.DevicePath == path; });
     if (listed != portEntries_.end())
         entry = *listed;
-    const QString name = Local(PortDisplayName(path));
 
     changingLink_ = true;
     const auto changed = qScopeGuard([this] { changingLink_ = false; });
@@ -203,8 +214,8 @@ bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
         // Choosing the radio item checked it already; a failed open leaves no item checked.
         item->setChecked(false);
         if (reportFailure)
-            ShowMessageDialog(Local(CouldNotOpenPortText(openError, Native(name), entry.IsBoard)), MessageKind::Error,
-                              {MessageButton::OK}, 0);
+            ShowMessageDialog(Local(CouldNotOpenPortText(openError, PortDisplayName(path), entry.IsBoard)),
+                              MessageKind::Error, {MessageButton::OK}, 0);
         return false;
     }
 
@@ -214,7 +225,10 @@ bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
     if (reportFailure)
         lossTold_ = false;
     openEntry_ = entry;
-    openDeviceNode_ = QFileInfo(item->data().toString()).canonicalFilePath();
+    // Taken right after the open: the link that led to the device opened is the one its
+    // board leaves behind when it goes.
+    openIdentity_ = IdentityOfOpened(entry, SymbolicLinkStamp(path));
+    openDeviceNode_ = ResolvedPath(path);
     updateCaption();
     linkWatchTimer_->start();
 
@@ -228,11 +242,14 @@ bool PortLife::OpenPortItem(QAction* item, bool reportFailure)
     wiring_.StartTick();
 
     // A board that does not answer ends the whole sequence at that register.
-    wiring_.ReadRegisters();
+    wiring_.ReadRegisters(!reportFailure);
 
     wiring_.Link.ResumeTracking();
-    // The board is back for real: a later loss is told again.
+    // The board is back for real: a later loss is told again, and the message of this one,
+    // if still up, would say what is no longer so.
     lossTold_ = false;
+    if (!shownLossMessage_.isEmpty())
+        evalq74::ui::CloseMessageDialogs(shownLossMessage_, mrOk);
     return true;
 }
 
@@ -274,13 +291,16 @@ void PortLife::Lost()
     wiring_.Link.TrackingEnabled = false;
     wiring_.Link.WaitForAsyncReply = false;
     showLinkClosed();
-    awaitedPort_ = LostPort{openEntry_.DevicePath, openEntry_.UsbSerial};
+    awaitedPort_ = LostPort{openEntry_.DevicePath, openIdentity_};
+    // A list made before the loss shows the lost device itself where something else may be now.
+    listedSinceLoss_ = false;
     updateCaption();
     linkWatchTimer_->start();
     // A board lost again before its reopened link was up is not told twice.
     if (!lossTold_) {
         lossTold_ = true;
-        pendingLossMessage_ = Local(LostPortMessage(PortDisplayName(openEntry_.DevicePath), reopenItem_->isChecked()));
+        const bool reopening = reopenItem_->isChecked() && openIdentity_.Kind != PortIdentityKind::None;
+        pendingLossMessage_ = Local(LostPortMessage(PortDisplayName(openEntry_.DevicePath), reopening));
     }
     idleTimer_->start(0);
 }
@@ -290,7 +310,7 @@ void PortLife::PortsChanged(const std::vector<evalq74::platform::PortChange>& ch
     for (const evalq74::platform::PortChange& change : changes) {
         // A node removed under the open port: the device is gone even before any hang-up.
         if (change.kind == evalq74::platform::PortChange::Kind::Removed && wiring_.Serial.Enabled()
-            && !openDeviceNode_.isEmpty() && Local(change.devnode) == openDeviceNode_)
+            && !openDeviceNode_.empty() && change.devnode == openDeviceNode_)
             wiring_.Serial.DeviceGone();
     }
     refreshPortMenu();
@@ -308,19 +328,28 @@ void PortLife::reopenReturnedPort()
         idleTimer_->start(IdleRetryMs);
         return;
     }
-    // Cheap first: a path that is not there needs no listing. A serial number under another
-    // name shows in a fresh list: the watcher's event makes one, and since a device manager
-    // may be there but silent (a container), so does every fourth look (once a second).
-    const bool pathPresent = QFileInfo::exists(Local(awaitedPort_->DevicePath));
-    std::optional<PortMenuEntry> back = FindReturnedPort(*awaitedPort_, portEntries_, pathPresent);
-    const bool listAgain = pathPresent || (!awaitedPort_->UsbSerial.empty() && ++returnLooks_ % 4 == 0);
-    if (!back && listAgain) {
-        refreshPortMenu();
-        back = FindReturnedPort(*awaitedPort_, portEntries_, pathPresent);
+    if (awaitedPort_->Identity.Kind == PortIdentityKind::None)
+        return;
+    std::optional<PortMenuEntry> back;
+    if (awaitedPort_->Identity.Kind == PortIdentityKind::Link) {
+        // A stat of the link itself; the list is made again only for a path it no longer holds.
+        const std::optional<LinkStamp> linkNow = SymbolicLinkStamp(awaitedPort_->DevicePath);
+        back = FindReturnedPort(*awaitedPort_, portEntries_, linkNow);
+        if (!back && linkNow && *linkNow != awaitedPort_->Identity.Stamp) {
+            refreshPortMenu();
+            back = FindReturnedPort(*awaitedPort_, portEntries_, linkNow);
+        }
+    } else {
+        // The device under another name shows in a fresh list: the watcher's event makes one,
+        // and since a device manager may be there but silent (a container), so does every
+        // fourth look (once a second), and every look while a node is at its old path.
+        if (!listedSinceLoss_ || !ResolvedPath(awaitedPort_->DevicePath).empty() || ++returnLooks_ % 4 == 0)
+            refreshPortMenu();
+        back = FindReturnedPort(*awaitedPort_, portEntries_, std::nullopt);
     }
     if (!back)
         return;
-    const QString path = Local(back->DevicePath);
+    const QString path = PathText(back->DevicePath);
     for (QAction* item : wiring_.OpenMenu->actions()) {
         // Opened as the user's choice of the item would, but a device not ready yet (its node
         // there before its permissions) is tried again quietly.

@@ -62,8 +62,9 @@ struct PortLifeWiring {
     /// The link ended: the polling tick rests.
     std::function<void()> StopTick;
     /// Reads the five registers into the window; a board that does not answer raises, which ends
-    /// the opening there with polling off.
-    std::function<void()> ReadRegisters;
+    /// the opening there with polling off. returned: the same board came back by itself, and a
+    /// control holding an edit not yet sent keeps it.
+    std::function<void(bool returned)> ReadRegisters;
     /// Whether the polling is off with no exchange waiting: an operation that talks to the board
     /// failed, and it stays off until the next one completes.
     std::function<bool()> PollingStopped;
@@ -120,18 +121,24 @@ private:
     std::vector<evalq74::link::PortMenuEntry> portEntries_;
     /// The entry of the port open now (or lost last).
     evalq74::link::PortMenuEntry openEntry_;
+    /// What the open port (or the one lost last) is known again by.
+    evalq74::link::PortIdentity openIdentity_;
     /// The device node the open port's path led to when it opened.
-    QString openDeviceNode_;
+    std::string openDeviceNode_;
     /// The lost port that is awaited back; none while a port is open or after a Close.
     std::optional<evalq74::link::LostPort> awaitedPort_;
     /// The loss message still to be shown; empty when none.
     QString pendingLossMessage_;
+    /// The loss message up now; empty when none.
+    QString shownLossMessage_;
     /// The loss of the awaited port was told; no more until a reopened link is up again.
     bool lossTold_ = false;
     /// True while this part opens or closes the port: the polling is off for that, not stopped.
     bool changingLink_ = false;
     /// Looks for the awaited port so far, for listing afresh only every so many.
     unsigned returnLooks_ = 0;
+    /// The port list was made after the awaited port was lost.
+    bool listedSinceLoss_ = false;
 };
 
 } // namespace evalq74::app

@@ -78,6 +78,13 @@ void UnsentMarks::Reported(RegisterId reg)
     Refresh();
 }
 
+void UnsentMarks::ReadKeepingEdits(RegisterId reg, BoardExchange &link, ControlAccess &controls,
+                                   const DriverFields &fields)
+{
+    GetRegisterKeepingEdits(reg, link, controls, fields, reported_);
+    Refresh();
+}
+
 void UnsentMarks::Loaded()
 {
     reported_.MarkAllUnsent();

@@ -23,6 +23,10 @@ public:
 
     /// The register's Get or Set completed: its controls hold what the board holds.
     void Reported(evalq74::config::RegisterId reg);
+    /// Reads the register from the board after its return, each control that held an unsent
+    /// edit keeping it (GetRegisterKeepingEdits), and shows the marks for the board's values.
+    void ReadKeepingEdits(evalq74::config::RegisterId reg, evalq74::config::BoardExchange &link,
+                          evalq74::config::ControlAccess &controls, const evalq74::config::DriverFields &fields);
     /// A configuration file was loaded into the controls: all of them are unsent.
     void Loaded();
     /// Shows or hides each mark and colours the tabs for the controls' values now.

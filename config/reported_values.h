@@ -1,6 +1,8 @@
 #pragma once
 
+#include "config/board_exchange.h"
 #include "config/control_access.h"
+#include "config/driver_fields.h"
 #include "config/parameter_map.h"
 
 #include <array>
@@ -15,6 +17,8 @@ class ReportedValues
 public:
     /// The register's controls now hold what the board holds: after its Get or Set.
     void Reported(RegisterId reg, const ControlAccess &controls);
+    /// The board reported value for the field, whatever its control holds now.
+    void ReportedValue(const ParameterField &field, int value);
     /// Every field's control holds a value the board was never given (a file loaded with no
     /// port open): unsent until its register's next Get or Set.
     void MarkAllUnsent();
@@ -33,5 +37,13 @@ private:
 
     std::array<Field, ParameterMap.size()> fields_{};
 };
+
+/// A register's Get after the board's return: as GetRegister, but every field whose control held
+/// an edit the board was not given (by reported) keeps the user's value, so that no edit is lost
+/// to the reopen; reported then holds the board's values for all the fields, against which the
+/// kept edits still show as unsent. A no-reply error ends it as it ends GetRegister, with reported
+/// unchanged and no kept edit overwritten.
+void GetRegisterKeepingEdits(RegisterId reg, BoardExchange &link, ControlAccess &controls, const DriverFields &fields,
+                             ReportedValues &reported);
 
 } // namespace evalq74::config

@@ -102,8 +102,8 @@ std::vector<PortMenuEntry> BuildPortMenu(const std::vector<std::string> &portLis
             entry.IsBoard = IsBoardUsbInstance(usb.InstanceId);
             // The instance identifier ends in the serial number, behind the last backslash.
             const std::size_t cut = usb.InstanceId.rfind('\\');
-            if (cut != std::string::npos)
-                entry.UsbSerial = usb.InstanceId.substr(cut + 1);
+            if (cut != std::string::npos && cut + 1 < usb.InstanceId.size())
+                entry.UsbInstance = usb.InstanceId;
             break;
         }
         entries.push_back(std::move(entry));
@@ -200,19 +200,35 @@ std::string LostPortMessage(std::string_view portName, bool reopening)
     return text;
 }
 
-std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::vector<PortMenuEntry> &present,
-                                              bool pathPresent)
+PortIdentity IdentityOfOpened(const PortMenuEntry &entry, const std::optional<LinkStamp> &linkAtPath)
 {
-    for (const PortMenuEntry &entry : present) {
-        if (entry.DevicePath == lost.DevicePath && pathPresent)
-            return entry;
-    }
-    if (!lost.UsbSerial.empty()) {
-        // Its own old entry, from a list made before it went, is no return.
-        for (const PortMenuEntry &entry : present) {
-            if (entry.UsbSerial == lost.UsbSerial && entry.DevicePath != lost.DevicePath)
+    if (!entry.UsbInstance.empty())
+        return {PortIdentityKind::Usb, entry.UsbInstance, {}};
+    if (linkAtPath)
+        return {PortIdentityKind::Link, {}, *linkAtPath};
+    return {};
+}
+
+std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::vector<PortMenuEntry> &present,
+                                              const std::optional<LinkStamp> &linkNow)
+{
+    switch (lost.Identity.Kind) {
+    case PortIdentityKind::None:
+        return std::nullopt;
+    case PortIdentityKind::Usb:
+        for (const PortMenuEntry &entry : present)
+            if (entry.UsbInstance == lost.Identity.UsbInstance)
                 return entry;
-        }
+        return std::nullopt;
+    case PortIdentityKind::Link:
+        // The link the board left still there leads where its terminal was, which may be
+        // another program's by now.
+        if (!linkNow || *linkNow == lost.Identity.Stamp)
+            return std::nullopt;
+        for (const PortMenuEntry &entry : present)
+            if (entry.DevicePath == lost.DevicePath)
+                return entry;
+        return std::nullopt;
     }
     return std::nullopt;
 }

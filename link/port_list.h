@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/node_identity.h"
 #include "platform/port_enumeration.h"
 
 #include <array>
@@ -37,12 +38,14 @@ struct PortMenuEntry {
     std::string DevicePath;
     /// The port belongs to the evaluation board's USB interface (its vendor and product ids).
     bool IsBoard = false;
-    /// Serial number of the port's USB device, empty when it has none or is no USB port.
-    std::string UsbSerial;
+    /// The port's USB device instance, "USB\VID_xxxx&PID_xxxx\serial": its vendor, product and
+    /// serial number. Empty for a port that is no USB device or whose device has no serial number,
+    /// since two such devices of one make cannot be told apart.
+    std::string UsbInstance;
 };
 
 /// Menu entries: each port-list caption opening deviceDirectory + its port name (marked as
-/// the board's and given its USB serial number from usbPorts), then each extra device
+/// the board's and given its USB device instance from usbPorts), then each extra device
 /// captioned and opened exactly as given.
 std::vector<PortMenuEntry> BuildPortMenu(const std::vector<std::string> &portList,
                                          const std::vector<std::string> &extraDevices,
@@ -93,18 +96,40 @@ std::string WindowCaption(std::string_view base, std::string_view portName, Link
 /// The message that a port went away; reopening tells whether it opens again by itself.
 std::string LostPortMessage(std::string_view portName, bool reopening);
 
+/// By what an opened port is known again when it returns.
+enum class PortIdentityKind {
+    None, ///< named by its own path only (a pseudo-terminal, a device with no serial number): its
+          ///< path may be another device's or another program's terminal next, so it never returns by itself
+    Usb,  ///< a USB device: its vendor, product and serial number, at whatever path it comes up
+    Link, ///< a symbolic link: one made anew at its path is the board's return, the one it left is not
+};
+
+/// What an opened port was, to know it again.
+struct PortIdentity {
+    PortIdentityKind Kind = PortIdentityKind::None;
+    /// For Usb: the device instance, as PortMenuEntry::UsbInstance.
+    std::string UsbInstance;
+    /// For Link: the link as it was when the port opened.
+    evalq74::platform::LinkStamp Stamp{};
+};
+
+/// The identity of the port opened by entry: its USB device if it has one, else the link at its
+/// path if linkAtPath (the symbolic link there when it opened) is given, else none.
+PortIdentity IdentityOfOpened(const PortMenuEntry &entry, const std::optional<evalq74::platform::LinkStamp> &linkAtPath);
+
 /// What is known of a lost port, to know it again when it returns.
 struct LostPort {
     /// The path it was opened by.
     std::string DevicePath;
-    /// Its USB device's serial number, empty if none.
-    std::string UsbSerial;
+    /// What it was.
+    PortIdentity Identity;
 };
 
-/// The entry of present by which the lost port is back: the same device path (if
-/// pathPresent, for paths the enumeration does not list) or the same USB serial number
-/// under another name; none if it is not back.
+/// The entry of present by which the lost port is back, or none: for a USB device the entry with
+/// its instance at any path (present must be listed after the loss, or the lost entry itself
+/// would be taken for its return); for a link the entry of its path when linkNow (the symbolic
+/// link at that path now) is another link than the one it left; never for a port with no identity.
 std::optional<PortMenuEntry> FindReturnedPort(const LostPort &lost, const std::vector<PortMenuEntry> &present,
-                                              bool pathPresent);
+                                              const std::optional<evalq74::platform::LinkStamp> &linkNow);
 
 } // namespace evalq74::link

@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace evalq74::ui;
 
@@ -47,6 +49,13 @@ MessageDialogHandler& dialogHandler()
 {
     static MessageDialogHandler handler;
     return handler;
+}
+
+/// The dialogs ShowMessageDialogAt shows now, innermost last, with the text each was given.
+std::vector<std::pair<TMessageForm*, QString>>& shownDialogs()
+{
+    static std::vector<std::pair<TMessageForm*, QString>> shown;
+    return shown;
 }
 
 MessageHelpHandler& helpHandler()
@@ -428,10 +437,26 @@ int ShowMessageDialogAt(const QString& text, MessageKind kind, MessageButtons bu
         }
     }
     form->move(place);
+    shownDialogs().emplace_back(form.get(), text);
+    const auto shown = qScopeGuard([raw = form.get()] {
+        std::erase_if(shownDialogs(), [raw](const auto& entry) { return entry.first == raw; });
+    });
     return form->exec();
 }
 
 namespace evalq74::ui {
+
+int CloseMessageDialogs(const QString& text, int result)
+{
+    int closed = 0;
+    for (const auto& [form, shownText] : std::vector(shownDialogs())) {
+        if (shownText == text) {
+            form->done(result);
+            ++closed;
+        }
+    }
+    return closed;
+}
 
 MessageDialogHandler SetMessageDialogHandler(MessageDialogHandler handler)
 {

@@ -186,6 +186,11 @@ int ShowMessageDialogAt(const QString& text, MessageKind kind, MessageButtons bu
 
 namespace evalq74::ui {
 
+/// Closes every dialog that ShowMessageDialog(At) shows now with text, as its button of result
+/// would (each call returns result); the number closed. Dialogs answered by a handler were never
+/// shown, so none of them is. UI thread.
+int CloseMessageDialogs(const QString& text, int result);
+
 /// Answers message dialogs instead of showing them: gets (text, kind, buttons), returns the result.
 using MessageDialogHandler = std::function<int(const QString& text, MessageKind kind, MessageButtons buttons)>;
 

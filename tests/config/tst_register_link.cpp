@@ -2,6 +2,7 @@
 // real BoardLink and serial component, the simulated board on the far side of a pseudo-terminal.
 #include "config/board_link_exchange.h"
 #include "config/register_ops.h"
+#include "config/reported_values.h"
 #include "config/step_dir.h"
 #include "config/value_holder_controls.h"
 #include "link/board_error.h"
@@ -110,6 +111,8 @@ private slots:
     void setRegister();
     void setRegister_data() { registerExchanges_data(); }
     void lwtBothWays();
+    void getKeepingEdits_data();
+    void getKeepingEdits();
     void noReplyEndsTheOperation_data();
     void noReplyEndsTheOperation();
     void stepDir_data();
@@ -254,6 +257,65 @@ void TestRegisterLink::noReplyEndsTheOperation_data()
                                               << "CS=0 MinIdx=0 FTMin=0 FTMax=0 SV=0 uSteps=0 DEdge=0 V=0";
     QTest::newRow("DRVCTRL Set, first field") << RegisterId::DrvCtrl << false << 0 << QList<int>{160}
                                               << "CS=0 MinIdx=0 FTMin=0 FTMax=0 SV=0 uSteps=0 DEdge=0 V=0";
+}
+
+void TestRegisterLink::getKeepingEdits_data()
+{
+    // The board held INTPOL 0, DEDGE 0, MRES 3 when it went; it returns with 0, 1, 5.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("editValue");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<QStringList>("unsent");
+    QTest::newRow("no edit: the board's values") << "" << 0 << false << QList<int>{0, 1, 5} << QStringList{};
+    QTest::newRow("an edited list keeps the user's value")
+        << "CbDrvCtrlMRes" << 2 << false << QList<int>{0, 1, 2} << QStringList{"CbDrvCtrlMRes"};
+    QTest::newRow("an edit the returned board holds is sent")
+        << "CheckDrvCtrlDEdge" << 1 << false << QList<int>{0, 1, 5} << QStringList{};
+    QTest::newRow("a loaded file's values, unsent whatever they are")
+        << "" << 0 << true << QList<int>{0, 0, 3} << QStringList{"CheckDrvCtrlDEdge", "CbDrvCtrlMRes"};
+}
+
+void TestRegisterLink::getKeepingEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, editValue);
+    QFETCH(bool, loaded);
+    QFETCH(QList<int>, shown);
+    QFETCH(QStringList, unsent);
+    const QStringList names{"CheckDrvCtrlIntpol", "CheckDrvCtrlDEdge", "CbDrvCtrlMRes"};
+
+    BoardOnPty line;
+    ValueHolderControls controls;
+    AddWindowControls(controls);
+    ReportedValues reported;
+    const QList<int> left{0, 0, 3};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        SetFieldControlValue(controls, fieldFor(names[i]), left[i]);
+    reported.Reported(RegisterId::DrvCtrl, controls);
+    if (!edit.isEmpty())
+        SetFieldControlValue(controls, fieldFor(edit), editValue);
+    if (loaded)
+        reported.MarkAllUnsent();
+    line.board.SetParameter(160, 0);
+    line.board.SetParameter(161, 1);
+    line.board.SetParameter(140, 5);
+
+    DriverFieldValues state;
+    GetRegisterKeepingEdits(RegisterId::DrvCtrl, line.exchange, controls, state.Refs(), reported);
+    QList<int> after;
+    QStringList marked;
+    for (const QString &name : names) {
+        after << FieldControlValue(controls, fieldFor(name));
+        if (reported.Unsent(fieldFor(name), controls))
+            marked << name;
+    }
+    QCOMPARE(after, shown);
+    QCOMPARE(marked, unsent);
+    // All three were read, and the follow-up saw what the controls show.
+    QCOMPARE(sentOf(line.received()).size(), qsizetype{3});
+    QCOMPARE(state.DoubleEdge, shown[1] == 1);
+    QVERIFY(line.link.TrackingEnabled);
 }
 
 void TestRegisterLink::noReplyEndsTheOperation()

@@ -11,9 +11,15 @@
 #include "link/comm32.h"
 #include "link/operation_gate.h"
 #include "link/port_list.h"
+#include "platform/file_name.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace evalq74::link;
@@ -91,6 +99,55 @@ std::vector<int> FirstReads(const PtyBoard &board, std::size_t count)
     return types;
 }
 
+// Another program's terminals, opened until one of them gets the number path had: the kernel
+// hands out the lowest free number, but another process may take it first.
+class OtherOpener {
+public:
+    explicit OtherOpener(const std::string &path)
+    {
+        for (int tries = 0; tries < 32 && slave_ < 0; ++tries) {
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (master < 0)
+                break;
+            masters_.push_back(master);
+            const char *name = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+            if (name && path == name) {
+                master_ = master;
+                slave_ = ::open(name, O_RDWR | O_NOCTTY);
+            }
+        }
+        termios mode{};
+        if (slave_ >= 0 && ::tcgetattr(slave_, &mode) == 0)
+            lflag_ = mode.c_lflag;
+    }
+    ~OtherOpener()
+    {
+        if (slave_ >= 0)
+            ::close(slave_);
+        for (int master : masters_)
+            ::close(master);
+    }
+    OtherOpener(const OtherOpener &) = delete;
+    OtherOpener &operator=(const OtherOpener &) = delete;
+
+    /// It holds the terminal of that number.
+    bool HasIt() const { return slave_ >= 0; }
+    /// Nothing was written to its terminal, and its mode is as it set it.
+    bool Untouched() const
+    {
+        char byte = 0;
+        termios mode{};
+        return ::read(master_, &byte, 1) < 0 && errno == EAGAIN && ::tcgetattr(slave_, &mode) == 0
+               && mode.c_lflag == lflag_;
+    }
+
+private:
+    std::vector<int> masters_;
+    int master_ = -1;
+    int slave_ = -1;
+    tcflag_t lflag_ = 0;
+};
+
 UsbSerialPortInfo BoardUsb(const std::string &port, const std::string &serial)
 {
     return {FormUsbInstanceId(0x16D0, 0x045E, serial), port, "Evaluation Board"};
@@ -107,8 +164,12 @@ private slots:
     void portMenuFollowsThePorts();
     void boardBackUnderAnotherName_data();
     void boardBackUnderAnotherName();
+    void terminalTakenByAnotherOpener_data();
+    void terminalTakenByAnotherOpener();
+    void nameThatIsNoUtf8OpensFromTheMenu();
     void reopeningTurnedOff();
     void boardBackWhileTheLossMessageIsUp();
+    void unsentEditSurvivesAReturn();
     void nodeRemovedEndsTheLink();
     void partLivesOnItsWiringAlone();
 };
@@ -197,14 +258,17 @@ void TestPortLife::portMenuFollowsThePorts()
 
 void TestPortLife::boardBackUnderAnotherName_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("serial");
     QTest::addColumn<bool>("reopened");
-    QTest::newRow("the same board's serial number") << "KV1" << true;
-    QTest::newRow("another board's") << "KV2" << false;
+    QTest::newRow("the same board's serial number") << "ttyACM1" << "KV1" << true;
+    QTest::newRow("another board's") << "ttyACM1" << "KV2" << false;
+    QTest::newRow("another board under the lost one's name") << "ttyACM0" << "KV2" << false;
 }
 
 void TestPortLife::boardBackUnderAnotherName()
 {
+    QFETCH(QString, name);
     QFETCH(QString, serial);
     QFETCH(bool, reopened);
 
@@ -234,11 +298,11 @@ void TestPortLife::boardBackUnderAnotherName()
     QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyACM0", true)));
     QCOMPARE(w.windowTitle(), Base + " - ttyACM0 (lost)");
 
-    // Plugged in again, it comes up under another name.
+    // Plugged in again, or another board plugged in, it comes up under a name.
     PtyBoard second;
-    QVERIFY(Link(dir.filePath("ttyACM1"), second.SlavePath()));
-    ports.names = {"ttyACM1"};
-    ports.usb = {BoardUsb("ttyACM1", serial.toStdString())};
+    QVERIFY(Link(dir.filePath(name), second.SlavePath()));
+    ports.names = {name.toStdString()};
+    ports.usb = {BoardUsb(name.toStdString(), serial.toStdString())};
     const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; },
                                               reopened ? 5000 : 2500);
     QCOMPARE(opened, reopened);
@@ -249,10 +313,87 @@ void TestPortLife::boardBackUnderAnotherName()
         QCOMPARE(w.windowTitle(), Base + " - ttyACM0 (lost)");
         return;
     }
-    QCOMPARE(w.windowTitle(), Base + " - ttyACM1");
+    QCOMPARE(w.windowTitle(), Base + " - " + name);
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QVERIFY(w.Ports->CheckedMenuItem() && w.Ports->CheckedMenuItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem()->data().toString(), dir.filePath("ttyACM1"));
+    QCOMPARE(w.Ports->CheckedMenuItem()->data().toString(), dir.filePath(name));
+}
+
+void TestPortLife::terminalTakenByAnotherOpener_data()
+{
+    QTest::addColumn<bool>("byLink");
+    QTest::newRow("named by its own path") << false;
+    QTest::newRow("behind the link the board left") << true;
+}
+
+void TestPortLife::terminalTakenByAnotherOpener()
+{
+    // The board's program ends and another program gets its terminal's number: the window
+    // neither writes to it nor changes its mode; the port stays an item the user can choose.
+    QFETCH(bool, byLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyTAKEN");
+    auto board = std::make_unique<PtyBoard>();
+    const std::string number = board->SlavePath();
+    QVERIFY(Link(link, number));
+    const QString device = byLink ? link : QString::fromStdString(number);
+    LiveWindow live({}, {device});
+    TFormEvalQ74Main &w = live.Window;
+    live.Item(device)->trigger();
+    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(LiveWindow::WaitUntil([&] { return board->ReceivedCount() >= 27; }));
+
+    board->Stop();
+    const QString name = byLink ? QStringLiteral("ttyTAKEN") : QString::fromStdString(PortDisplayName(number));
+    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
+    // Only a link can come back by itself, and only one made anew.
+    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage(name.toStdString(), byLink)));
+    board.reset();
+    OtherOpener other(number);
+    if (!other.HasIt())
+        QSKIP("another process took the terminal's number first");
+    LiveWindow::Run(1500);
+    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(other.Untouched());
+    QCOMPARE(w.windowTitle(), Base + " - " + name + " (lost)");
+    QVERIFY(live.Item(device)->isEnabled());
+    QCOMPARE(live.Dialogs.size(), std::size_t{1});
+
+    // A link made anew is the board's return.
+    if (byLink) {
+        PtyBoard returned;
+        QVERIFY(Link(link, returned.SlavePath()));
+        QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+        QCOMPARE(FirstReads(returned, 25), RegisterReads());
+        QVERIFY(other.Untouched());
+        w.ItemInterfaceClose->trigger();
+    }
+    QVERIFY(live.Errors.isEmpty());
+}
+
+void TestPortLife::nameThatIsNoUtf8OpensFromTheMenu()
+{
+    // A DEVICE named in another encoding (a Latin-1 byte), as the program's start hands it
+    // over: the item opens those very bytes, and the messages name the port readably.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string bytes = QFile::encodeName(dir.path()).toStdString() + "/tty\xe9" "BOARD";
+    PtyBoard board;
+    QVERIFY(::symlink(board.SlavePath().c_str(), bytes.c_str()) == 0);
+    const QString device = QString::fromStdU16String(FileNameText(bytes));
+    LiveWindow live({}, {device});
+    TFormEvalQ74Main &w = live.Window;
+    QAction *item = live.Item(device);
+    QVERIFY(item);
+    item->trigger();
+    QVERIFY2(w.Comm32->Enabled(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
+    QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
+    QCOMPARE(FirstReads(board, 25), RegisterReads());
+    QCOMPARE(w.windowTitle(), Base + " - tty\uFFFDBOARD");
+    w.ItemInterfaceClose->trigger();
+    QVERIFY(live.Dialogs.empty());
+    QVERIFY(live.Errors.isEmpty());
 }
 
 void TestPortLife::reopeningTurnedOff()
@@ -336,6 +477,81 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     QVERIFY(live.Errors.isEmpty());
 }
 
+void TestPortLife::unsentEditSurvivesAReturn()
+{
+    // An edit not yet Set when the board goes is still there, and still marked, once it is back;
+    // the fields not edited show what the returned board holds; the loss message goes by itself.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyEDIT");
+    auto first = std::make_unique<PtyBoard>();
+    QVERIFY(Link(link, first->SlavePath()));
+    LiveWindow live({}, {link});
+    TFormEvalQ74Main &w = live.Window;
+    live.Item(link)->trigger();
+    QVERIFY(w.Comm32->Enabled());
+    auto *tbl = w.findChild<QComboBox *>(QStringLiteral("CbChopConfTbl"));
+    auto *toff = w.findChild<QSpinBox *>(QStringLiteral("EditChopConfTOff"));
+    QWidget *tblMark = w.findChild<QWidget *>(QStringLiteral("UnsentMarkCbChopConfTbl"));
+    QWidget *toffMark = w.findChild<QWidget *>(QStringLiteral("UnsentMarkEditChopConfTOff"));
+    QVERIFY(tbl && toff && tblMark && toffMark);
+    QVERIFY(tblMark->isHidden());
+
+    const int boardTbl = tbl->currentIndex();
+    const bool down = boardTbl + 1 < tbl->count();
+    QTest::keyClick(tbl, down ? Qt::Key_Down : Qt::Key_Up);
+    const int edited = tbl->currentIndex();
+    QVERIFY(edited != boardTbl);
+    QVERIFY(!tblMark->isHidden());
+    // The returned board holds other values than the first: a third TBL, another TOFF.
+    int returnedTbl = 0;
+    while (returnedTbl == boardTbl || returnedTbl == edited)
+        ++returnedTbl;
+    const int returnedTOff = toff->value() == 5 ? 6 : 5;
+
+    // The real message box: it is up when the board returns, and the return must close it.
+    ScopedMessageDialogHandler realDialogs({});
+    QString shownText;
+    bool closedByTest = false;
+    std::unique_ptr<PtyBoard> second;
+    QTimer::singleShot(600, &w, [&] {
+        if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget()))
+            shownText = box->Message->text();
+        second = std::make_unique<PtyBoard>();
+        second->SetParameter(162, returnedTbl);
+        second->SetParameter(167, returnedTOff);
+        Link(link, second->SlavePath());
+    });
+    // Should it stay up, the test closes it rather than hang.
+    QTimer::singleShot(8000, &w, [&] {
+        if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget())) {
+            closedByTest = true;
+            box->done(mrOk);
+        }
+    });
+    first->Stop();
+    QFile::remove(link);
+    QVERIFY(LiveWindow::WaitUntil([&] { return second && w.Comm32->Enabled() && w.Link.TrackingEnabled; }, 10000));
+    QCOMPARE(shownText, QString::fromStdString(LostPortMessage("ttyEDIT", true)));
+    QVERIFY(!closedByTest);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(FirstReads(*second, 25), RegisterReads());
+
+    QCOMPARE(tbl->currentIndex(), edited);
+    QVERIFY(!tblMark->isHidden());
+    QCOMPARE(toff->value(), returnedTOff);
+    QVERIFY(toffMark->isHidden());
+    // The mark compares with the returned board's value: choosing it clears the mark.
+    tbl->setFocus();
+    while (tbl->currentIndex() > returnedTbl)
+        QTest::keyClick(tbl, Qt::Key_Up);
+    while (tbl->currentIndex() < returnedTbl)
+        QTest::keyClick(tbl, Qt::Key_Down);
+    QVERIFY(tblMark->isHidden());
+    w.ItemInterfaceClose->trigger();
+    QVERIFY(live.Errors.isEmpty());
+}
+
 void TestPortLife::nodeRemovedEndsTheLink()
 {
     // The device manager tells of the open port's node going before any hang-up shows on the
@@ -371,6 +587,10 @@ void TestPortLife::partLivesOnItsWiringAlone()
     // No window: what the part does to the link, the menu and the controls, and when it runs the
     // hooks the window gives it, is all the window relies on.
     PtyBoard board;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("ttyWIRED");
+    QVERIFY(Link(path, board.SlavePath()));
     TComm32 serial;
     ConfigureBoardPort(serial);
     BoardLink link(serial);
@@ -401,7 +621,7 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                  .OpenMenu = openMenu,
                                  .CloseItem = closeItem,
                                  .LinkControls = controls,
-                                 .CommandLineDevices = {QString::fromStdString(board.SlavePath())},
+                                 .CommandLineDevices = {path},
                                  .DesignCaption = "Base",
                                  .SetCaption = [&](const QString &text) { caption = text; },
                                  .PortItemSlot =
@@ -412,16 +632,16 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                  .StopTick = [&] { hooks << "tick off"; },
                                  // The reads come with the controls enabled and before the polling.
                                  .ReadRegisters =
-                                     [&] {
-                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled ? "read"
-                                                                                                         : "read too soon");
+                                     [&](bool returned) {
+                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled
+                                                       ? (returned ? "read keeping edits" : "read")
+                                                       : "read too soon");
                                      },
                                  .PollingStopped = [&] { return !link.TrackingEnabled; }});
     self = &part;
     part.BuildPortList();
     QObject::connect(&serial, &TCustomComm32::OnLost, &part, [&] { part.Lost(); });
-    const QString path = QString::fromStdString(board.SlavePath());
-    const QString named = "Base - " + path.mid(5);
+    const QString named = "Base - ttyWIRED";
     QAction *item = openMenu->actions().last();
     QCOMPARE(item->data().toString(), path);
     QCOMPARE(item->actionGroup(), part.PortItemGroup());
@@ -442,16 +662,18 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
 
-    // Its node removed: lost, told once, and opened again by itself since the path is still there.
+    // Its node removed: lost, told once, and opened again by itself once its link is made anew.
     hooks.clear();
     item->trigger();
     part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, board.SlavePath()}});
     QVERIFY(serial.Lost());
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off"}));
     QCOMPARE(caption, named + " (lost)");
+    QVERIFY(LiveWindow::WaitUntil([&] { return !dialogs.empty(); }));
+    QVERIFY(Link(path, board.SlavePath()));
     QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled; }));
-    QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage(path.mid(5).toStdString(), true))});
-    QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read"}));
+    QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage("ttyWIRED", true))});
+    QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read keeping edits"}));
     QCOMPARE(caption, named);
     QCOMPARE(part.CheckedMenuItem(), item);
     serial.Close();

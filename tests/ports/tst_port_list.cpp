@@ -231,20 +231,24 @@ void TestPortList::openFailureReason()
 
 void TestPortList::boardPortsAndSerialNumbers()
 {
-    // The board's port and another USB port carry their serial numbers; only the board's
-    // ids make it the board's port, and a port the USB list does not know has neither.
+    // The board's port and another USB port carry their device instance; only the board's ids
+    // make it the board's port. A port the USB list does not know has neither, and a USB device
+    // without a serial number has no instance: another of its make would look the same.
     const UsbPorts usb{{FormUsbInstanceId(0x16D0, 0x045E, "KV-0042"), "ttyACM0", "Evaluation Board"},
-                       {FormUsbInstanceId(0x0403, 0x6001, "FT1"), "ttyUSB0", "FT232R"}};
-    const auto entries = BuildPortMenu({"ttyACM0 Evaluation Board", "ttyS0", "ttyUSB0"}, {"/tmp/pty"}, "/dev/", usb);
-    QCOMPARE(entries.size(), std::size_t{4});
+                       {FormUsbInstanceId(0x0403, 0x6001, "FT1"), "ttyUSB0", "FT232R"},
+                       {FormUsbInstanceId(0x1A86, 0x7523, ""), "ttyUSB1", "USB Serial"}};
+    const auto entries =
+        BuildPortMenu({"ttyACM0 Evaluation Board", "ttyS0", "ttyUSB0", "ttyUSB1"}, {"/tmp/pty"}, "/dev/", usb);
+    QCOMPARE(entries.size(), std::size_t{5});
     QVERIFY(entries[0].IsBoard);
-    QCOMPARE(QString::fromStdString(entries[0].UsbSerial), QString("KV-0042"));
+    QCOMPARE(QString::fromStdString(entries[0].UsbInstance), QString("USB\\VID_16D0&PID_045E\\KV-0042"));
     QVERIFY(!entries[1].IsBoard);
-    QVERIFY(entries[1].UsbSerial.empty());
+    QVERIFY(entries[1].UsbInstance.empty());
     QVERIFY(!entries[2].IsBoard);
-    QCOMPARE(QString::fromStdString(entries[2].UsbSerial), QString("FT1"));
-    QVERIFY(!entries[3].IsBoard);
-    QVERIFY(entries[3].UsbSerial.empty());
+    QCOMPARE(QString::fromStdString(entries[2].UsbInstance), QString("USB\\VID_0403&PID_6001\\FT1"));
+    QVERIFY(entries[3].UsbInstance.empty());
+    QVERIFY(!entries[4].IsBoard);
+    QVERIFY(entries[4].UsbInstance.empty());
 }
 
 void TestPortList::inventorySource()
@@ -258,7 +262,7 @@ void TestPortList::inventorySource()
     QCOMPARE(entries.size(), std::size_t{3});
     QCOMPARE(QString::fromStdString(entries[0].DevicePath), QString("/tmp/ports/ttyA"));
     QCOMPARE(QString::fromStdString(entries[1].Caption), QString("ttyB Board"));
-    QCOMPARE(QString::fromStdString(entries[1].UsbSerial), QString("S9"));
+    QCOMPARE(QString::fromStdString(entries[1].UsbInstance), QString("USB\\VID_16D0&PID_045E\\S9"));
     QCOMPARE(QString::fromStdString(entries[2].DevicePath), QString("/dev/pts/4"));
 }
 
@@ -314,30 +318,58 @@ void TestPortList::lostPortMessage()
 
 void TestPortList::returnedPort_data()
 {
+    // What was opened (its identity as taken at the open, from its entry and the link at its
+    // path), what is at its path now, and which entry, if any, is its return.
     QTest::addColumn<QString>("lostPath");
-    QTest::addColumn<QString>("lostSerial");
-    QTest::addColumn<bool>("pathPresent");
+    QTest::addColumn<QString>("lostInstance");
+    QTest::addColumn<bool>("linkAtOpen");
+    QTest::addColumn<QString>("linkNow");
     QTest::addColumn<QString>("back");
 
-    QTest::newRow("same path, there again") << "/dev/ttyACM0" << "S1" << true << "/dev/ttyACM0";
-    QTest::newRow("same path listed but its node not there yet") << "/dev/ttyACM0" << "" << false << "";
-    QTest::newRow("same serial number under another name") << "/dev/ttyACM1" << "S1" << false << "/dev/ttyACM0";
-    QTest::newRow("its own entry listed before it went, node gone") << "/dev/ttyACM0" << "S1" << false << "";
-    QTest::newRow("another board's serial number") << "/dev/ttyACM1" << "S2" << false << "";
-    QTest::newRow("a path from the command line, back") << "/tmp/link" << "" << true << "/tmp/link";
-    QTest::newRow("a path no longer listed") << "/tmp/other" << "" << true << "";
+    const QString kv1 = QString::fromStdString(FormUsbInstanceId(0x16D0, 0x045E, "KV1"));
+    QTest::newRow("USB: same device, same name") << "/dev/ttyACM0" << kv1 << false << "" << "/dev/ttyACM0";
+    QTest::newRow("USB: same device under another name") << "/dev/ttyACM3" << kv1 << false << "" << "/dev/ttyACM0";
+    QTest::newRow("USB: another serial number at its name")
+        << "/dev/ttyUSB0" << QString::fromStdString(FormUsbInstanceId(0x0403, 0x6001, "FT-A")) << false << ""
+        << "";
+    QTest::newRow("USB: same serial number, another product")
+        << "/dev/ttyACM0" << QString::fromStdString(FormUsbInstanceId(0x16D0, 0x0460, "KV1")) << false << "" << "";
+    QTest::newRow("USB device that is also a link: by its instance")
+        << "/tmp/link" << kv1 << true << "same" << "/dev/ttyACM0";
+    QTest::newRow("link made anew") << "/tmp/link" << "" << true << "new" << "/tmp/link";
+    QTest::newRow("link made anew on its old inode") << "/tmp/link" << "" << true << "reused inode" << "/tmp/link";
+    QTest::newRow("link the board left") << "/tmp/link" << "" << true << "same" << "";
+    QTest::newRow("link gone") << "/tmp/link" << "" << true << "" << "";
+    QTest::newRow("link made anew, its path no longer listed") << "/tmp/other" << "" << true << "new" << "";
+    QTest::newRow("pseudo-terminal by its number") << "/dev/pts/3" << "" << false << "" << "";
+    QTest::newRow("pseudo-terminal, a link there now") << "/dev/pts/3" << "" << false << "new" << "";
 }
 
 void TestPortList::returnedPort()
 {
     QFETCH(QString, lostPath);
-    QFETCH(QString, lostSerial);
-    QFETCH(bool, pathPresent);
+    QFETCH(QString, lostInstance);
+    QFETCH(bool, linkAtOpen);
+    QFETCH(QString, linkNow);
     QFETCH(QString, back);
-    const std::vector<PortMenuEntry> present{{"ttyACM0 Evaluation Board", "/dev/ttyACM0", true, "S1"},
-                                            {"ttyS0", "/dev/ttyS0", false, ""},
-                                            {"/tmp/link", "/tmp/link", false, ""}};
-    const auto found = FindReturnedPort({lostPath.toStdString(), lostSerial.toStdString()}, present, pathPresent);
+    const LinkStamp left{7, 1234, 1700000000, 500};
+    const std::vector<PortMenuEntry> present{
+        {"ttyACM0 Evaluation Board", "/dev/ttyACM0", true, FormUsbInstanceId(0x16D0, 0x045E, "KV1")},
+        {"ttyUSB0", "/dev/ttyUSB0", false, FormUsbInstanceId(0x0403, 0x6001, "FT-B")},
+        {"ttyS0", "/dev/ttyS0", false, ""},
+        {"/tmp/link", "/tmp/link", false, ""},
+        {"/dev/pts/3", "/dev/pts/3", false, ""}};
+
+    const PortMenuEntry opened{lostPath.toStdString(), lostPath.toStdString(), false, lostInstance.toStdString()};
+    const PortIdentity identity = IdentityOfOpened(opened, linkAtOpen ? std::optional<LinkStamp>(left) : std::nullopt);
+    std::optional<LinkStamp> now;
+    if (linkNow == "same")
+        now = left;
+    else if (linkNow == "new")
+        now = LinkStamp{7, 5678, 1700000002, 100};
+    else if (linkNow == "reused inode")
+        now = LinkStamp{7, 1234, 1700000000, 900};
+    const auto found = FindReturnedPort({lostPath.toStdString(), identity}, present, now);
     QCOMPARE(found ? QString::fromStdString(found->DevicePath) : QString(), back);
 }
 
