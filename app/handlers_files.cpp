@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 using namespace evalq74::app;
+using namespace evalq74::config;
 
 void TFormEvalQ74Main::ItemFileSaveClick(QObject*)
 {
@@ -21,13 +22,9 @@ void TFormEvalQ74Main::ItemFileLoadClick(QObject*)
         return;
     // Unsent until the Sets below (or a later Get or Set) reach the board.
     UnsentEdits().Loaded();
-    if (Comm32 != nullptr && Comm32->Enabled()) {
-        BtnDrvCtrlSetClick(BtnDrvCtrlSet);
-        BtnChopConfSetClick(BtnChopConfSet);
-        BtnFtConfSetClick(BtnFtConfSet);
-        BtnLWSConfSetClick(BtnLWSConfSet);
-        BtnDrvConfSetClick(BtnDrvConfSet);
-    }
+    if (Comm32 != nullptr && Comm32->Enabled())
+        for (const RegisterId reg : RegisterOrder())
+            RunRegisterOperation(*this, reg, RegisterOperation::Set);
 }
 
 void TFormEvalQ74Main::ItemFileExportClick(QObject*)

@@ -65,18 +65,14 @@ void TFormEvalQ74Main::createPortLife()
          // answer ends the whole sequence at that register.
          .ReadRegisters =
              [this](bool returned) {
-                 if (!returned) {
-                     BtnDrvCtrlGetClick(BtnDrvCtrlGet);
-                     BtnChopConfGetClick(BtnChopConfGet);
-                     BtnFtConfGetClick(BtnFtConfGet);
-                     BtnLWSConfGetClick(BtnLWSConfGet);
-                     BtnDrvConfGetClick(BtnDrvConfGet);
-                     return;
-                 }
-                 for (const RegisterInfo &reg : Registers) {
+                 for (const RegisterId reg : RegisterOrder()) {
+                     if (!returned) {
+                         RunRegisterOperation(*this, reg, RegisterOperation::Get);
+                         continue;
+                     }
                      WindowControls controls(*this);
                      BoardLinkExchange exchange(Link);
-                     UnsentEdits().ReadKeepingEdits(reg.id, exchange, controls, WindowDriverFields(*this));
+                     UnsentEdits().ReadKeepingEdits(reg, exchange, controls, WindowDriverFields(*this));
                  }
              },
          .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});

@@ -25,22 +25,6 @@ using namespace evalq74::app;
 
 namespace {
 
-void getRegister(TFormEvalQ74Main &w, RegisterId reg)
-{
-    WindowControls controls(w);
-    BoardLinkExchange link(w.Link);
-    GetRegister(reg, link, controls, WindowDriverFields(w));
-    w.UnsentEdits().Reported(reg);
-}
-
-void setRegister(TFormEvalQ74Main &w, RegisterId reg)
-{
-    WindowControls controls(w);
-    BoardLinkExchange link(w.Link);
-    SetRegister(reg, link, controls, WindowDriverFields(w));
-    w.UnsentEdits().Reported(reg);
-}
-
 void stepDir(TFormEvalQ74Main &w, StepDirOperation op)
 {
     WindowControls controls(w);
@@ -51,16 +35,27 @@ void stepDir(TFormEvalQ74Main &w, StepDirOperation op)
 
 } // namespace
 
-void TFormEvalQ74Main::BtnDrvCtrlGetClick(QObject *) { getRegister(*this, RegisterId::DrvCtrl); }
-void TFormEvalQ74Main::BtnDrvCtrlSetClick(QObject *) { setRegister(*this, RegisterId::DrvCtrl); }
-void TFormEvalQ74Main::BtnChopConfGetClick(QObject *) { getRegister(*this, RegisterId::ChopConf); }
-void TFormEvalQ74Main::BtnChopConfSetClick(QObject *) { setRegister(*this, RegisterId::ChopConf); }
-void TFormEvalQ74Main::BtnFtConfGetClick(QObject *) { getRegister(*this, RegisterId::FtConf); }
-void TFormEvalQ74Main::BtnFtConfSetClick(QObject *) { setRegister(*this, RegisterId::FtConf); }
-void TFormEvalQ74Main::BtnLWSConfGetClick(QObject *) { getRegister(*this, RegisterId::LwsConf); }
-void TFormEvalQ74Main::BtnLWSConfSetClick(QObject *) { setRegister(*this, RegisterId::LwsConf); }
-void TFormEvalQ74Main::BtnDrvConfGetClick(QObject *) { getRegister(*this, RegisterId::DrvConf); }
-void TFormEvalQ74Main::BtnDrvConfSetClick(QObject *) { setRegister(*this, RegisterId::DrvConf); }
+void evalq74::app::RunRegisterOperation(TFormEvalQ74Main &w, RegisterId reg, RegisterOperation op)
+{
+    WindowControls controls(w);
+    BoardLinkExchange link(w.Link);
+    if (op == RegisterOperation::Get)
+        GetRegister(reg, link, controls, WindowDriverFields(w));
+    else
+        SetRegister(reg, link, controls, WindowDriverFields(w));
+    w.UnsentEdits().Reported(reg);
+}
+
+void TFormEvalQ74Main::BtnDrvCtrlGetClick(QObject *) { RunRegisterOperation(*this, RegisterId::DrvCtrl, RegisterOperation::Get); }
+void TFormEvalQ74Main::BtnDrvCtrlSetClick(QObject *) { RunRegisterOperation(*this, RegisterId::DrvCtrl, RegisterOperation::Set); }
+void TFormEvalQ74Main::BtnChopConfGetClick(QObject *) { RunRegisterOperation(*this, RegisterId::ChopConf, RegisterOperation::Get); }
+void TFormEvalQ74Main::BtnChopConfSetClick(QObject *) { RunRegisterOperation(*this, RegisterId::ChopConf, RegisterOperation::Set); }
+void TFormEvalQ74Main::BtnFtConfGetClick(QObject *) { RunRegisterOperation(*this, RegisterId::FtConf, RegisterOperation::Get); }
+void TFormEvalQ74Main::BtnFtConfSetClick(QObject *) { RunRegisterOperation(*this, RegisterId::FtConf, RegisterOperation::Set); }
+void TFormEvalQ74Main::BtnLWSConfGetClick(QObject *) { RunRegisterOperation(*this, RegisterId::LwsConf, RegisterOperation::Get); }
+void TFormEvalQ74Main::BtnLWSConfSetClick(QObject *) { RunRegisterOperation(*this, RegisterId::LwsConf, RegisterOperation::Set); }
+void TFormEvalQ74Main::BtnDrvConfGetClick(QObject *) { RunRegisterOperation(*this, RegisterId::DrvConf, RegisterOperation::Get); }
+void TFormEvalQ74Main::BtnDrvConfSetClick(QObject *) { RunRegisterOperation(*this, RegisterId::DrvConf, RegisterOperation::Set); }
 
 void TFormEvalQ74Main::CheckDrvCtrlIntpolClick(QObject *)
 {

@@ -2,6 +2,7 @@
 
 #include "config/control_access.h"
 #include "config/driver_fields.h"
+#include "config/register_ops.h"
 
 class QComboBox;
 class QWidget;
@@ -65,5 +66,9 @@ private:
 
 /// The window's state fields that the register operations and calculators keep current.
 evalq74::config::DriverFields WindowDriverFields(TFormEvalQ74Main &window);
+
+/// A register's Get or Set on the window, as its button runs it: the exchanges, the follow-up
+/// and the unsent marks. A board that does not answer ends it with the error.
+void RunRegisterOperation(TFormEvalQ74Main &window, evalq74::config::RegisterId reg, evalq74::config::RegisterOperation op);
 
 } // namespace evalq74::app

@@ -1,9 +1,7 @@
 #include "cli/field_keys.h"
 
+#include "config/field_table.h"
 #include "config/parameter_map.h"
-#include "files/config_file.h"
-
-#include <stdexcept>
 
 using namespace evalq74::config;
 
@@ -11,11 +9,8 @@ namespace evalq74::cli {
 
 std::pair<std::string, std::string> FileSectionAndKey(std::size_t index)
 {
-    const std::string_view control = ParameterMap.at(index).control;
-    for (const files::ConfigKey& key : files::ConfigKeys)
-        if (key.control == control)
-            return {std::string(key.section), std::string(key.key)};
-    throw std::logic_error("a register field without a configuration key");
+    const FieldRow& row = FieldTable.at(index);
+    return {std::string(RegisterInfoOf(row.reg).fileName), std::string(row.key)};
 }
 
 std::string FileFieldName(std::size_t index)

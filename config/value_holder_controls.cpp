@@ -32,13 +32,13 @@ std::optional<double> parseDecimal(const QString &text)
 
 } // namespace
 
-ValueHolderControls::Holder &ValueHolderControls::holder(const QString &name, std::initializer_list<Kind> kinds)
+ValueHolderControls::Holder &ValueHolderControls::holder(const QString &name, std::initializer_list<ControlKind> kinds)
 {
     return const_cast<Holder &>(static_cast<const ValueHolderControls *>(this)->holder(name, kinds));
 }
 
 const ValueHolderControls::Holder &ValueHolderControls::holder(const QString &name,
-                                                               std::initializer_list<Kind> kinds) const
+                                                               std::initializer_list<ControlKind> kinds) const
 {
     const auto it = holders_.find(name);
     if (it == holders_.end())
@@ -51,7 +51,7 @@ const ValueHolderControls::Holder &ValueHolderControls::holder(const QString &na
 void ValueHolderControls::AddList(const QString &name, const QStringList &items)
 {
     Holder h;
-    h.kind = Kind::List;
+    h.kind = ControlKind::List;
     h.items = items;
     holders_[name] = std::move(h);
 }
@@ -59,7 +59,7 @@ void ValueHolderControls::AddList(const QString &name, const QStringList &items)
 void ValueHolderControls::AddEditableList(const QString &name, const QStringList &items, const QString &text)
 {
     Holder h;
-    h.kind = Kind::EditableList;
+    h.kind = ControlKind::EditableList;
     h.items = items;
     holders_[name] = std::move(h);
     SetText(name, text);
@@ -68,14 +68,14 @@ void ValueHolderControls::AddEditableList(const QString &name, const QStringList
 void ValueHolderControls::AddCheckBox(const QString &name)
 {
     Holder h;
-    h.kind = Kind::CheckBox;
+    h.kind = ControlKind::CheckBox;
     holders_[name] = std::move(h);
 }
 
 void ValueHolderControls::AddInteger(const QString &name, int minimum, int maximum)
 {
     Holder h;
-    h.kind = Kind::Integer;
+    h.kind = ControlKind::Integer;
     h.minimum = minimum;
     h.maximum = maximum;
     holders_[name] = std::move(h);
@@ -85,7 +85,7 @@ void ValueHolderControls::AddInteger(const QString &name, int minimum, int maxim
 void ValueHolderControls::AddDecimal(const QString &name, double minimum, double maximum, double value)
 {
     Holder h;
-    h.kind = Kind::Decimal;
+    h.kind = ControlKind::Decimal;
     h.decimalMinimum = minimum;
     h.decimalMaximum = maximum;
     holders_[name] = std::move(h);
@@ -95,69 +95,69 @@ void ValueHolderControls::AddDecimal(const QString &name, double minimum, double
 void ValueHolderControls::AddCaption(const QString &name, const QString &text)
 {
     Holder h;
-    h.kind = Kind::Caption;
+    h.kind = ControlKind::Caption;
     h.text = text;
     holders_[name] = std::move(h);
 }
 
 void ValueHolderControls::SetText(const QString &name, const QString &text)
 {
-    auto &h = holder(name, {Kind::Integer, Kind::Decimal, Kind::EditableList});
+    auto &h = holder(name, {ControlKind::Integer, ControlKind::Decimal, ControlKind::EditableList});
     h.text = text;
-    if (h.kind == Kind::EditableList)
+    if (h.kind == ControlKind::EditableList)
         h.index = static_cast<int>(h.items.indexOf(text));
 }
 
 QString ValueHolderControls::Text(const QString &name) const
 {
-    return holder(name, {Kind::Integer, Kind::Decimal, Kind::EditableList}).text;
+    return holder(name, {ControlKind::Integer, ControlKind::Decimal, ControlKind::EditableList}).text;
 }
 
 void ValueHolderControls::SetClickReaction(const QString &name, std::function<void()> reaction)
 {
-    holder(name, {Kind::CheckBox}).reaction = std::move(reaction);
+    holder(name, {ControlKind::CheckBox}).reaction = std::move(reaction);
 }
 
 int ValueHolderControls::ListIndex(const QString &name) const
 {
-    return holder(name, {Kind::List, Kind::EditableList}).index;
+    return holder(name, {ControlKind::List, ControlKind::EditableList}).index;
 }
 
 void ValueHolderControls::SetListIndex(const QString &name, int index)
 {
-    auto &h = holder(name, {Kind::List, Kind::EditableList});
+    auto &h = holder(name, {ControlKind::List, ControlKind::EditableList});
     h.index = (index >= 0 && index < h.items.size()) ? index : -1;
-    if (h.kind == Kind::EditableList && h.index >= 0)
+    if (h.kind == ControlKind::EditableList && h.index >= 0)
         h.text = h.items[h.index];
 }
 
 QString ValueHolderControls::ListText(const QString &name) const
 {
-    const auto &h = holder(name, {Kind::List, Kind::EditableList});
-    if (h.kind == Kind::EditableList)
+    const auto &h = holder(name, {ControlKind::List, ControlKind::EditableList});
+    if (h.kind == ControlKind::EditableList)
         return h.text;
     return h.index >= 0 ? h.items[h.index] : QString();
 }
 
 int ValueHolderControls::ListCount(const QString &name) const
 {
-    return static_cast<int>(holder(name, {Kind::List, Kind::EditableList}).items.size());
+    return static_cast<int>(holder(name, {ControlKind::List, ControlKind::EditableList}).items.size());
 }
 
 void ValueHolderControls::SetListText(const QString &name, const QString &text)
 {
-    holder(name, {Kind::EditableList});
+    holder(name, {ControlKind::EditableList});
     SetText(name, text);
 }
 
 bool ValueHolderControls::IsChecked(const QString &name) const
 {
-    return holder(name, {Kind::CheckBox}).checked;
+    return holder(name, {ControlKind::CheckBox}).checked;
 }
 
 void ValueHolderControls::SetChecked(const QString &name, bool checked)
 {
-    auto &h = holder(name, {Kind::CheckBox});
+    auto &h = holder(name, {ControlKind::CheckBox});
     if (h.checked == checked)
         return;
     h.checked = checked;
@@ -167,12 +167,12 @@ void ValueHolderControls::SetChecked(const QString &name, bool checked)
 
 int ValueHolderControls::IntegerValue(const QString &name) const
 {
-    return WholeNumber(name).value_or(holder(name, {Kind::Integer}).minimum);
+    return WholeNumber(name).value_or(holder(name, {ControlKind::Integer}).minimum);
 }
 
 std::optional<int> ValueHolderControls::WholeNumber(const QString &name) const
 {
-    const auto &h = holder(name, {Kind::Integer});
+    const auto &h = holder(name, {ControlKind::Integer});
     const auto n = parseWhole(h.text);
     if (!n)
         return std::nullopt;
@@ -181,13 +181,13 @@ std::optional<int> ValueHolderControls::WholeNumber(const QString &name) const
 
 int ValueHolderControls::TypedValue(const QString &name) const
 {
-    const auto &h = holder(name, {Kind::Integer});
+    const auto &h = holder(name, {ControlKind::Integer});
     return parseWhole(h.text).value_or(h.minimum);
 }
 
 void ValueHolderControls::SetIntegerValue(const QString &name, qint64 value)
 {
-    auto &h = holder(name, {Kind::Integer});
+    auto &h = holder(name, {ControlKind::Integer});
     if (h.minimum != h.maximum)
         value = std::clamp<qint64>(value, h.minimum, h.maximum);
     h.text = QString::number(value);
@@ -195,13 +195,13 @@ void ValueHolderControls::SetIntegerValue(const QString &name, qint64 value)
 
 double ValueHolderControls::DecimalValue(const QString &name) const
 {
-    const auto &h = holder(name, {Kind::Decimal});
+    const auto &h = holder(name, {ControlKind::Decimal});
     return parseDecimal(h.text).value_or(h.decimalMinimum);
 }
 
 void ValueHolderControls::SetDecimalValue(const QString &name, double value)
 {
-    auto &h = holder(name, {Kind::Decimal});
+    auto &h = holder(name, {ControlKind::Decimal});
     // As the decimal box: no number, or one that stays infinite, shows the minimum.
     if (std::isnan(value))
         value = h.decimalMinimum;
@@ -214,12 +214,12 @@ void ValueHolderControls::SetDecimalValue(const QString &name, double value)
 
 QString ValueHolderControls::Caption(const QString &name) const
 {
-    return holder(name, {Kind::Caption}).text;
+    return holder(name, {ControlKind::Caption}).text;
 }
 
 void ValueHolderControls::SetCaption(const QString &name, const QString &text)
 {
-    holder(name, {Kind::Caption}).text = text;
+    holder(name, {ControlKind::Caption}).text = text;
 }
 
 bool ValueHolderControls::IsEnabled(const QString &name) const

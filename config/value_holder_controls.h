@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/control_access.h"
+#include "config/field_table.h"
 
 #include <QStringList>
 
@@ -72,9 +73,8 @@ public:
     void SetEnabled(const QString &name, bool enabled) override;
 
 private:
-    enum class Kind { List, EditableList, CheckBox, Integer, Decimal, Caption };
     struct Holder {
-        Kind kind = Kind::Caption;
+        ControlKind kind = ControlKind::Caption;
         QStringList items;
         int index = 0;
         QString text;
@@ -87,8 +87,8 @@ private:
         std::function<void()> reaction;
     };
 
-    Holder &holder(const QString &name, std::initializer_list<Kind> kinds);
-    const Holder &holder(const QString &name, std::initializer_list<Kind> kinds) const;
+    Holder &holder(const QString &name, std::initializer_list<ControlKind> kinds);
+    const Holder &holder(const QString &name, std::initializer_list<ControlKind> kinds) const;
 
     std::map<QString, Holder> holders_;
 };

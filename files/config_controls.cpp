@@ -35,20 +35,22 @@ ConfigValues ReadConfigControls(const ControlAccess& controls)
         const ConfigKey& key = ConfigKeys[i];
         const QString name = ControlName(key.control);
         switch (key.kind) {
-        case ConfigControlKind::CheckBox:
+        case ControlKind::CheckBox:
             values[i].integer = controls.IsChecked(name) ? 1 : 0;
             break;
-        case ConfigControlKind::List:
+        case ControlKind::List:
             values[i].integer = controls.ListIndex(name);
             break;
-        case ConfigControlKind::Integer:
+        case ControlKind::Integer:
             values[i].integer = controls.TypedValue(name);
             break;
-        case ConfigControlKind::Decimal:
+        case ControlKind::Decimal:
             values[i].real = controls.DecimalValue(name);
             break;
-        case ConfigControlKind::EditableList:
+        case ControlKind::EditableList:
             values[i].text = controls.ListText(name).toLocal8Bit().toStdString();
+            break;
+        case ControlKind::Caption: // no key stores a caption
             break;
         }
     }
@@ -62,23 +64,25 @@ void ApplyConfigControls(ControlAccess& controls, const ConfigValues& values, co
         const ConfigValue& value = values[i];
         const QString name = ControlName(key.control);
         switch (key.kind) {
-        case ConfigControlKind::CheckBox:
+        case ControlKind::CheckBox:
             controls.SetChecked(name, value.integer != 0); // a change runs the box's click reaction
             break;
-        case ConfigControlKind::List:
+        case ControlKind::List:
             // Limited to the list, like a spin box's value, rather than leaving the list empty for
             // the next Set to send as -1.
             controls.SetListIndex(name, std::clamp(value.integer, 0, std::max(controls.ListCount(name) - 1, 0)));
             break;
-        case ConfigControlKind::Integer:
+        case ControlKind::Integer:
             controls.SetIntegerValue(name, value.integer);
             break;
-        case ConfigControlKind::Decimal:
+        case ControlKind::Decimal:
             controls.SetDecimalValue(name, value.real);
             break;
-        case ConfigControlKind::EditableList:
+        case ControlKind::EditableList:
             controls.SetListText(name, QString::fromLocal8Bit(value.text));
             RecalculateSpeed(controls, fields);
+            break;
+        case ControlKind::Caption:
             break;
         }
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "config/control_table.h"
 #include "config/parameter_map.h"
 #include "platform/ini_profile.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,75 +21,89 @@ enum class ConfigValueType : std::uint8_t {
     String,  ///< Text as it stands.
 };
 
-/// The kind of control a key stores, which says how its value is read and set.
-enum class ConfigControlKind : std::uint8_t {
-    CheckBox,     ///< Ticked state.
-    List,         ///< Item index.
-    Integer,      ///< Whole-number spin box.
-    Decimal,      ///< Decimal spin box.
-    EditableList, ///< Edit text of an editable list.
-};
-
 /// One key of the configuration file and the window control it stores.
 struct ConfigKey
 {
-    std::string_view section; ///< Section name ("LWSCONF" for the LWCSCONF register).
-    std::string_view key;     ///< Key name.
-    ConfigValueType type;     ///< Value type.
-    std::string_view control; ///< Component name of the control it stores.
-    ConfigControlKind kind;   ///< Kind of that control.
+    std::string_view section;          ///< Section name ("LWSCONF" for the LWCSCONF register).
+    std::string_view key;              ///< Key name.
+    ConfigValueType type;              ///< Value type.
+    std::string_view control;          ///< Component name of the control it stores.
+    evalq74::config::ControlKind kind; ///< Kind of that control, which says how its value is read and set.
 };
 
-/// The key of a register field's control: Boolean for a check box, Integer for the others.
-constexpr ConfigKey RegisterKey(std::string_view section, std::string_view key, std::string_view control)
+/// The section of the settings that are no register field.
+inline constexpr std::string_view SpecialSection = "Special";
+
+/// A key of the Special section and the control it stores (its kind is the control table's).
+struct SpecialKey
 {
-    // An unknown control leaves the table without a constant value, so it does not build.
-    const evalq74::config::ParameterField& field = *evalq74::config::FieldByControl(control);
-    switch (field.encoding) {
-    case evalq74::config::FieldEncoding::CheckBox:
-        return {section, key, ConfigValueType::Boolean, control, ConfigControlKind::CheckBox};
-    case evalq74::config::FieldEncoding::List:
-        return {section, key, ConfigValueType::Integer, control, ConfigControlKind::List};
-    case evalq74::config::FieldEncoding::BoundedInteger:
-    case evalq74::config::FieldEncoding::SignedInteger32:
+    std::string_view key;     ///< Key name.
+    std::string_view control; ///< Component name of the control.
+};
+
+/// The Special section's keys in the order save writes them, after the register fields' keys.
+inline constexpr std::array<SpecialKey, 5> SpecialKeys{{
+    {"Rsense", "EditRSense"},
+    {"Fullsteps", "CbMotorFullSteps"},
+    {"Velocity", "EditStepDirVelocity"},
+    {"Acceleration", "EditStepDirAcceleration"},
+    {"ClockFreq", "CbClockFreq"},
+}};
+
+namespace ConfigKeysDetail {
+/// How the file writes the value of a control of this kind.
+constexpr ConfigValueType TypeOf(evalq74::config::ControlKind kind)
+{
+    switch (kind) {
+    case evalq74::config::ControlKind::CheckBox:
+        return ConfigValueType::Boolean;
+    case evalq74::config::ControlKind::List:
+    case evalq74::config::ControlKind::Integer:
+        return ConfigValueType::Integer;
+    case evalq74::config::ControlKind::Decimal:
+        return ConfigValueType::Float;
+    case evalq74::config::ControlKind::EditableList:
+        return ConfigValueType::String;
+    case evalq74::config::ControlKind::Caption:
         break;
     }
-    return {section, key, ConfigValueType::Integer, control, ConfigControlKind::Integer};
+    throw std::invalid_argument("the file stores no caption");
 }
 
+constexpr ConfigKey KeyOf(std::string_view section, std::string_view key, std::string_view control,
+                          evalq74::config::ControlKind kind)
+{
+    return {section, key, TypeOf(kind), control, kind};
+}
+
+// Each register's section with its fields' keys in their order there, in register order; then
+// the Special section. A key missing from its place leaves the table without a constant value.
+constexpr std::array<ConfigKey, evalq74::config::FieldTable.size() + SpecialKeys.size()> AllKeys()
+{
+    std::array<ConfigKey, evalq74::config::FieldTable.size() + SpecialKeys.size()> keys{};
+    std::size_t next = 0;
+    for (const evalq74::config::RegisterInfo& reg : evalq74::config::Registers) {
+        for (int place = 1;; ++place) {
+            const evalq74::config::FieldRow* found = nullptr;
+            for (const evalq74::config::FieldRow& row : evalq74::config::FieldTable)
+                if (row.reg == reg.id && row.keyOrder == place)
+                    found = &row;
+            if (found == nullptr)
+                break;
+            keys.at(next++) = KeyOf(reg.fileName, found->key, found->control, found->kind);
+        }
+    }
+    for (const SpecialKey& special : SpecialKeys)
+        keys.at(next++) = KeyOf(SpecialSection, special.key, special.control,
+                                evalq74::config::ControlRowOf(special.control).kind);
+    if (next != keys.size())
+        throw std::logic_error("a register field without its key");
+    return keys;
+}
+} // namespace ConfigKeysDetail
+
 /// The thirty keys in the order save writes and load reads them.
-inline constexpr std::array<ConfigKey, 30> ConfigKeys{{
-    RegisterKey("DRVCTRL", "Intpol", "CheckDrvCtrlIntpol"),
-    RegisterKey("DRVCTRL", "DEdge", "CheckDrvCtrlDEdge"),
-    RegisterKey("DRVCTRL", "MStepRes", "CbDrvCtrlMRes"),
-    RegisterKey("CHOPCONF", "Tbl", "CbChopConfTbl"),
-    RegisterKey("CHOPCONF", "CSync", "CbChopConfCSync"),
-    RegisterKey("CHOPCONF", "CDir", "CbChopConfCDir"),
-    RegisterKey("CHOPCONF", "NoSD", "CheckChopConfNoSlowDecay"),
-    RegisterKey("CHOPCONF", "Hyst", "EditChopConfHyst"),
-    RegisterKey("CHOPCONF", "TOff", "EditChopConfTOff"),
-    RegisterKey("CHOPCONF", "RndTF", "CheckChopConfRndTf"),
-    RegisterKey("FTCONF", "FTIMin", "CbFtConfFTIMin"),
-    RegisterKey("FTCONF", "FTDn", "CbFtConfFTDN"),
-    RegisterKey("FTCONF", "FTMax", "EditFtConfFTMax"),
-    RegisterKey("FTCONF", "FTUp", "CbFtConfFTUP"),
-    RegisterKey("FTCONF", "FTMin", "EditFtConfFTMin"),
-    RegisterKey("LWSCONF", "SFilt", "CheckLWSConfSFilt"),
-    RegisterKey("LWSCONF", "LWSpeed", "CheckLWSConfSSpd"),
-    RegisterKey("LWSCONF", "LWThreshold", "EditLWSConfLWT"),
-    RegisterKey("LWSCONF", "CS", "EditLWSConfCurrentScale"),
-    RegisterKey("DRVCONF", "SlpH", "CbDrvConfSLPH"),
-    RegisterKey("DRVCONF", "SlpL", "CbDrvConfSLPL"),
-    RegisterKey("DRVCONF", "Diss2G", "CheckDrvConfDisS2G"),
-    RegisterKey("DRVCONF", "TS2G", "CbDrvConfTS2G"),
-    RegisterKey("DRVCONF", "SDOff", "CheckDrvConfSDOff"),
-    RegisterKey("DRVCONF", "VSense", "CbDrvConfVSense"),
-    {"Special", "Rsense", ConfigValueType::Float, "EditRSense", ConfigControlKind::Decimal},
-    {"Special", "Fullsteps", ConfigValueType::String, "CbMotorFullSteps", ConfigControlKind::EditableList},
-    {"Special", "Velocity", ConfigValueType::Integer, "EditStepDirVelocity", ConfigControlKind::Integer},
-    {"Special", "Acceleration", ConfigValueType::Integer, "EditStepDirAcceleration", ConfigControlKind::Integer},
-    {"Special", "ClockFreq", ConfigValueType::Integer, "CbClockFreq", ConfigControlKind::List},
-}};
+inline constexpr std::array<ConfigKey, 30> ConfigKeys = ConfigKeysDetail::AllKeys();
 
 /// Full-steps text a file without the key gives.
 inline constexpr std::string_view DefaultFullSteps = "300";

@@ -10,30 +10,6 @@ namespace {
 
 constexpr RegisterFieldValues Fresh{};
 
-// The layout follows the parameter map field by field, and within each register the fields and
-// the address bits share no bit and stay inside the 20-bit word.
-constexpr bool LayoutIsSound()
-{
-    for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-        if (FieldLayout[i].control != ParameterMap[i].control)
-            return false;
-    for (std::size_t r = 0; r < RegisterAddressBits.size(); ++r) {
-        std::uint32_t used = RegisterAddressMask[r];
-        if ((RegisterAddressBits[r] & ~RegisterAddressMask[r]) != 0)
-            return false;
-        for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
-            if (static_cast<std::size_t>(ParameterMap[i].reg) != r)
-                continue;
-            const std::uint32_t mask = FieldMask(FieldLayout[i]);
-            if ((mask & used) != 0 || mask >= (1u << 20))
-                return false;
-            used |= mask;
-        }
-    }
-    return true;
-}
-static_assert(LayoutIsSound());
-
 // Every value a control can hold comes back from its word unchanged.
 constexpr bool RoundTripsEveryFieldValue()
 {

@@ -14,61 +14,42 @@ namespace evalq74::files {
 /// the item index for a list (-1 for none), the number for an integer box.
 using RegisterFieldValues = std::array<int, evalq74::config::ParameterMap.size()>;
 
-/// How a control value becomes the bits of its field in the chip's register word.
-enum class FieldCode : std::uint8_t {
-    Plain,    ///< The value itself.
-    MresCode, ///< 8 minus the MRES list index (index 0 "Fullstep" is code 8).
-    LowBits,  ///< The low bits of the value's two's complement (LWT).
-};
-
 /// Where one field sits in its 20-bit register word.
 struct FieldBits
 {
-    std::string_view control; ///< Component name, as in ParameterMap.
-    std::uint8_t lowBit;      ///< Lowest bit of the field.
-    std::uint8_t width;       ///< Number of bits.
-    FieldCode code;           ///< Value to bits.
+    std::string_view control;        ///< Component name, as in ParameterMap.
+    std::uint8_t lowBit;             ///< Lowest bit of the field.
+    std::uint8_t width;              ///< Number of bits.
+    evalq74::config::FieldCode code; ///< Value to bits.
 };
 
-/// The register-select bits of each word, indexed by RegisterId: DRVCTRL has bit 19 clear, the
-/// others bit 19 set and their address in bits 19..17.
-inline constexpr std::array<std::uint32_t, 5> RegisterAddressBits{0x00000, 0x80000, 0xA0000, 0xC0000, 0xE0000};
+namespace RegisterWordsDetail {
+constexpr FieldBits bitsOf(const evalq74::config::FieldRow& row)
+{
+    return {row.control, row.lowBit, row.width, row.code};
+}
+constexpr std::uint32_t addressBitsOf(const evalq74::config::RegisterInfo& reg)
+{
+    return reg.addressBits;
+}
+constexpr std::uint32_t addressMaskOf(const evalq74::config::RegisterInfo& reg)
+{
+    return reg.addressMask;
+}
+constexpr std::string_view fileNameOf(const evalq74::config::RegisterInfo& reg)
+{
+    return reg.fileName;
+}
+} // namespace RegisterWordsDetail
+
+/// The register-select bits of each word, indexed by RegisterId.
+inline constexpr std::array<std::uint32_t, 5> RegisterAddressBits = evalq74::config::PerRegister(RegisterWordsDetail::addressBitsOf);
 
 /// Bits of the register words that belong to the address, indexed by RegisterId.
-inline constexpr std::array<std::uint32_t, 5> RegisterAddressMask{0x80000, 0xE0000, 0xE0000, 0xE0000, 0xE0000};
+inline constexpr std::array<std::uint32_t, 5> RegisterAddressMask = evalq74::config::PerRegister(RegisterWordsDetail::addressMaskOf);
 
-/// The bit layout of every field, indexed like ParameterMap.
-inline constexpr std::array<FieldBits, evalq74::config::ParameterMap.size()> FieldLayout{{
-    {"CheckDrvCtrlIntpol", 9, 1, FieldCode::Plain},
-    {"CheckDrvCtrlDEdge", 8, 1, FieldCode::Plain},
-    {"CbDrvCtrlMRes", 0, 4, FieldCode::MresCode},
-
-    {"CbChopConfTbl", 15, 2, FieldCode::Plain},
-    {"EditChopConfTOff", 0, 4, FieldCode::Plain},
-    {"CheckChopConfRndTf", 13, 1, FieldCode::Plain},
-    {"CbChopConfCSync", 12, 1, FieldCode::Plain},
-    {"CbChopConfCDir", 11, 1, FieldCode::Plain},
-    {"CheckChopConfNoSlowDecay", 10, 1, FieldCode::Plain},
-    {"EditChopConfHyst", 4, 6, FieldCode::Plain},
-
-    {"CbFtConfFTIMin", 15, 1, FieldCode::Plain},
-    {"CbFtConfFTDN", 13, 2, FieldCode::Plain},
-    {"EditFtConfFTMax", 8, 4, FieldCode::Plain},
-    {"CbFtConfFTUP", 5, 2, FieldCode::Plain},
-    {"EditFtConfFTMin", 0, 4, FieldCode::Plain},
-
-    {"CheckLWSConfSFilt", 16, 1, FieldCode::Plain},
-    {"EditLWSConfLWT", 8, 7, FieldCode::LowBits},
-    {"CheckLWSConfSSpd", 15, 1, FieldCode::Plain},
-    {"EditLWSConfCurrentScale", 0, 5, FieldCode::Plain},
-
-    {"CbDrvConfSLPH", 14, 2, FieldCode::Plain},
-    {"CbDrvConfSLPL", 12, 2, FieldCode::Plain},
-    {"CheckDrvConfDisS2G", 10, 1, FieldCode::Plain},
-    {"CbDrvConfTS2G", 8, 2, FieldCode::Plain},
-    {"CbDrvConfVSense", 6, 1, FieldCode::Plain},
-    {"CheckDrvConfSDOff", 7, 1, FieldCode::Plain},
-}};
+/// The bit layout of every field, indexed like ParameterMap: the field table's bit columns.
+inline constexpr std::array<FieldBits, evalq74::config::ParameterMap.size()> FieldLayout = evalq74::config::PerField(RegisterWordsDetail::bitsOf);
 
 /// Mask of a field's bits in its word.
 constexpr std::uint32_t FieldMask(const FieldBits& field)
@@ -81,7 +62,7 @@ constexpr std::uint32_t FieldMask(const FieldBits& field)
 constexpr std::uint32_t FieldWordBits(const FieldBits& field, int value)
 {
     auto raw = static_cast<std::uint32_t>(value);
-    if (field.code == FieldCode::MresCode)
+    if (field.code == evalq74::config::FieldCode::MresCode)
         raw = static_cast<std::uint32_t>(8 - value);
     return (raw << field.lowBit) & FieldMask(field);
 }
@@ -91,11 +72,11 @@ constexpr int FieldValue(const FieldBits& field, std::uint32_t word)
 {
     const std::uint32_t raw = (word & FieldMask(field)) >> field.lowBit;
     switch (field.code) {
-    case FieldCode::Plain:
+    case evalq74::config::FieldCode::Plain:
         break;
-    case FieldCode::MresCode:
+    case evalq74::config::FieldCode::MresCode:
         return 8 - static_cast<int>(raw);
-    case FieldCode::LowBits: {
+    case evalq74::config::FieldCode::LowBits: {
         const std::uint32_t sign = std::uint32_t{1} << (field.width - 1);
         return raw & sign ? static_cast<int>(raw) - static_cast<int>(sign << 1) : static_cast<int>(raw);
     }
@@ -151,8 +132,9 @@ constexpr std::array<std::uint8_t, 3> WordBytes(std::uint32_t word)
             static_cast<std::uint8_t>(word & 0xFF)};
 }
 
-/// Names of the registers' arrays in the export, in register order.
-inline constexpr std::array<std::string_view, 5> ExportArrayNames{"DRVCTRL", "CHOPCONF", "FTCONF", "LWSCONF", "DRVCONF"};
+/// Names of the registers' arrays in the export, in register order: the registers' names in the
+/// files.
+inline constexpr std::array<std::string_view, 5> ExportArrayNames = evalq74::config::PerRegister(RegisterWordsDetail::fileNameOf);
 
 /// The export's seventeen lines, each ending CR LF; creationDate follows "//Creation date: ".
 std::string ExportFileText(const std::array<std::uint32_t, 5>& words, std::string_view creationDate);
