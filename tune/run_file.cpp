@@ -17,14 +17,13 @@ namespace {
 
 constexpr std::size_t ColumnCount = 11;
 
-// The register keys in the configuration file's order, each with its ParameterMap index.
+// The register keys in the configuration file's order, each with its field's index.
 std::vector<std::pair<std::string_view, std::size_t>> RegisterKeysInFileOrder()
 {
     std::vector<std::pair<std::string_view, std::size_t>> keys;
     for (const files::ConfigKey& key : files::ConfigKeys)
-        for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-            if (ParameterMap[i].control == key.control)
-                keys.emplace_back(key.key, i);
+        if (const auto field = FieldOfKey(key.key); field && KeyOfField(*field) == key.key)
+            keys.emplace_back(key.key, *field);
     return keys;
 }
 

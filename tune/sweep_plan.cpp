@@ -1,13 +1,11 @@
 #include "tune/sweep_plan.h"
 
-#include "config/parameter_map.h"
-#include "files/config_file.h"
+#include "config/field_table.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <set>
-#include <stdexcept>
 
 using namespace evalq74::config;
 
@@ -94,33 +92,19 @@ std::variant<std::vector<std::int32_t>, RangeError> ParseFieldSteps(std::string_
 
 std::optional<std::size_t> FieldOfKey(std::string_view key)
 {
-    auto sameWithoutCase = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            if (lower(a[i]) != lower(b[i]))
-                return false;
-        }
-        return true;
-    };
-    for (const files::ConfigKey& configKey : files::ConfigKeys) {
-        if (!sameWithoutCase(configKey.key, key))
-            continue;
-        for (std::size_t i = 0; i < ParameterMap.size(); ++i)
-            if (ParameterMap[i].control == configKey.control)
-                return i;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < FieldTable.size(); ++i) {
+        const std::string_view candidate = FieldTable[i].key;
+        if (candidate.size() == key.size()
+            && std::equal(candidate.begin(), candidate.end(), key.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return i;
     }
     return std::nullopt;
 }
 
 std::string_view KeyOfField(std::size_t index)
 {
-    const std::string_view control = ParameterMap.at(index).control;
-    for (const files::ConfigKey& configKey : files::ConfigKeys)
-        if (configKey.control == control)
-            return configKey.key;
-    throw std::logic_error("a register field without a configuration key");
+    return FieldTable.at(index).key;
 }
 
 } // namespace evalq74::tune
