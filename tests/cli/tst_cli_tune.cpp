@@ -151,6 +151,7 @@ private slots:
     void sweepShowsProgressOnlyOnATerminal();
     void suggestThresholdOfTwoRuns_data();
     void suggestThresholdOfTwoRuns();
+    void suggestedThresholdFlagsTheStallAndNotNormalLoad();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -434,6 +435,38 @@ void TestCliTune::suggestThresholdOfTwoRuns()
         QCOMPARE(object.value("suggestion").toInt(), -7);
     else
         QVERIFY(object.value("reason").toString().startsWith("normal load already flags"));
+}
+
+void TestCliTune::suggestedThresholdFlagsTheStallAndNotNormalLoad()
+{
+    PtyBoard normal;
+    PtyBoard stalled;
+    BoardConditions light;
+    light.Load = 0.1;
+    normal.SetConditions(light);
+    BoardConditions heavy;
+    heavy.Load = 1.0;
+    stalled.SetConditions(heavy);
+    auto sweep = [this](PtyBoard& board, const QString& name, const QString& range) {
+        const QString path = dir->filePath(name);
+        const CliResult result = RunCli({"sweep", Dev(board), "--field", "LWThreshold=" + range, "--at-velocity", "3000",
+                                         "--settle", "100", "--dwell", "150", "-o", path});
+        if (result.exitCode != 0)
+            qFatal("sweep: %s", result.err.constData());
+        return path;
+    };
+    const QString normalRun = sweep(normal, "normal.csv", "-64:63:16");
+    const QString stallRun = sweep(stalled, "stall.csv", "-64:63:16");
+    const CliResult suggested = RunCli({"suggest-threshold", normalRun, stallRun, "--json"});
+    QCOMPARE(suggested.exitCode, 0);
+    const QJsonObject result = QJsonDocument::fromJson(suggested.out).object();
+    const int lwt = result.value("suggestion").toInt();
+    QVERIFY(result.value("low").toInt() <= lwt && lwt <= result.value("high").toInt());
+    QCOMPARE(result.value("velocity").toInt(), 3000);
+    // The suggestion on the boards: normal load never flags, the stall always does.
+    const QString at = QStringLiteral("%1:%1:1").arg(lwt);
+    QCOMPARE(ReadRunFile(sweep(normal, "normal-at.csv", at)).points.at(0).flagRate, 0.0);
+    QCOMPARE(ReadRunFile(sweep(stalled, "stall-at.csv", at)).points.at(0).flagRate, 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestCliTune)
