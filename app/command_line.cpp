@@ -152,4 +152,26 @@ bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(co
     return true;
 }
 
+QString DisplayFailureMessage(const QStringList& toolkitArguments, QString (*environment)(const char* name))
+{
+    const auto option = [&](const QString& name) {
+        const qsizetype at = toolkitArguments.indexOf(name);
+        return at >= 0 && at + 1 < toolkitArguments.size() ? toolkitArguments[at + 1] : QString();
+    };
+    QString display = option(QStringLiteral("-display"));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (display.isEmpty())
+            display = environment(name);
+    QString platform = option(QStringLiteral("-platform"));
+    if (platform.isEmpty())
+        platform = environment("QT_QPA_PLATFORM");
+    if (display.isEmpty() && platform.isEmpty())
+        return QString::fromLatin1(NoDisplayMessage);
+    QString what = display.isEmpty() ? QStringLiteral("the display") : QStringLiteral("the display %1").arg(display);
+    if (!platform.isEmpty())
+        what += QStringLiteral(" on the platform %1").arg(platform);
+    return QStringLiteral("evalq74: cannot open %1; set DISPLAY or WAYLAND_DISPLAY to one that can be reached, or use evalq74-cli\n")
+        .arg(what);
+}
+
 } // namespace evalq74

@@ -46,4 +46,10 @@ inline constexpr char NoDisplayMessage[] = "evalq74: no display; set DISPLAY or 
 /// empty when unset). Qt would abort there with a message about reinstalling.
 bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(const char* name));
 
+/// The one line printed, with exit status 1, when the toolkit could not start on the display it
+/// was given (a display that cannot be reached, a platform that cannot start): it names the
+/// display ("-display", DISPLAY, else WAYLAND_DISPLAY) and the platform chosen ("-platform",
+/// QT_QPA_PLATFORM), if any, and points to evalq74-cli. NoDisplayMessage when neither is given.
+QString DisplayFailureMessage(const QStringList& toolkitArguments, QString (*environment)(const char* name));
+
 } // namespace evalq74

@@ -94,6 +94,11 @@ bool FileCommands::Load(ControlAccess& controls, const DriverFields& fields)
         ShowError(QStringLiteral("The configuration file %1 could not be read: %2.").arg(OpenDialog.FileName, Reason(error)));
         return false;
     }
+    if (ConfigFileProblem(document, ConfigUse::Window)) {
+        ShowError(QStringLiteral("The file %1 holds no configuration: none of the configuration file's keys is in it.")
+                      .arg(OpenDialog.FileName));
+        return false;
+    }
     ApplyConfigControls(controls, LoadConfig(document), fields);
     return true;
 }

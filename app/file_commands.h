@@ -40,7 +40,8 @@ public:
     /// Asks for a file and writes the controls' values into it, keeping its other lines.
     void Save(const evalq74::config::ControlAccess& controls);
     /// Asks for a file and puts its values into the controls; true when it did, so the caller
-    /// writes the registers to the board.
+    /// writes the registers to the board. A file that cannot be read or holds none of the keys
+    /// is told and changes nothing.
     bool Load(evalq74::config::ControlAccess& controls, const evalq74::config::DriverFields& fields);
     /// Checks the register fields, asks for a file and writes their datagrams into it.
     void Export(const evalq74::config::ControlAccess& controls);

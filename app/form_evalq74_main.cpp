@@ -12,9 +12,8 @@
 #include "app/window_controls.h"
 #include "app/window_placement.h"
 #include "config/calculators.h"
-#include "link/board_port.h"
+#include "session/board_session.h"
 #include "status/polling_driver.h"
-#include "status/tick_timer.h"
 #include "config/control_table.h"
 #include "link/comm32.h"
 #include "status/display_pacer.h"
@@ -54,6 +53,17 @@ using evalq74::Guarded;
 
 namespace {
 
+// An error that left the session's own event handling (the polling tick) is shown as a
+// handler's error is, counted as a running handler while its report is up.
+void ReportSessionError(std::exception_ptr error)
+{
+    const evalq74::RunningHandlerScope running;
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        evalq74::ReportCurrentException();
+    }
+}
 
 constexpr int kClientWidth = 538;
 constexpr int kClientHeight = 508;
@@ -228,8 +238,11 @@ void chainTabOrder(std::initializer_list<QWidget*> widgets)
 TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* parent)
     : QMainWindow(parent)
     , CommandLineDevices(std::move(commandLineDevices))
-    , Comm32(new TComm32(this))
-    , Link(*Comm32)
+    , Session(new evalq74::session::BoardSession(ReportSessionError, this))
+    , Comm32(&Session->Comm())
+    , Link(Session->Link())
+    , Operations(Session->Operations())
+    , Polling(&Session->Polling())
     , Files(*this)
 {
     setObjectName(QStringLiteral("FormEvalQ74Main"));
@@ -513,12 +526,7 @@ void TFormEvalQ74Main::createMenus()
 
 void TFormEvalQ74Main::createComponents()
 {
-    Comm32->setObjectName(QStringLiteral("Comm32"));
     Comm32->SetDeviceName(QStringLiteral("COM2"));
-    ConfigureBoardPort(*Comm32);
-
-    // Before any port opens: the tick's wake goes to the serial component at its Open.
-    Polling = new evalq74::status::PollingDriver(Link, this);
     CreateStatusPacer();
     createPortLife();
 }
@@ -614,10 +622,8 @@ void TFormEvalQ74Main::connectHandlers()
     connect(PBGraph, &PaintBox::OnPaint, this, Guarded([this] { PBGraphPaint(PBGraph); }));
     connect(PBScale, &PaintBox::OnPaint, this, Guarded([this] { PBScalePaint(PBScale); }));
 
-    connect(&Polling->Timer(), &TickTimer::timeout, this, Guarded([this] { TimerTimer(&Polling->Timer()); }));
     connect(Polling, &evalq74::status::PollingDriver::pollReply, this,
             Guarded([this](const PollReplyEffect& effect) { ShowPollReply(effect); }));
-    connect(Comm32, &TCustomComm32::OnRxChar, this, Guarded([this](std::int32_t count) { Comm32RxChar(Comm32, count); }));
 }
 
 void TFormEvalQ74Main::FormCreate(QObject*)

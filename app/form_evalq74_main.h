@@ -36,6 +36,9 @@ namespace evalq74::status {
 class DisplayPacer;
 class PollingDriver;
 }
+namespace evalq74::session {
+class BoardSession;
+}
 
 namespace evalq74::app {
 class ClickableImage;
@@ -351,16 +354,19 @@ public:
     QAction* ItemInterfaceClose = nullptr;
 
     // Non-visual components
-    /// Serial port component, 115200 baud, watching received characters only; owned by the window.
+    /// The board session: the serial component, the link, the operation gate and the polling
+    /// driver, as the tool has them too; a child of the window. Its errors go to the error report.
+    evalq74::session::BoardSession* const Session;
+    /// The session's serial component, 115200 baud, watching received characters only.
     TComm32* const Comm32;
-    /// Link and polling state (RxData, ReplyReady, WaitForAsyncReply, ActualParameterIndex,
-    /// TrackingEnabled) and the exchanges over Comm32.
-    evalq74::link::BoardLink Link;
-    /// Admits one operation at a time: every command the user gives and the window's close.
-    evalq74::link::OperationGate Operations;
-    /// The polling cycle over Link with its 1 ms tick (Timer, TimeStamp, InTimer); the tick
-    /// rests while no port is open.
-    evalq74::status::PollingDriver* Polling = nullptr;
+    /// The session's link and polling state (RxData, ReplyReady, WaitForAsyncReply,
+    /// ActualParameterIndex, TrackingEnabled) and the exchanges over Comm32.
+    evalq74::link::BoardLink& Link;
+    /// The session's gate: one operation at a time, every command the user gives and the window's close.
+    evalq74::link::OperationGate& Operations;
+    /// The session's polling cycle over Link with its 1 ms tick (Timer, TimeStamp, InTimer); the
+    /// tick rests while no port is open.
+    evalq74::status::PollingDriver* const Polling;
     /// File > Load, Save, Export and the load log, with their dialogs and the log's state.
     evalq74::app::FileCommands Files;
 
@@ -448,10 +454,6 @@ public:
     void ItemPortClick(QObject* Sender);
     /// Interface > Close.
     void ItemCloseClick(QObject* Sender);
-    /// Bytes arrived at Comm32; Count is how many were waiting.
-    void Comm32RxChar(QObject* Sender, int Count);
-    /// Timer tick.
-    void TimerTimer(QObject* Sender);
     /// The page control changed its page.
     void PageControlChange(QObject* Sender);
     /// Reset on DRVSTATUS.

@@ -75,7 +75,7 @@ void TFormEvalQ74Main::createPortLife()
                      UnsentEdits().ReadKeepingEdits(reg, exchange, controls, WindowDriverFields(*this));
                  }
              },
-         .PollingStopped = [this] { return !Link.TrackingEnabled && !Link.Waiting(); }});
+         .PollingStopped = [this] { return !Link.TrackingEnabled() && !Link.Waiting(); }});
 }
 
 void TFormEvalQ74Main::BuildPortList()

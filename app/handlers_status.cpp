@@ -32,11 +32,6 @@ evalq74::app::ChartBars ChartBarsOf(const TFormEvalQ74Main& form)
 
 } // namespace
 
-void TFormEvalQ74Main::Comm32RxChar(QObject*, int Count)
-{
-    Polling->ReceiveChars(Count);
-}
-
 void TFormEvalQ74Main::ShowPollReply(const PollReplyEffect& effect)
 {
     // The values are taken at once; the screen shows them at its next frame.
@@ -105,11 +100,6 @@ void TFormEvalQ74Main::ShowStatusFrame()
         }
     });
     Chart().ShowUnshownSamples(ChartBarsOf(*this));
-}
-
-void TFormEvalQ74Main::TimerTimer(QObject*)
-{
-    Polling->Tick();
 }
 
 void TFormEvalQ74Main::PageControlChange(QObject*)

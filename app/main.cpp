@@ -2,6 +2,7 @@
 #include "app/app_resources.h"
 #include "app/command_line.h"
 #include "app/form_evalq74_main.h"
+#include "app/signal_close.h"
 #include "platform/file_name.h"
 #include "platform/file_write.h"
 
@@ -9,6 +10,8 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 int main(int argc, char* argv[])
@@ -43,7 +46,28 @@ int main(int argc, char* argv[])
     toolkitArgv.push_back(nullptr);
     int toolkitArgc = static_cast<int>(toolkitArguments.size());
 
+    // The toolkit ends the program with an abort and lines about reinstalling when its platform
+    // cannot start (a display that cannot be reached, a platform that is not there). What it
+    // says while it starts is held back: a failure gives one line and status 1 instead, a
+    // start that works passes it on.
+    static QString displayFailure;
+    static QList<std::pair<QtMsgType, QString>> heldMessages;
+    displayFailure = evalq74::DisplayFailureMessage(commandLine.ToolkitArguments,
+                                                    [](const char* name) { return qEnvironmentVariable(name); });
+    const QtMessageHandler toolkitHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtFatalMsg) {
+            heldMessages.append({type, text});
+            return;
+        }
+        std::fputs(displayFailure.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
     QApplication application(toolkitArgc, toolkitArgv.data());
+    qInstallMessageHandler(toolkitHandler);
+    for (const auto& [type, text] : heldMessages)
+        toolkitHandler(type, QMessageLogContext(), text);
+    heldMessages.clear();
     // The application title, not a display name: Qt would append a display name to every
     // window title.
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
@@ -53,6 +77,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("evalq74"));
 
     TFormEvalQ74Main FormEvalQ74Main(commandLine.Devices);
+    new evalq74::app::SignalClose(FormEvalQ74Main);
     FormEvalQ74Main.show();
     return application.exec();
 }

@@ -288,8 +288,7 @@ void PortLife::Lost()
 {
     // As Interface > Close ends the link, but with nothing to wait for: the device is gone
     // (the component closed it already), so nothing is sent and the values stay.
-    wiring_.Link.TrackingEnabled = false;
-    wiring_.Link.WaitForAsyncReply = false;
+    wiring_.Link.AbandonTracking();
     showLinkClosed();
     awaitedPort_ = LostPort{openEntry_.DevicePath, openIdentity_};
     // A list made before the loss shows the lost device itself where something else may be now.

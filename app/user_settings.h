@@ -30,9 +30,15 @@ inline constexpr char WindowY[] = "window/y";
 inline constexpr char FolderGroup[] = "folders";
 } // namespace settings_keys
 
-/// The user's settings file, evalq74/evalq74.conf in the XDG config folder. Reading never
-/// fails: a file that is missing, unreadable or garbage reads as unset values. A write that
-/// cannot be stored is dropped; the program goes on as it would without one.
+/// The user's settings file, evalq74/evalq74.conf in the XDG config folder: INI text, one
+/// section per group ("port", "chart", ...), values as plain text ("true"/"false" for yes and
+/// no; quoted, with backslash escapes, where a value's own characters would not survive).
+/// Reading never fails: a file that is missing, unreadable, not a regular file or over
+/// platform::MaxIniFileSize reads as unset values, and a line that is no section, key or comment
+/// is skipped while the rest is kept. Writing goes through the whole-file safe writer (a link is
+/// followed to its regular file; a device, pipe or folder is refused and left as it is) and
+/// writes the file clean: every value that could be read, the new ones, nothing else. A write
+/// that cannot be stored is dropped; the program goes on as it would without one. UI thread.
 class UserSettings
 {
 public:
@@ -40,8 +46,9 @@ public:
     static QString FilePath();
     /// Everything remembered, each value checked.
     static RememberedDesk Read();
-    /// Stores the values; false when the file could not be written.
+    /// Stores the values over those already there; false when the file could not be written.
     static bool Write(const QMap<QString, QVariant>& values);
+
 };
 
 } // namespace evalq74::app

@@ -6,13 +6,11 @@
 #include "link/board_error.h"
 #include "link/board_port.h"
 #include "platform/file_name.h"
-#include "status/polling_driver.h"
 
 #include <cerrno>
 
 using namespace evalq74::link;
 using namespace evalq74::config;
-using namespace evalq74::status;
 
 namespace evalq74::cli {
 
@@ -46,13 +44,11 @@ std::string AboutPath(const QString& path, const std::string& text)
     return platform::FileNameBytes(path.toStdU16String()) + ": " + text;
 }
 
-BoardSession::BoardSession(const QString& device, Polling polling) : device_(device), link_(comm_), exchange_(link_)
+OpenedBoard::OpenedBoard(const QString& device, ErrorSink errors)
+    : device_(device), session_(std::move(errors)), exchange_(session_.Link())
 {
-    ConfigureBoardPort(comm_);
-    if (polling == Polling::On)
-        poller_ = std::make_unique<status::PollingDriver>(link_);
-    const std::uint32_t error = OpenBoardPort(comm_, device);
-    if (!comm_.Enabled()) {
+    const std::uint32_t error = session_.Open(device);
+    if (!session_.Comm().Enabled()) {
         std::string text = CouldNotOpenPortText(error);
         // One line: the window's two lines joined.
         for (char& c : text)
@@ -60,24 +56,13 @@ BoardSession::BoardSession(const QString& device, Polling polling) : device_(dev
                 c = ' ';
         throw CliFailure(OpenFailureStatus(error), AboutPath(device, text));
     }
-    DrainStaleInput(comm_);
-    QObject::connect(&comm_, &TCustomComm32::OnRxChar, &linkContext_, [this](std::int32_t count) {
-        if (poller_)
-            poller_->ReceiveChars(count);
-        else
-            link_.ReceiveReply(count);
-    });
+    DrainStaleInput(session_.Comm());
     // The drain left nothing outstanding, so the first operation need not wait out a poll that
     // was never sent.
-    link_.ReplyReady = true;
+    session_.Link().MarkFree();
 }
 
-BoardSession::~BoardSession()
-{
-    comm_.Close();
-}
-
-void BoardSession::Run(const std::function<void()>& operation)
+void OpenedBoard::Run(const std::function<void()>& operation)
 {
     try {
         operation();

@@ -33,7 +33,7 @@ enum ExitStatus : int {
 /// The exit statuses as the tool's --help lists them (man page included).
 inline constexpr char ExitStatusHelp[] =
     "Exit status:\n"
-    "  0    done (also after SIGTERM or SIGHUP ended a watch)\n"
+    "  0    done (also after SIGTERM or SIGHUP, or stdout's reader leaving, ended a watch)\n"
     "  1    the board does not respond, or the link to it was lost\n"
     "  2    a usage error or bad input (nothing was sent)\n"
     "  3    the port cannot be opened for another reason (not a serial port, ...)\n"

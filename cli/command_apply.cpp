@@ -18,8 +18,9 @@ namespace {
 constexpr char Help[] = "Usage: evalq74-cli apply FILE.Q74 DEVICE [--verify [--json]]\n"
                         "Loads the configuration file (\"-\": stdin) as the window's File > Load does and\n"
                         "writes the five registers to the board in the same datagrams and order (the\n"
-                        "[Special] keys reach no board). The file must hold every register key, each a\n"
-                        "number in its field's range; otherwise nothing is sent.\n"
+                        "[Special] keys reach no board; one that is no number reads as 0, as in the\n"
+                        "window). The file must hold every register key, each a number in its field's\n"
+                        "range; otherwise nothing is sent.\n"
                         "\n"
                         "  --verify   read the registers back; each field that differs is listed with\n"
                         "             the file's names as \"[SECTION] Key: written W, read R\" and the\n"
@@ -41,7 +42,7 @@ int Run(const QStringList& args)
     LoadIntoWindow(window, ReadCheckedConfigFile("apply", arguments.positionals[0]));
     const files::RegisterFieldValues written = files::ReadRegisterFields(window.Controls);
 
-    BoardSession board(arguments.positionals[1]);
+    OpenedBoard board(arguments.positionals[1]);
     board.Run([&] {
         for (const RegisterInfo& reg : Registers)
             SetRegister(reg.id, board.Exchange(), window.Controls, window.Fields.Refs());

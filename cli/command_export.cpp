@@ -7,6 +7,8 @@
 #include "files/config_controls.h"
 #include "files/export_file.h"
 #include "files/register_words.h"
+#include "platform/file_name.h"
+#include "platform/file_write.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -42,7 +44,7 @@ int Run(const QStringList& args)
     const std::optional<QString> output = arguments.Value("-o");
     if (!output || IsStandardStream(*output))
         return WriteOut(text);
-    if (const auto error = files::WriteExportFile(*output, text))
+    if (const auto error = platform::WriteOutputFile(platform::FileNameBytes(output->toStdU16String()), text))
         throw CliFailure(ExitFileError, AboutPath(*output, "File write error! " + error.message()));
     return ExitSuccess;
 }

@@ -97,7 +97,7 @@ int Run(const QStringList& args)
     if (const auto refusal = StepDirRefusal(operation, window.Controls))
         throw UsageError(Name, refusal->toStdString());
 
-    BoardSession board(arguments.positionals[0]);
+    OpenedBoard board(arguments.positionals[0]);
     board.Run([&] { RunStepDir(operation, board.Exchange(), window.Controls, window.Fields.Refs()); });
     return ExitSuccess;
 }

@@ -9,6 +9,7 @@
 #include "files/config_controls.h"
 #include "files/config_file.h"
 #include "platform/file_name.h"
+#include "platform/file_write.h"
 #include "platform/ini_profile.h"
 
 using namespace evalq74::config;
@@ -77,7 +78,7 @@ int Run(const QStringList& args)
 
     OfflineWindow window;
     {
-        BoardSession board(arguments.positionals[0]);
+        OpenedBoard board(arguments.positionals[0]);
         board.Run([&] {
             for (const RegisterInfo& reg : Registers)
                 GetRegister(reg.id, board.Exchange(), window.Controls, window.Fields.Refs());
@@ -98,10 +99,13 @@ int Run(const QStringList& args)
     }
     const std::string path = platform::FileNameBytes(output->toStdU16String());
     platform::IniDocument document;
-    if (const auto error = platform::ReadIniFile(path, document); error && error != std::errc::no_such_file_or_directory)
+    // A device (/dev/null, a terminal) has no lines of its own to keep: it takes the text as stdout would.
+    const bool device = platform::IsCharacterDevice(path);
+    if (const auto error = device ? std::error_code() : platform::ReadIniFile(path, document);
+        error && error != std::errc::no_such_file_or_directory)
         throw CliFailure(ExitFileError, AboutPath(*output, "cannot be read to update it: " + error.message()));
     files::StoreConfig(document, values);
-    if (const auto error = platform::WriteIniFile(path, document))
+    if (const auto error = device ? platform::WriteOutputFile(path, document.Text()) : platform::WriteIniFile(path, document))
         throw CliFailure(ExitFileError, AboutPath(*output, "cannot be written: " + error.message()));
     return ExitSuccess;
 }

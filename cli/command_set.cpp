@@ -70,7 +70,7 @@ int Run(const QStringList& args)
         throw UsageError(Name, arguments.positionals.isEmpty() ? "missing DEVICE and KEY=VALUE" : "missing KEY=VALUE");
     const std::vector<Assignment> assignments = ParseAssignments(arguments.positionals.mid(1));
 
-    BoardSession board(arguments.positionals[0]);
+    OpenedBoard board(arguments.positionals[0]);
     std::vector<std::int32_t> held;
     board.Run([&] {
         BoardExchange& exchange = board.Exchange();

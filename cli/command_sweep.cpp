@@ -134,18 +134,24 @@ Options ParseOptions(const Arguments& arguments)
     return options;
 }
 
-// A run that took minutes must not be lost to an output that was never writable: the folder is
-// checked before anything is sent.
-void CheckOutputFolder(const QString& output)
+// A run that took minutes must not be lost to an output that was never writable: the target
+// and its folder are checked before anything is sent.
+void CheckOutput(const QString& output)
 {
+    const std::string path = platform::FileNameBytes(output.toStdU16String());
+    // A device (/dev/null, a terminal) takes the run as stdout would.
+    if (platform::IsCharacterDevice(path))
+        return;
     const QFileInfo target(output);
-    const QFileInfo folder(target.absolutePath());
     if (target.isDir())
         throw CliFailure(ExitFileError, AboutPath(output, "cannot be written: it is a folder"));
+    if (target.exists() && !target.isFile())
+        throw CliFailure(ExitFileError, AboutPath(output, "cannot be written: not a regular file"));
+    const QFileInfo folder(target.absolutePath());
     if (!folder.isDir())
         throw CliFailure(ExitFileError, AboutPath(output, "cannot be written: its folder does not exist"));
-    const std::string path = platform::FileNameBytes(folder.absoluteFilePath().toStdU16String());
-    if (::access(path.c_str(), W_OK | X_OK) != 0)
+    const std::string folderPath = platform::FileNameBytes(folder.absoluteFilePath().toStdU16String());
+    if (::access(folderPath.c_str(), W_OK | X_OK) != 0)
         throw CliFailure(ExitFileError, AboutPath(output, "cannot be written: " + SystemReason(errno)));
 }
 
@@ -213,7 +219,7 @@ int Run(const QStringList& args)
         return WriteOut(Help);
     const Options options = ParseOptions(arguments);
     if (options.output)
-        CheckOutputFolder(*options.output);
+        CheckOutput(*options.output);
 
     QEventLoop loop;
     SweepRunner* running = nullptr;
@@ -225,7 +231,7 @@ int Run(const QStringList& args)
             running->Stop();
     });
 
-    BoardSession board(options.device);
+    OpenedBoard board(options.device);
     const std::string started = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     SweepRunner runner(board.Exchange(), options.plan, options.rSense);
     running = &runner;
@@ -269,7 +275,7 @@ int Run(const QStringList& args)
         const std::string text = options.json ? RunJson(run) : FormatRun(run);
         if (!options.output)
             WriteOut(text);
-        else if (const auto error = platform::WriteFileWhole(platform::FileNameBytes(options.output->toStdU16String()), text))
+        else if (const auto error = platform::WriteOutputFile(platform::FileNameBytes(options.output->toStdU16String()), text))
             throw CliFailure(ExitFileError, AboutPath(*options.output, "cannot be written: " + error.message()));
     }
     if (end == SweepEnd::NoResponse || end == SweepEnd::Lost) {

@@ -16,7 +16,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <exception>
 #include <csignal>
 
 #include <unistd.h>
@@ -33,11 +35,12 @@ constexpr char Name[] = "watch";
 
 constexpr char Help[] = "Usage: evalq74-cli watch DEVICE [--seconds N] [--status] [--format csv|log|json]\n"
                         "Polls the board's live values as the window does and writes one line per pass\n"
-                        "of the polling cycle to stdout, until Ctrl+C, SIGTERM or SIGHUP, or until N\n"
-                        "seconds have passed; every line taken is written before the tool ends (Ctrl+C:\n"
-                        "status 130). A request the board leaves unanswered for 1.2 s ends the watch\n"
-                        "with status 1; a reader that pauses costs no exchange (up to 16 MiB of lines\n"
-                        "wait for it; past that the watch ends with status 5). Numbers use \".\".\n"
+                        "of the polling cycle to stdout, until Ctrl+C, SIGTERM or SIGHUP, until N\n"
+                        "seconds have passed, or until stdout's reader leaves (\"| head\", status 0);\n"
+                        "every line taken is written before the tool ends (Ctrl+C: status 130). A\n"
+                        "request the board leaves unanswered for 1.2 s ends the watch with status 1; a\n"
+                        "reader that pauses costs no exchange (up to 16 MiB of lines wait for it; past\n"
+                        "that the watch ends with status 5). Numbers use \".\".\n"
                         "\n"
                         "  --seconds N    stop after N seconds (a decimal number above 0)\n"
                         "  --status       poll the DRVSTATUS values too, as with that tab on view\n"
@@ -65,6 +68,12 @@ bool BoardSilent(const BoardLink& link)
 }
 
 // The failure of stdout: a reader that took too little for too long, or the system's reason.
+// A watch has no end of its own: a reader that stops reading (`| head`) ends it as done.
+bool ReaderGone(const OutputStream& out)
+{
+    return out.Error() == EPIPE;
+}
+
 CliFailure OutputFailure(const OutputStream& out)
 {
     if (out.Stalled())
@@ -130,9 +139,22 @@ int Run(const QStringList& args)
         loop.quit();
     });
 
-    BoardSession board(options.device, BoardSession::Polling::On);
-    BoardLink& link = board.Link();
-    status::PollingDriver& polling = *board.Poller();
+    // An error that leaves the tick ends the watch: a port gone as a lost port, anything else
+    // with its message once the lines taken so far are written.
+    std::exception_ptr tickFailure;
+    OpenedBoard board(options.device, [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const LinkLostError&) {
+            lost = true;
+        } catch (...) {
+            if (!tickFailure)
+                tickFailure = error;
+        }
+        loop.quit();
+    });
+    BoardLink& link = board.Session().Link();
+    status::PollingDriver& polling = board.Session().Polling();
     polling.SetStatusOnView(options.status);
 
     // A reader that pauses holds lines in memory, never the polling; a file gets the log in
@@ -149,7 +171,11 @@ int Run(const QStringList& args)
             loop.quit();
     });
     if (!writer.Start(QDateTime::currentDateTimeUtc()))
+    {
+        if (ReaderGone(out))
+            return ExitSuccess;
         throw OutputFailure(out);
+    }
 
     // The tick sleeps while a silent board's request waits for its give-up (the line no longer
     // held for it), so the limit then has a wake-up of its own, which also takes what arrived
@@ -170,17 +196,10 @@ int Run(const QStringList& args)
         polling.TakeArrived();
         judgeSilence();
     });
+    // The driver runs its tick first (it connected first); the silence is judged after it.
     QObject::connect(&polling.Timer(), &TickTimer::timeout, &polling, [&] {
-        // Nothing may leave a timer's slot: a port gone ends the loop, and the lines taken so
-        // far are still written below.
-        try {
-            polling.Tick();
-        } catch (const LinkLostError&) {
-            lost = true;
-            loop.quit();
-            return;
-        }
-        judgeSilence();
+        if (!lost)
+            judgeSilence();
     });
     // A port gone ends the watch at once, whether the tick looks at the line now or sleeps.
     QObject::connect(&link.Comm(), &TCustomComm32::OnLost, &loop, [&] {
@@ -204,16 +223,18 @@ int Run(const QStringList& args)
     // The reply to the last request still counts: it is taken here and written; a board found
     // silent is not waited for again.
     if (silent)
-        link.TrackingEnabled = false;
+        link.AbandonTracking();
     else
         link.SuspendTracking();
     // Every line taken reaches the reader now, however long it pauses.
     const bool written = writer.Intact() && out.Finish();
     if (lost)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, LinkLostError().what()));
+    if (tickFailure)
+        std::rethrow_exception(tickFailure);
     if (silent)
         throw CliFailure(ExitNoResponse, AboutPath(options.device, BoardNoResponseMessage));
-    if (!written)
+    if (!written && !ReaderGone(out))
         throw OutputFailure(out);
     return interrupted ? ExitInterrupted : ExitSuccess;
 }

@@ -30,7 +30,7 @@ files::ConfigValues ReadCheckedConfigFile(std::string_view command, const QStrin
     } else if (const auto error = platform::ReadIniFile(platform::FileNameBytes(path.toStdU16String()), document)) {
         throw UsageError(command, AboutPath(path, "cannot read the configuration file: " + error.message()));
     }
-    if (const auto problem = files::ConfigFileProblem(document))
+    if (const auto problem = files::ConfigFileProblem(document, files::ConfigUse::Unattended))
         throw UsageError(command, AboutPath(IsStandardStream(path) ? QStringLiteral("stdin") : path, "not a usable configuration file: " + *problem));
     return files::LoadConfig(document);
 }

@@ -10,7 +10,7 @@
 namespace evalq74::cli {
 
 /// Reads a configuration file for unattended use: a file that cannot be read or that
-/// ConfigFileProblem finds unfit is refused with a usage error of command naming it. "-" reads
+/// ConfigFileProblem finds unfit for it is refused with a usage error of command naming it. "-" reads
 /// standard input.
 files::ConfigValues ReadCheckedConfigFile(std::string_view command, const QString& path);
 

@@ -4,6 +4,8 @@
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
 
+#include <QObject>
+
 #include <algorithm>
 
 using namespace evalq74::link;
@@ -22,6 +24,14 @@ void DrainStaleInput(TCustomComm32& comm, std::uint32_t quietMs, std::uint32_t l
 {
     const std::uint32_t start = TickCountMs();
     std::uint32_t quietSince = start;
+    // A whole reply may be taken by the link as it arrives, before the queue is looked at:
+    // its arrival breaks the quiet all the same.
+    bool arrived = false;
+    const QObject thisDrain;
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, &thisDrain, [&arrived](std::int32_t count) {
+        if (count > 0)
+            arrived = true;
+    });
     comm.PurgeIn();
     for (;;) {
         const std::uint32_t now = TickCountMs();
@@ -29,7 +39,8 @@ void DrainStaleInput(TCustomComm32& comm, std::uint32_t quietMs, std::uint32_t l
         if (quiet >= quietMs || ElapsedMs(start, now) >= limitMs || comm.Lost())
             return;
         WaitForEvents(std::min(LookMs, quietMs - quiet));
-        if (comm.InQueCount() > 0) {
+        if (arrived || comm.InQueCount() > 0) {
+            arrived = false;
             comm.PurgeIn();
             quietSince = TickCountMs();
         }

@@ -7,8 +7,12 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,10 +93,27 @@ int Dispatch(const QStringList& args)
     throw UsageError("", "unknown command " + first.toStdString());
 }
 
+// A standard stream closed by the caller (">&-") is held by a descriptor that cannot be used
+// for it, so the next file, pipe or serial port opened does not take its number and receive
+// the output or give the input; its use then fails with its own reason (EBADF).
+void HoldClosedStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    HoldClosedStandardStreams();
     // An output whose reader has gone is a write error to report, not the program's end.
     evalq74::platform::IgnoreBrokenPipe();
     QCoreApplication application(argc, argv);

@@ -12,6 +12,12 @@ namespace evalq74::cli {
 
 OutputStream::OutputStream(int fd, std::size_t limit) : fd_(fd), limit_(limit)
 {
+    // Not open for writing (a closed stdout held for its number): fails as a write would, before
+    // a descriptor of its own could be opened for writing where the caller gave none.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+        error_ = EBADF;
+        return;
+    }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))
         return;

@@ -13,7 +13,7 @@ std::array<std::uint8_t, 4> BoardLinkExchange::Exchange(std::uint8_t command, st
 {
     link_.SendCommand(1, command, type, 0, value, true, true);
     // The reply is read before anything else is sent, so a later reply cannot replace it.
-    const auto &rx = link_.RxData;
+    const auto &rx = link_.RxData();
     return {rx[4], rx[5], rx[6], rx[7]};
 }
 

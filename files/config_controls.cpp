@@ -99,36 +99,28 @@ RegisterFieldValues ReadRegisterFields(const ControlAccess& controls)
     return values;
 }
 
-std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document)
+std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document, ConfigUse use)
 {
+    if (std::none_of(ConfigKeys.begin(), ConfigKeys.end(),
+                     [&](const ConfigKey& key) { return document.Value(key.section, key.key).has_value(); }))
+        return std::string(NoConfigurationProblem);
+    if (use == ConfigUse::Window)
+        return std::nullopt;
     for (const ConfigKey& key : ConfigKeys) {
-        const std::optional<std::string> text = document.Value(key.section, key.key);
+        // Only the register keys reach a board; the others fill the window's boxes alone.
         const ParameterField* field = FieldByControl(key.control);
-        if (!text) {
-            if (field != nullptr)
-                return Where(key) + " is missing";
+        if (field == nullptr)
             continue;
-        }
-        switch (key.type) {
-        case ConfigValueType::Boolean:
-        case ConfigValueType::Integer: {
-            const auto number = ProfileInteger(*text);
-            if (!number)
-                return Where(key) + " is not a whole number: " + *text;
-            // A Boolean is ticked by any number other than 0.
-            if (field != nullptr && key.type == ConfigValueType::Integer
-                && (*number < field->minimum || *number > field->maximum))
-                return Where(key) + " is " + std::to_string(*number) + ", outside " + std::to_string(field->minimum)
-                    + ".." + std::to_string(field->maximum);
-            break;
-        }
-        case ConfigValueType::Float:
-            if (!ParseDecimal(*text))
-                return Where(key) + " is not a decimal number: " + *text;
-            break;
-        case ConfigValueType::String:
-            break;
-        }
+        const std::optional<std::string> text = document.Value(key.section, key.key);
+        if (!text)
+            return Where(key) + " is missing";
+        const auto number = ProfileInteger(*text);
+        if (!number)
+            return Where(key) + " is not a whole number: " + *text;
+        // A Boolean is ticked by any number other than 0.
+        if (key.type == ConfigValueType::Integer && (*number < field->minimum || *number > field->maximum))
+            return Where(key) + " is " + std::to_string(*number) + ", outside " + std::to_string(field->minimum) + ".."
+                + std::to_string(field->maximum);
     }
     return std::nullopt;
 }

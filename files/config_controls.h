@@ -5,6 +5,7 @@
 #include "files/config_file.h"
 #include "files/register_words.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,9 +25,20 @@ void ApplyConfigControls(evalq74::config::ControlAccess& controls, const ConfigV
 /// integer box's number as typed, so that UnfitFieldMessage sees a number past its range.
 RegisterFieldValues ReadRegisterFields(const evalq74::config::ControlAccess& controls);
 
-/// What makes a configuration file unfit to be used unattended, as a message naming the
-/// section and key: a register key that is missing, is no number or lies outside its field's
-/// range, or a Special key that is present but unreadable. nullopt for a sound file.
-std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document);
+/// Who uses a configuration file, which says how much of it must be sound.
+enum class ConfigUse : std::uint8_t {
+    Window,     ///< File > Load: what the file lacks or cannot give reads as its default.
+    Unattended, ///< The tool: every register key present, a number in its field's range.
+};
+
+/// Why document cannot be loaded for use, as a message (naming the section and key where one is
+/// at fault); nullopt when it can. For every use a document that holds none of the keys holds
+/// no configuration, as any file picked with "All files" would: loading it would reset every
+/// control and write the defaults (a disabled driver) to the board. The values themselves are
+/// read the same way for every use (LoadConfig): a Special key that is no number reads as 0.
+std::optional<std::string> ConfigFileProblem(const platform::IniDocument& document, ConfigUse use);
+
+/// The problem text of a document holding none of the keys.
+inline constexpr char NoConfigurationProblem[] = "it holds no configuration: none of the configuration file's keys is in it";
 
 } // namespace evalq74::files

@@ -125,7 +125,7 @@ public:
                | 0xFF00u;
         QObject::connect(&link_, &BoardLink::pollReplyTaken, &link_, [this] { PollReply(); });
         // As after the port opened: the link is free and the cycle starts at 180.
-        link_.ReplyReady = true;
+        link_.MarkFree();
         link_.ResumeTracking();
     }
 
@@ -191,24 +191,25 @@ private:
 
     void Handover(std::int32_t count)
     {
-        const ReplyDatagram before = link_.RxData;
-        const bool readyBefore = link_.ReplyReady;
-        const bool pollBefore = link_.WaitForAsyncReply;
+        const ReplyDatagram before = link_.RxData();
+        const bool readyBefore = link_.ReplyReady();
+        const bool pollBefore = link_.WaitForAsyncReply();
         const std::size_t pollsBefore = pollReplies_;
-        link_.ReceiveReply(count);
+        // The hand-over as the monitor makes it: the link follows the component's event itself.
+        emit line_.comm->OnRxChar(count);
         if (waiting_.size() < DatagramSize) {
-            if (link_.RxData != before || link_.ReplyReady != readyBefore || pollReplies_ != pollsBefore)
+            if (link_.RxData() != before || link_.ReplyReady() != readyBefore || pollReplies_ != pollsBefore)
                 Fail("fewer than 9 bytes waiting changed the link");
             return;
         }
         ReplyDatagram expected{};
         std::copy_n(waiting_.begin(), DatagramSize, expected.begin());
         waiting_.erase(waiting_.begin(), waiting_.begin() + DatagramSize);
-        if (link_.RxData != expected)
+        if (link_.RxData() != expected)
             Fail("the reply taken is not the next 9 bytes that arrived");
-        if (!link_.ReplyReady)
+        if (!link_.ReplyReady())
             Fail("a reply taken left the link busy");
-        if (pollReplies_ != pollsBefore + (pollBefore ? 1 : 0) || link_.WaitForAsyncReply)
+        if (pollReplies_ != pollsBefore + (pollBefore ? 1 : 0) || link_.WaitForAsyncReply())
             Fail("a reply went to the polling cycle other than once for its poll");
         if (line_.comm->InQueCount() != static_cast<std::int32_t>(waiting_.size()))
             Fail("the reply handler took other than 9 bytes");
@@ -219,13 +220,13 @@ private:
         ++pollReplies_;
         if (counting_)
             Fail("a user operation's reply went to the polling cycle");
-        const std::uint8_t state = link_.ActualParameterIndex;
+        const std::uint8_t state = link_.ActualParameterIndex();
         if (!IsCycleState(state))
             Fail("the polling cycle reached a parameter outside its states");
-        const PollReplyEffect effect = DecodePollReply(state, link_.RxData, drvStatusOnView_);
+        const PollReplyEffect effect = DecodePollReply(state, link_.RxData(), drvStatusOnView_);
         if (effect.Handled != state || !IsCycleState(effect.Next))
             Fail("a poll reply moved the cycle outside its states");
-        link_.ActualParameterIndex = effect.Next;
+        link_.MovePollTo(effect.Next);
     }
 
     static bool IsCycleState(std::uint8_t p)
@@ -253,11 +254,10 @@ private:
     // The window's timer tick.
     void Tick()
     {
-        switch (DecidePollTick(link_.TrackingEnabled, link_.ReplyReady, timeStamp_, now_)) {
+        switch (DecidePollTick(link_.TrackingEnabled(), link_.ReplyReady(), timeStamp_, now_)) {
         case PollTickAction::SendRequest: {
-            const std::uint8_t parameter = link_.ActualParameterIndex;
-            link_.WaitForAsyncReply = true;
-            link_.SendCommand(1, cmdReadParameter, parameter, 0, 0, false, false);
+            const std::uint8_t parameter = link_.ActualParameterIndex();
+            link_.SendPollRequest();
             waiting_.clear(); // the send discards what was waiting
             if (line_.comm->InQueCount() != 0)
                 Fail("bytes survived the purge before a request");
@@ -266,9 +266,9 @@ private:
             break;
         }
         case PollTickAction::GiveUp:
-            if (link_.ReplyReady || ElapsedMs(timeStamp_, now_) <= PollGiveUpMs)
+            if (link_.ReplyReady() || ElapsedMs(timeStamp_, now_) <= PollGiveUpMs)
                 Fail("a poll given up before its time");
-            link_.ReplyReady = true;
+            link_.GiveUpReply();
             break;
         case PollTickAction::Nothing:
             break;
@@ -315,7 +315,7 @@ private:
         for (auto& piece : ScriptPieces(now_))
             pending_.push_back(std::move(piece));
         link_.SuspendTracking();
-        if (link_.TrackingEnabled || !link_.ReplyReady)
+        if (link_.TrackingEnabled() || !link_.ReplyReady())
             Fail("the suspend left the polling on or the link busy");
         pending_.clear();
 
@@ -351,7 +351,7 @@ private:
         if (answered) {
             ReplyDatagram expected{};
             std::copy_n(firstAfterPurge_.begin(), DatagramSize, expected.begin());
-            if (link_.RxData != expected)
+            if (link_.RxData() != expected)
                 Fail("the operation's reply is not the first 9 bytes after its request");
             link_.ResumeTracking();
         }

@@ -63,6 +63,7 @@ BoardLink::BoardLink(TCustomComm32 &Comm, PumpFunction Pump, TickFunction Tick, 
         tick_ = TickCountMs;
     if (!idle_)
         idle_ = [](std::uint32_t) {};
+    connect(&comm_, &TCustomComm32::OnRxChar, this, &BoardLink::Comm32RxChar);
 }
 
 bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::uint8_t Type,
@@ -73,7 +74,7 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
     // An operation never goes on over a link that was lost under it.
     if (comm_.Lost())
         throw LinkLostError();
-    ReplyReady = false;
+    replyReady_ = false;
     const CommandDatagram datagram = BuildCommandDatagram(Address, Command, Type, Motor, Value);
     // A reply nobody waits for here (the polling's) can wait for the next tick.
     comm_.HoldRxForTick(!WaitForReply);
@@ -90,23 +91,23 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
         pump_();
         if (comm_.Lost())
             throw LinkLostError();
-        if (ReplyReady)
+        if (replyReady_)
             break;
         const std::uint32_t elapsed = ElapsedMs(start, tick_());
         if (elapsed > ReplyTimeoutMs)
             break;
         idle_(ReplyTimeoutMs + 1 - elapsed);
     }
-    if (RaiseOnNoReply && !ReplyReady)
+    if (RaiseOnNoReply && !replyReady_)
         throw BoardError(BoardNoResponseMessage);
-    return ReplyReady;
+    return replyReady_;
 }
 
 void BoardLink::SuspendTracking()
 {
     RefuseInsideWait();
     const WaitScope waiting(waiting_);
-    TrackingEnabled = false;
+    trackingEnabled_ = false;
     // The outstanding poll reply ends this wait, so it must not wait for a tick.
     comm_.HoldRxForTick(false);
     const std::uint32_t start = tick_();
@@ -115,38 +116,72 @@ void BoardLink::SuspendTracking()
         const std::uint32_t elapsed = ElapsedMs(start, tick_());
         // No reply comes over a lost link; the operation's first send then ends it.
         if (elapsed > SuspendTimeoutMs || comm_.Lost()) {
-            ReplyReady = true;
-        } else if (!ReplyReady) {
+            replyReady_ = true;
+        } else if (!replyReady_) {
             idle_(SuspendTimeoutMs + 1 - elapsed);
         }
-    } while (!ReplyReady);
+    } while (!replyReady_);
     // A poll given up here or by the timer's tick must not claim the operation's reply as its own.
-    WaitForAsyncReply = false;
+    waitForAsyncReply_ = false;
     pump_();
 }
 
 void BoardLink::ResumeTracking()
 {
-    ActualParameterIndex = FirstPollParameter;
-    TrackingEnabled = true;
+    actualParameterIndex_ = FirstPollParameter;
+    trackingEnabled_ = true;
     emit trackingResumed();
 }
 
-void BoardLink::ReceiveReply(std::int32_t Count)
+void BoardLink::SendPollRequest()
 {
-    if (Count < static_cast<std::int32_t>(DatagramSize))
-        return;
-    ReplyDatagram reply{};
-    // A read that fails (the port went away) is not a reply: leave the link state alone.
-    if (comm_.Read(reply.data(), static_cast<std::int32_t>(reply.size()))
-        != static_cast<std::int32_t>(reply.size()))
-        return;
-    RxData = reply;
-    ReplyReady = true;
-    if (WaitForAsyncReply) {
-        WaitForAsyncReply = false;
-        emit pollReplyTaken();
+    waitForAsyncReply_ = true;
+    SendCommand(1, cmdReadParameter, actualParameterIndex_, 0, 0, false, false);
+}
+
+void BoardLink::GiveUpReply()
+{
+    replyReady_ = true;
+}
+
+void BoardLink::MarkFree()
+{
+    replyReady_ = true;
+}
+
+void BoardLink::MovePollTo(std::uint8_t next)
+{
+    actualParameterIndex_ = next;
+}
+
+void BoardLink::AbandonTracking()
+{
+    trackingEnabled_ = false;
+    waitForAsyncReply_ = false;
+}
+
+void BoardLink::TakeWaitingReply()
+{
+    if (const std::int32_t waiting = comm_.InQueCount(); waiting > 0)
+        Comm32RxChar(waiting);
+}
+
+void BoardLink::Comm32RxChar(std::int32_t Count)
+{
+    if (Count >= static_cast<std::int32_t>(DatagramSize)) {
+        ReplyDatagram reply{};
+        // A read that fails (the port went away) is not a reply: the link state stays as it is.
+        if (comm_.Read(reply.data(), static_cast<std::int32_t>(reply.size()))
+            == static_cast<std::int32_t>(reply.size())) {
+            rxData_ = reply;
+            replyReady_ = true;
+            if (waitForAsyncReply_) {
+                waitForAsyncReply_ = false;
+                emit pollReplyTaken();
+            }
+        }
     }
+    emit rxCharHandled(Count);
 }
 
 } // namespace evalq74::link

@@ -19,7 +19,9 @@ void PumpPendingEvents();
 void WaitForEvents(std::uint32_t MaxWaitMs);
 
 /// The link state and the exchanges with the board: one request, then at most one reply.
-/// Owned by the main window, used on the UI thread only; needs no widget.
+/// It takes the replies from its serial component's received-bytes event itself. Its state is
+/// read-only outside it and changes only through the exchanges and the named transitions
+/// below. Owned by the board session, used on the UI thread only; needs no widget.
 class BoardLink : public QObject {
     Q_OBJECT
 public:
@@ -37,20 +39,21 @@ public:
     /// Parameter the polling cycle starts with after ResumeTracking (fluxTrim).
     static constexpr std::uint8_t FirstPollParameter = 180;
 
-    /// A link over Comm (which must outlive it); the waits call Pump, read Tick and sleep in Idle between pumps.
+    /// A link over Comm (which must outlive it), subscribed to its received-bytes event; the
+    /// waits call Pump, read Tick and sleep in Idle between pumps.
     explicit BoardLink(TCustomComm32 &Comm, PumpFunction Pump = PumpPendingEvents,
                        TickFunction Tick = evalq74::platform::TickCountMs, IdleFunction Idle = WaitForEvents);
 
     /// The last complete reply received; a later reply overwrites it.
-    ReplyDatagram RxData{};
+    const ReplyDatagram &RxData() const { return rxData_; }
     /// True while no reply is outstanding and the link is free.
-    bool ReplyReady = false;
+    bool ReplyReady() const { return replyReady_; }
     /// True while the next complete reply belongs to the status polling.
-    bool WaitForAsyncReply = false;
+    bool WaitForAsyncReply() const { return waitForAsyncReply_; }
     /// Parameter number the polling cycle reads next.
-    std::uint8_t ActualParameterIndex = 0;
+    std::uint8_t ActualParameterIndex() const { return actualParameterIndex_; }
     /// True while the status polling runs.
-    bool TrackingEnabled = false;
+    bool TrackingEnabled() const { return trackingEnabled_; }
 
     /// Sends one command datagram; with WaitForReply pumps events until the reply came or 1200 ms passed.
     /// True without a wait or when the reply came; throws BoardError "The board does not respond!"
@@ -71,26 +74,51 @@ public:
     /// included. SendCommand and SuspendTracking called then throw std::logic_error.
     bool Waiting() const { return waiting_; }
 
-    /// The reception steps of the OnRxChar handler: with at least 9 bytes waiting (Count) takes
-    /// exactly 9 into RxData, marks the link free and signals a polling reply (pollReplyTaken).
-    void ReceiveReply(std::int32_t Count);
+    /// Starts a poll: the next complete reply belongs to the polling, and the read request for
+    /// ActualParameterIndex goes out without a wait.
+    void SendPollRequest();
+    /// Gives the awaited poll reply up (it is overdue): the link is free again, and a reply
+    /// that still comes is taken as the reply to whatever is outstanding then.
+    void GiveUpReply();
+    /// Marks the link free with nothing outstanding (the line was just drained).
+    void MarkFree();
+    /// Moves the polling on to parameter next (after a poll reply was handled).
+    void MovePollTo(std::uint8_t next);
+    /// Stops the polling at once, without waiting for a poll reply on its way, which then
+    /// belongs to nobody: the port was lost or the board was found silent.
+    void AbandonTracking();
+    /// Takes a whole reply waiting in the component's input queue as its received-bytes event
+    /// would, for a caller that looks at the line between events.
+    void TakeWaitingReply();
 
     /// The serial component the link talks through.
     TCustomComm32 &Comm() const { return comm_; }
 
 signals:
-    /// Emitted by ReceiveReply, after WaitForAsyncReply was cleared, for a reply that belongs
-    /// to the polling (in RxData). UI thread.
+    /// A reply that belongs to the polling was taken into RxData (WaitForAsyncReply is clear
+    /// again). Emitted from the received-bytes event: a receiver must not throw. UI thread.
     void pollReplyTaken();
+    /// The link handled a received-bytes event of Count waiting bytes, whether or not they
+    /// made a whole reply (after pollReplyTaken, when they did and it was the polling's).
+    void rxCharHandled(std::int32_t Count);
     /// Emitted by ResumeTracking once the polling runs again (a resting tick is woken here).
     void trackingResumed();
 
 private:
+    /// The component's received-bytes event: with at least 9 bytes waiting (Count) takes
+    /// exactly 9 into RxData, marks the link free and signals a polling reply.
+    void Comm32RxChar(std::int32_t Count);
+
     TCustomComm32 &comm_;
     PumpFunction pump_;
     TickFunction tick_;
     IdleFunction idle_;
     bool waiting_ = false;
+    ReplyDatagram rxData_{};
+    bool replyReady_ = false;
+    bool waitForAsyncReply_ = false;
+    std::uint8_t actualParameterIndex_ = 0;
+    bool trackingEnabled_ = false;
 
     class WaitScope;
     void RefuseInsideWait() const;

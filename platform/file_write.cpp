@@ -132,6 +132,35 @@ std::error_code WriteFileWhole(const std::string& path, std::string_view bytes)
     return error;
 }
 
+bool IsCharacterDevice(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+std::error_code WriteOutputFile(const std::string& path, std::string_view bytes)
+{
+    if (!IsCharacterDevice(path))
+        return WriteFileWhole(path, bytes);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return LastError();
+    std::error_code error;
+    struct stat info {};
+    // What turned up there between the look and the open is refused as WriteFileWhole would.
+    if (::fstat(fd, &info) != 0)
+        error = LastError();
+    else if (!S_ISCHR(info.st_mode))
+        error = FileError::NotRegularFile;
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = LastError();
+    if (!error)
+        error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && !error)
+        error = LastError();
+    return error;
+}
+
 int CreateStreamFile(const std::string& path, std::error_code& error)
 {
     error.clear();

@@ -25,6 +25,15 @@ std::error_code make_error_code(FileError error);
 /// as it was and nothing is left beside it. Returns the first failure. Any thread.
 std::error_code WriteFileWhole(const std::string& path, std::string_view bytes);
 
+/// Writes bytes to path as a command's output: a character device (/dev/null, a terminal) is
+/// written straight, as it is no file to replace (opened without blocking or becoming a
+/// controlling terminal, then written whole); anything else as WriteFileWhole does, so a pipe
+/// or socket is refused. Returns the first failure. Any thread.
+std::error_code WriteOutputFile(const std::string& path, std::string_view bytes);
+
+/// Whether path names a character device, through links.
+bool IsCharacterDevice(const std::string& path);
+
 /// Creates path empty for a stream written from its start, or empties the regular file there,
 /// without ever blocking: a pipe, device or socket is refused (FileError::NotRegularFile), as is
 /// a directory. Returns the descriptor (close-on-exec, writes blocking as on any file; the caller

@@ -2,7 +2,6 @@
 
 #include "link/board_link.h"
 #include "link/comm32.h"
-#include "link/datagram.h"
 #include "platform/tick_counter.h"
 
 using namespace evalq74::link;
@@ -17,17 +16,16 @@ PollTickAction RunPollTick(BoardLink &link, std::uint32_t &timeStamp, std::uint3
     // Inside an exchange's wait the line is taken, whatever the polling state says.
     if (link.Waiting())
         return PollTickAction::Nothing;
-    const PollTickAction action = DecidePollTick(link.TrackingEnabled, link.ReplyReady, timeStamp, now);
+    const PollTickAction action = DecidePollTick(link.TrackingEnabled(), link.ReplyReady(), timeStamp, now);
     switch (action) {
     case PollTickAction::SendRequest:
-        link.WaitForAsyncReply = true;
-        link.SendCommand(1, cmdReadParameter, link.ActualParameterIndex, 0, 0, false, false);
+        link.SendPollRequest();
         // Taken after the send, so the give-up time counts from the request on the line.
         timeStamp = TickCountMs();
         break;
     case PollTickAction::GiveUp:
         // Never reported: the next tick asks for the same parameter again.
-        link.ReplyReady = true;
+        link.GiveUpReply();
         break;
     case PollTickAction::Nothing:
         break;

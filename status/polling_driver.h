@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 
 namespace evalq74::link {
 class BoardLink;
@@ -26,9 +28,9 @@ class TickTimer;
 /// component) and hands received bytes over; it never calls into this object.
 ///
 /// Who calls what:
-/// - the owner connects Timer().timeout to a handler that calls Tick (so an error of a tick is
-///   caught where the owner catches its handlers' errors), and the serial component's
-///   received-characters event to one that calls ReceiveChars;
+/// - the driver runs Tick on its own Timer().timeout and follows the link's received-bytes
+///   events (BoardLink::rxCharHandled); an error that leaves a tick or a pollReply receiver goes
+///   to the sink it was given, never into the event dispatch;
 /// - the owner calls Start at start-up and when a port opens, Stop when the port closes,
 ///   ForgetReplyPace when another board may answer, SetStatusOnView as its view changes.
 ///
@@ -49,9 +51,12 @@ public:
     /// this is late, and the tick sleeps until the give-up unless the reply wakes it.
     static constexpr std::uint32_t LateReplyMs = 10;
 
-    /// Drives the polling over link, which must outlive it. Create it before link's port
-    /// opens: the tick's wake goes to the serial component for its next Open.
-    explicit PollingDriver(evalq74::link::BoardLink &link, QObject *parent = nullptr);
+    /// Receives an error that left a tick or a pollReply receiver (UI thread).
+    using ErrorSink = std::function<void(std::exception_ptr)>;
+
+    /// Drives the polling over link, which must outlive it; errors go to errors. Create it
+    /// before link's port opens: the tick's wake goes to the serial component for its next Open.
+    PollingDriver(evalq74::link::BoardLink &link, ErrorSink errors, QObject *parent = nullptr);
     ~PollingDriver() override;
 
     /// Starts the tick (at start-up and when a port opens); it stops itself at its first tick
@@ -64,15 +69,13 @@ public:
     /// Whether the DRVSTATUS values are polled too: decides the state after loadWatch's reply.
     void SetStatusOnView(bool onView) { statusOnView_ = onView; }
 
-    /// One tick of the cycle (TimerTimer): takes the received bytes held for it, sends the
-    /// next request or gives an overdue one up, and lets the tick rest, skip or sleep until the
-    /// next tick has work. Returns at once inside another tick.
+    /// One tick of the cycle (TimerTimer, run on each of Timer()'s timeouts): takes the
+    /// received bytes held for it, sends the next request or gives an overdue one up, and lets
+    /// the tick rest, skip or sleep until the next tick has work. Returns at once inside
+    /// another tick. Throws what the link throws (LinkLostError).
     void Tick();
-    /// The received-characters event (Comm32RxChar), Count the bytes waiting: takes a whole
-    /// reply into the link (a poll reply is decoded and emitted as pollReply).
-    void ReceiveChars(std::int32_t Count);
     /// Takes whatever has arrived for the link now, held for the tick or not, as the tick and
-    /// the received-characters event would.
+    /// the received-bytes event would.
     void TakeArrived();
 
     /// The tick (the window's Timer).
@@ -85,13 +88,17 @@ public:
 
 signals:
     /// A poll reply was taken into the link's RxData and decoded; the link's
-    /// ActualParameterIndex moves on to effect.Next right after this returns.
+    /// ActualParameterIndex moves on to effect.Next right after this returns (also when a
+    /// receiver throws: the error goes to the sink).
     void pollReply(const PollReplyEffect &effect);
 
 private:
     void TakePollReply();
+    /// After the link handled a received-bytes event of Count waiting bytes.
+    void FollowRxChar(std::int32_t Count);
 
     evalq74::link::BoardLink &link_;
+    ErrorSink errors_;
     TickTimer *timer_;
     std::uint32_t timeStamp_ = 0;
     bool inTimer_ = false;

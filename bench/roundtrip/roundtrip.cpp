@@ -25,7 +25,6 @@ double MedianExchangeMs(const BoardFaults &faults, int exchanges)
     comm.SetBaudRate(cbr115200);
     comm.SetFlowControl(fcNone);
     comm.SetMonitorEvents({evRxChar});
-    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t count) { link.ReceiveReply(count); });
     comm.Open();
     if (!comm.Enabled()) {
         std::fprintf(stderr, "cannot open %s\n", board.SlavePath().c_str());

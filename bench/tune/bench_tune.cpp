@@ -4,7 +4,7 @@
 // event loop's round trip while the sweep runner works (what a window would feel).
 #include "config/board_link_exchange.h"
 #include "link/board_link.h"
-#include "link/comm32.h"
+#include "session/board_session.h"
 #include "sim/pty_board.h"
 #include "tune/run_file.h"
 #include "tune/sweep_runner.h"
@@ -97,14 +97,10 @@ void SweepRow(const char* name, const QStringList& simOptions)
 void EventLoopRow()
 {
     PtyBoard board;
-    TComm32 comm;
-    BoardLink link(comm);
-    BoardLinkExchange exchange(link);
-    comm.SetDeviceName(QString::fromStdString(board.SlavePath()));
-    comm.SetMonitorEvents({evRxChar});
-    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t count) { link.ReceiveReply(count); });
-    comm.Open();
-    link.ReplyReady = true;
+    evalq74::session::BoardSession session({});
+    BoardLinkExchange exchange(session.Link());
+    session.Open(QString::fromStdString(board.SlavePath()));
+    session.Link().MarkFree();
     SweepPlan plan;
     plan.values = {1000, 6000, 11000};
     plan.settleMs = 300;

@@ -2,6 +2,7 @@
 // its version and an unknown option with no display at all.
 #include "app/command_line.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -92,13 +93,32 @@ void TstCommandLine::programWithoutDisplay_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: evalq74 [options] [DEVICE...]\n") << QByteArray();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("evalq74 " EVALQ74_VERSION "\n") << QByteArray();
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE set for the program
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: evalq74 [options] [DEVICE...]\n") << QByteArray()
+                            << QStringList{};
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("evalq74 " EVALQ74_VERSION "\n") << QByteArray()
+                               << QStringList{};
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray()
-                                    << QByteArray("evalq74: unknown option --bogus\n\nUsage: evalq74 [options] [DEVICE...]\n");
+                                    << QByteArray("evalq74: unknown option --bogus\n\nUsage: evalq74 [options] [DEVICE...]\n")
+                                    << QStringList{};
     // Instead of the toolkit's abort (status 134), one line that says what to do.
-    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage);
-    QTest::newRow("window with a device") << QStringList{"/dev/pts/9"} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage);
+    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage) << QStringList{};
+    QTest::newRow("window with a device") << QStringList{"/dev/pts/9"} << 1 << QByteArray()
+                                          << QByteArray(evalq74::NoDisplayMessage) << QStringList{};
+    // A stale DISPLAY over ssh, a Wayland socket gone, a platform that is not there: the toolkit
+    // fails while starting, and says so in one line instead of its own lines and an abort.
+    const QByteArray advice = "; set DISPLAY or WAYLAND_DISPLAY to one that can be reached, or use evalq74-cli\n";
+    QTest::newRow("a display that cannot be reached") << QStringList{} << 1 << QByteArray()
+                                                      << "evalq74: cannot open the display :97" + advice << QStringList{"DISPLAY=:97"};
+    QTest::newRow("a Wayland display that is not there")
+        << QStringList{"/dev/pts/9"} << 1 << QByteArray() << "evalq74: cannot open the display kvxq74-none" + advice
+        << QStringList{"WAYLAND_DISPLAY=kvxq74-none"};
+    QTest::newRow("a platform that is not there") << QStringList{} << 1 << QByteArray()
+                                                  << "evalq74: cannot open the display on the platform kvxq74-none" + advice
+                                                  << QStringList{"QT_QPA_PLATFORM=kvxq74-none"};
+    QTest::newRow("a display given as an option") << QStringList{"-platform", "xcb", "-display", ":97"} << 1 << QByteArray()
+                                                  << "evalq74: cannot open the display :97 on the platform xcb" + advice
+                                                  << QStringList{};
 }
 
 void TstCommandLine::displayFound_data()
@@ -132,18 +152,24 @@ void TstCommandLine::displayFound()
     QCOMPARE(evalq74::LacksDisplay(line.ToolkitArguments, FakeEnvironment), lacks);
 }
 
-// No display and no platform chosen: reaching the toolkit would abort, so these never do.
+// No display, or one the toolkit cannot start on: one line and status 1, never an abort.
 void TstCommandLine::programWithoutDisplay()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QFETCH(QStringList, environment);
+    if ((environment.contains(QStringLiteral("DISPLAY=:97")) || arguments.contains(QStringLiteral(":97")))
+        && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X97")))
+        QSKIP("display :97 is there on this machine");
+    QProcessEnvironment programEnvironment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
+        programEnvironment.remove(QString::fromLatin1(name));
+    for (const QString& variable : environment)
+        programEnvironment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(programEnvironment);
     program.start(QStringLiteral(EVALQ74_PATH), arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -152,6 +178,9 @@ void TstCommandLine::programWithoutDisplay()
     const QByteArray stdErr = program.readAllStandardError();
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut.constData());
     QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), stdErr.constData());
+    // Without a display, that one line is all.
+    if (exitCode == 1)
+        QCOMPARE(stdErr, err);
 }
 
 QTEST_GUILESS_MAIN(TstCommandLine)

@@ -23,6 +23,10 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using namespace evalq74::sim;
 using namespace evalq74::ui;
 
@@ -64,6 +68,10 @@ private slots:
     void lastPortMarkedButNotOpened();
     void unusableSettings_data();
     void unusableSettings();
+    void settingsFileKinds_data();
+    void settingsFileKinds();
+    void valuesKeptAsTheyAre_data();
+    void valuesKeptAsTheyAre();
 
 private:
     void useConfigHome(const QString &path) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(path)); }
@@ -213,6 +221,103 @@ void TestUserSettings::unusableSettings()
             return;
         board.ClearReceived();
     }
+}
+
+void TestUserSettings::settingsFileKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    // A common way to turn settings off; as root a write through it would have replaced the node.
+    QTest::newRow("a link to a device node") << "device";
+    QTest::newRow("a link to a named pipe") << "pipe";
+    QTest::newRow("a file of 20 MiB") << "big";
+    QTest::newRow("a garbage line among good ones") << "garbage";
+}
+
+// Each file is met by a start (reading) and a close (writing) of the window.
+void TestUserSettings::settingsFileKinds()
+{
+    QFETCH(QString, kind);
+    const QString path = evalq74::app::UserSettings::FilePath();
+    const QByteArray file = QFile::encodeName(path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray target = QFile::encodeName(home->filePath(QStringLiteral("target")));
+    // The 5 s span (choice 1) is what a read file would give.
+    const QByteArray good = "[chart]\nspanMs=5000\n[window]\nx=10\ny=20\n";
+    if (kind == u"device") {
+        // A null device of the test's own: a fault replaces this node, not the system's.
+        if (::mknod(target.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("no right to make a device node here");
+        QCOMPARE(::symlink(target.constData(), file.constData()), 0);
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+        QCOMPARE(::symlink(target.constData(), file.constData()), 0);
+    } else {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        if (kind == u"big") {
+            QVERIFY(out.write(good) > 0);
+            QVERIFY(out.resize(20 * 1024 * 1024));
+        } else {
+            QVERIFY(out.write("[chart]\nspanMs=5000\n\x01\x02 no key here \xff\n[folders]\nconfigurationSave=" + QFile::encodeName(home->path())
+                              + "\n=\n[window\nx=5\n") > 0);
+        }
+    }
+
+    PtyBoard board;
+    {
+        StartedWindow window(board);
+        // Only the whole readable file is taken; a big one is not read at all.
+        QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{kind == u"garbage" ? 1u : 0u});
+        QCOMPARE(window.window.Files.SaveDialog.Folder, kind == u"garbage" ? home->path() : QString());
+        window.window.close();
+    }
+
+    struct stat info {};
+    QCOMPARE(::lstat(file.constData(), &info), 0);
+    if (kind == u"device" || kind == u"pipe") {
+        QVERIFY(S_ISLNK(info.st_mode));
+        QCOMPARE(::stat(target.constData(), &info), 0);
+        QVERIFY(kind == u"device" ? S_ISCHR(info.st_mode) : S_ISFIFO(info.st_mode));
+        return;
+    }
+    // Written clean: what could be read, the window's place, nothing else.
+    const QByteArray written = [&] {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    QVERIFY2(written.size() < 4096, QByteArray::number(written.size()).constData());
+    QVERIFY(written.contains("[window]\nx="));
+    QCOMPARE(written.contains("spanMs=5000"), kind == u"garbage");
+    for (const char* junk : {"no key here", "\n=\n", "[window\n", "x=5"})
+        QVERIFY2(!written.contains(junk), junk);
+    QVERIFY(!written.contains('\0'));
+}
+
+void TestUserSettings::valuesKeptAsTheyAre_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("plain") << "/dev/ttyUSB0";
+    QTest::newRow("blanks at both ends") << "  /tmp/my board ";
+    QTest::newRow("quotes and backslashes") << "/tmp/\"a\"\\b";
+    QTest::newRow("separators") << "/tmp/a,b;c=d#e";
+    QTest::newRow("a line break and control bytes") << "/tmp/a\nb\r\tc\x01";
+    QTest::newRow("not ASCII") << QString::fromUtf8("/tmp/caf\u00e9-\u6d4b");
+    QTest::newRow("looks like a section") << "[port]";
+    QTest::newRow("in quotes already") << "\"quoted\"";
+}
+
+void TestUserSettings::valuesKeptAsTheyAre()
+{
+    QFETCH(QString, port);
+    using evalq74::app::UserSettings;
+    namespace keys = evalq74::app::settings_keys;
+    QVERIFY(UserSettings::Write({{QLatin1String(keys::LastPort), port}, {QLatin1String(keys::SpanMs), 5000}}));
+    // A second write keeps what the first stored.
+    QVERIFY(UserSettings::Write({{QLatin1String(keys::OpenLastPortAtStart), true}}));
+    const auto desk = UserSettings::Read();
+    QCOMPARE(desk.LastPort.value_or(QStringLiteral("<unset>")), port);
+    QVERIFY(desk.OpenLastPortAtStart);
+    QCOMPARE(desk.SpanMs.value_or(0), 5000u);
 }
 
 QTEST_MAIN(TestUserSettings)

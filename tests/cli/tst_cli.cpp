@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <optional>
 #include <vector>
@@ -94,15 +97,27 @@ struct RawResult {
     std::string err;
 };
 
-RawResult RunCliRaw(const std::vector<std::string>& args, int out = -1)
+// ClosedStdout for out runs it with its stdout closed (">&-").
+constexpr int ClosedStdout = -2;
+
+RawResult RunCliRaw(const std::vector<std::string>& args, int out = -1, int readerLeavesAfterLines = 0)
 {
     int errPipe[2];
     if (::pipe(errPipe) != 0)
         qFatal("pipe");
+    // A reader that takes some lines and then goes away, as "| head -n N" does.
+    int outPipe[2] = {-1, -1};
+    if (readerLeavesAfterLines > 0 && ::pipe(outPipe) != 0)
+        qFatal("pipe");
     const pid_t child = ::fork();
     if (child == 0) {
-        const int sink = out >= 0 ? out : ::open("/dev/null", O_WRONLY);
-        ::dup2(sink, 1);
+        if (outPipe[1] >= 0)
+            ::close(outPipe[0]);
+        const int sink = outPipe[1] >= 0 ? outPipe[1] : out >= 0 ? out : ::open("/dev/null", O_WRONLY);
+        if (out == ClosedStdout)
+            ::close(1);
+        else
+            ::dup2(sink, 1);
         ::dup2(errPipe[1], 2);
         std::vector<char*> argv{const_cast<char*>(EVALQ74_CLI)};
         for (const auto& arg : args)
@@ -115,6 +130,13 @@ RawResult RunCliRaw(const std::vector<std::string>& args, int out = -1)
     ::close(errPipe[1]);
     RawResult result;
     char buffer[4096];
+    if (outPipe[0] >= 0) {
+        ::close(outPipe[1]);
+        int lines = 0;
+        for (ssize_t n; lines < readerLeavesAfterLines && (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;)
+            lines += static_cast<int>(std::count(buffer, buffer + n, '\n'));
+        ::close(outPipe[0]);
+    }
     for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
         result.err.append(buffer, static_cast<std::size_t>(n));
     ::close(errPipe[0]);
@@ -257,6 +279,10 @@ private slots:
     void readRefusesAReplyOutsideItsRange();
     void stdoutThatCannotBeWritten_data();
     void stdoutThatCannotBeWritten();
+    void stdoutClosedOrItsReaderGone_data();
+    void stdoutClosedOrItsReaderGone();
+    void outputToACharacterDevice_data();
+    void outputToACharacterDevice();
     void conventionsGiveTheSameOutput_data();
     void conventionsGiveTheSameOutput();
     void jsonOutputParses();
@@ -667,6 +693,9 @@ void TestCli::exitStatuses_data()
     hystText.replace("Hyst=5", "Hyst=abc");
     QByteArray tblPast = good;
     tblPast.replace("Tbl=3", "Tbl=4");
+    QByteArray rsenseText = good;
+    rsenseText.replace("Rsense=0.165", "Rsense=abc");
+    QVERIFY(rsenseText.contains("Rsense=abc"));
 
     QTest::newRow("read") << QStringList{"read", "DEV"} << QByteArray() << false << 0 << "";
     QTest::newRow("apply") << QStringList{"apply", "FILE", "DEV"} << good << false << 0 << "";
@@ -691,6 +720,10 @@ void TestCli::exitStatuses_data()
                                             << "[CHOPCONF] Hyst is not a whole number: abc";
     QTest::newRow("list index past the list") << QStringList{"apply", "FILE", "DEV"} << tblPast << false << 2
                                               << "[CHOPCONF] Tbl is 4, outside 0..3";
+    // As in the window: a Special key that is no number reads as 0 and reaches no board.
+    QTest::newRow("sense resistor no number") << QStringList{"apply", "FILE", "DEV"} << rsenseText << false << 0 << "";
+    QTest::newRow("file without keys") << QStringList{"apply", "FILE", "DEV"} << QByteArray("TOff should go to 4\n")
+                                       << false << 2 << "FILE: not a usable configuration file: it holds no configuration";
     QTest::newRow("no configuration file") << QStringList{"apply", "/nonexistent/bench.Q74", "DEV"} << QByteArray()
                                            << false << 2 << "cannot read the configuration file";
     QTest::newRow("export of a malformed file") << QStringList{"export", "FILE"} << noHyst << false << 2
@@ -740,7 +773,8 @@ void TestCli::exitStatuses()
     if (err.isEmpty())
         QCOMPARE(stderrText, QString());
     else
-        QVERIFY2(stderrText.contains(QString(err).replace(QRegularExpression("\\bDEV\\b"), Dev(board))), qPrintable(stderrText));
+        QVERIFY2(stderrText.contains(QString(err).replace(QRegularExpression("\\bDEV\\b"), Dev(board)).replace(QRegularExpression("^FILE\\b"), path)),
+                 qPrintable(stderrText));
     if (exitCode == 2)
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
     if (exitCode == 2 && !args.isEmpty())
@@ -908,6 +942,114 @@ void TestCli::stdoutThatCannotBeWritten()
              QStringLiteral("evalq74-cli: stdout: cannot be written: %1\n").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
 }
 
+void TestCli::stdoutClosedOrItsReaderGone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutIs"); // closed, no reader, reader leaves
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    // Closed, stdout's number would go to the next descriptor opened (the port, a timer) and the
+    // output with it; the caller is told of the closed stream instead.
+    const QString closed = QStringLiteral("evalq74-cli: stdout: cannot be written: %1\n").arg(QString::fromLocal8Bit(std::strerror(EBADF)));
+    QTest::newRow("read, closed") << QStringList{"read", "DEV"} << "closed" << 5 << closed;
+    QTest::newRow("export, closed") << QStringList{"export", "FILE"} << "closed" << 5 << closed;
+    QTest::newRow("watch, closed") << QStringList{"watch", "DEV", "--seconds", "5"} << "closed" << 5 << closed;
+    // A bounded output that did not reach its reader whole is a failure; a watch has no end of
+    // its own, so its reader leaving ends it as done.
+    const QString gone = QStringLiteral("evalq74-cli: stdout: cannot be written: %1\n").arg(QString::fromLocal8Bit(std::strerror(EPIPE)));
+    QTest::newRow("read -o -, no reader") << QStringList{"read", "DEV", "-o", "-"} << "no reader" << 5 << gone;
+    QTest::newRow("watch, no reader") << QStringList{"watch", "DEV"} << "no reader" << 0 << "";
+    QTest::newRow("watch | head -n 3") << QStringList{"watch", "DEV"} << "reader leaves" << 0 << "";
+    QTest::newRow("watch --format log | head -n 3") << QStringList{"watch", "DEV", "--format", "log"} << "reader leaves" << 0 << "";
+}
+
+void TestCli::stdoutClosedOrItsReaderGone()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutIs);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    PtyBoard board;
+    const QString path = dir->filePath("bench.Q74");
+    WriteAll(path, CanonicalFile());
+    std::vector<std::string> raw;
+    for (const QString& arg : args)
+        raw.push_back(arg == u"DEV" ? board.SlavePath() : arg == u"FILE" ? path.toStdString() : arg.toStdString());
+
+    RawResult result;
+    if (stdoutIs == u"closed") {
+        result = RunCliRaw(raw, ClosedStdout);
+    } else if (stdoutIs == u"no reader") {
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        ::close(pipeFds[0]);
+        result = RunCliRaw(raw, pipeFds[1]);
+        ::close(pipeFds[1]);
+    } else {
+        result = RunCliRaw(raw, -1, 3);
+    }
+    QCOMPARE(QString::fromStdString(result.err), err);
+    QCOMPARE(result.status, status);
+}
+
+void TestCli::outputToACharacterDevice_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("expected"); // a part of what the device receives
+    QTest::newRow("read -o") << QStringList{"read", "DEV", "-o", "OUT"} << QByteArray("[CHOPCONF]\r\n");
+    QTest::newRow("export -o") << QStringList{"export", "FILE", "-o", "OUT"} << QByteArray("KVXQ74");
+}
+
+// /dev/null, a terminal: written straight as stdout would be, neither refused nor replaced.
+void TestCli::outputToACharacterDevice()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, expected);
+    PtyBoard board;
+    const QString path = dir->filePath("bench.Q74");
+    WriteAll(path, CanonicalFile());
+    args.replaceInStrings(QRegularExpression("^DEV$"), Dev(board));
+    args.replaceInStrings(QRegularExpression("^FILE$"), path);
+
+    QStringList toNull = args;
+    toNull.replaceInStrings(QRegularExpression("^OUT$"), QStringLiteral("/dev/null"));
+    const CliResult nulled = RunCli(toNull);
+    QCOMPARE(nulled.err, QByteArray());
+    QCOMPARE(nulled.exitCode, 0);
+    struct stat info {};
+    QCOMPARE(::stat("/dev/null", &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+
+    // A terminal of the test's own, read on its other end, through a link to it.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QCOMPARE(::grantpt(master), 0);
+    QCOMPARE(::unlockpt(master), 0);
+    const QString terminal = dir->filePath("terminal");
+    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), terminal));
+    // Raw, so the bytes arrive as written.
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    termios mode {};
+    QCOMPARE(::tcgetattr(slave, &mode), 0);
+    ::cfmakeraw(&mode);
+    QCOMPARE(::tcsetattr(slave, TCSANOW, &mode), 0);
+    QStringList toTerminal = args;
+    toTerminal.replaceInStrings(QRegularExpression("^OUT$"), terminal);
+    const CliResult written = RunCli(toTerminal);
+    QCOMPARE(written.err, QByteArray());
+    QCOMPARE(written.exitCode, 0);
+    QByteArray received;
+    char buffer[4096];
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, n);
+    ::close(slave);
+    ::close(master);
+    QVERIFY2(received.contains(expected), received.constData());
+    QVERIFY(QFileInfo(terminal).isSymLink());
+}
+
 void TestCli::conventionsGiveTheSameOutput_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -1035,8 +1177,8 @@ void TestCli::filesGivenAsBytes_data()
     QTest::newRow("output through a dangling link") << QByteArray("in.Q74") << QByteArray("link.c") << 0 << "";
     QTest::newRow("input a folder") << QByteArray("folder") << QByteArray("out.c") << 2
                                     << "folder: cannot read the configuration file: Is a directory";
-    QTest::newRow("two signs in a decimal") << QByteArray("signs.Q74") << QByteArray("out.c") << 2
-                                            << "signs.Q74: not a usable configuration file";
+    // The sense resistor reaches no board: as in the window, no number reads as 0.
+    QTest::newRow("two signs in a decimal") << QByteArray("signs.Q74") << QByteArray("out.c") << 0 << "";
 }
 
 void TestCli::filesGivenAsBytes()

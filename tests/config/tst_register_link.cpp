@@ -8,6 +8,7 @@
 #include "link/board_error.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "session/board_session.h"
 #include "sim/pty_board.h"
 
 #include <QTest>
@@ -35,24 +36,22 @@ struct Sent {
 };
 using SentList = QList<Sent>;
 
-// The simulated board and the host's end of the line, as the window wires them.
+// The simulated board and the host's end of the line in a board session, as the window has it.
 struct BoardOnPty {
     explicit BoardOnPty(const BoardFaults &faults = {})
-        : board(faults), link(comm), exchange(link)
+        : board(faults), session({}), comm(session.Comm()), link(session.Link()), exchange(link)
     {
-        comm.SetDeviceName(QString::fromStdString(board.SlavePath()));
-        comm.SetMonitorEvents({evRxChar});
-        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [this](std::int32_t count) { link.ReceiveReply(count); });
-        comm.Open();
+        session.Open(QString::fromStdString(board.SlavePath()));
         // Nothing is outstanding on a fresh line; this spares each case the start-up suspend.
-        link.ReplyReady = true;
+        link.MarkFree();
     }
 
     std::vector<CommandDatagram> received() const { return board.ReceivedCommands(); }
 
     PtyBoard board;
-    TComm32 comm;
-    BoardLink link;
+    evalq74::session::BoardSession session;
+    TComm32 &comm;
+    BoardLink &link;
     BoardLinkExchange exchange;
 };
 
@@ -187,8 +186,8 @@ void TestRegisterLink::getRegister()
     for (const auto &f : fields)
         QCOMPARE(FieldControlValue(controls, fieldFor(f.control)), f.sent);
     QCOMPARE(fieldsText(state), followUp);
-    QVERIFY(line.link.TrackingEnabled);
-    QCOMPARE(line.link.ActualParameterIndex, std::uint8_t(180));
+    QVERIFY(line.link.TrackingEnabled());
+    QCOMPARE(line.link.ActualParameterIndex(), std::uint8_t(180));
 }
 
 void TestRegisterLink::setRegister()
@@ -213,7 +212,7 @@ void TestRegisterLink::setRegister()
     for (const auto &f : fields)
         QCOMPARE(line.board.Parameter(std::uint8_t(f.parameter)), f.sent);
     QCOMPARE(fieldsText(state), followUp);
-    QVERIFY(line.link.TrackingEnabled);
+    QVERIFY(line.link.TrackingEnabled());
 }
 
 void TestRegisterLink::lwtBothWays()
@@ -315,7 +314,7 @@ void TestRegisterLink::getKeepingEdits()
     // All three were read, and the follow-up saw what the controls show.
     QCOMPARE(sentOf(line.received()).size(), qsizetype{3});
     QCOMPARE(state.DoubleEdge, shown[1] == 1);
-    QVERIFY(line.link.TrackingEnabled);
+    QVERIFY(line.link.TrackingEnabled());
 }
 
 void TestRegisterLink::noReplyEndsTheOperation()
@@ -354,7 +353,7 @@ void TestRegisterLink::noReplyEndsTheOperation()
     for (const auto &d : line.received())
         sent << d[2];
     QCOMPARE(sent, sentParameters);
-    QVERIFY(!line.link.TrackingEnabled);
+    QVERIFY(!line.link.TrackingEnabled());
     QCOMPARE(fieldsText(state), fieldsAfter);
     const auto fields = FieldsOf(reg);
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -452,7 +451,7 @@ void TestRegisterLink::stepDir()
         QCOMPARE(QString::fromStdString(FormatDatagram(frames.back())), lastFrame);
     QCOMPARE(state.ActualVelocity, actualVelocity);
     QCOMPARE(controls.Caption("StaticMotorRPS"), rps);
-    QCOMPARE(line.link.TrackingEnabled, refusal.isEmpty());
+    QCOMPARE(line.link.TrackingEnabled(), refusal.isEmpty());
 }
 
 void TestRegisterLink::stepDirNoReply()
@@ -471,7 +470,7 @@ void TestRegisterLink::stepDirNoReply()
     QCOMPARE(line.received().size(), std::size_t(2));
     QCOMPARE(state.ActualVelocity, 0);
     QCOMPARE(controls.Caption("StaticMotorRPS"), QString("0"));
-    QVERIFY(!line.link.TrackingEnabled);
+    QVERIFY(!line.link.TrackingEnabled());
 }
 
 void TestRegisterLink::clockSelect_data()

@@ -269,7 +269,7 @@ void TestRegisterWindow::setThenGet()
     for (const auto &f : fields)
         QCOMPARE(b.value(f.control), f.value);
     QCOMPARE(b.fields(), followUp);
-    QVERIFY(b.window->Link.TrackingEnabled);
+    QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::intpolFromGet()
@@ -389,7 +389,7 @@ void TestRegisterWindow::noReplyOnChopConfSet()
     QCOMPARE(b.board.Parameter(167), 7);
     QCOMPARE(b.board.Parameter(184), rndtfBefore);
     QCOMPARE(b.board.Parameter(188), hystBefore);
-    QVERIFY(!b.window->Link.TrackingEnabled);
+    QVERIFY(!b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::stepDirButtons_data()
@@ -442,7 +442,7 @@ void TestRegisterWindow::stepDirButtons()
         QCOMPARE(QString::fromStdString(FormatDatagram(b.commands().back())), lastFrame);
     QCOMPARE(b.window->ActualVelocity, actualVelocity);
     QCOMPARE(b.window->StaticMotorRPM->text(), rpm);
-    QVERIFY(b.window->Link.TrackingEnabled);
+    QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::clockOnlyOnTheUsersChoice()

@@ -3,6 +3,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
+#include "session/board_session.h"
 #include "sim/board_engine.h"
 
 #include <QtTest>
@@ -429,17 +430,15 @@ void TestBoardSim::programServesAPort()
     QCOMPARE(QFileInfo(link).symLinkTarget(), path);
 
     {
-        TComm32 comm;
-        BoardLink board(comm);
-        comm.SetDeviceName(link);
-        comm.SetBaudRate(cbr115200);
-        comm.SetMonitorEvents({evRxChar});
-        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&](std::int32_t count) { board.ReceiveReply(count); });
-        comm.Open();
+        // The program's port opened as the window and the tool open a board's.
+        evalq74::session::BoardSession session({});
+        TComm32 &comm = session.Comm();
+        BoardLink &board = session.Link();
+        session.Open(link);
         QVERIFY(comm.Enabled());
         QVERIFY(board.SendCommand(1, cmdWriteParameter, 162, 0, 3, true, true));
         QVERIFY(board.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
-        QCOMPARE(int(DatagramByteValue(board.RxData)), 3);
+        QCOMPARE(int(DatagramByteValue(board.RxData())), 3);
         comm.Close();
     }
 

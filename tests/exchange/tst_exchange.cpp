@@ -28,8 +28,8 @@ Datagram Bytes(std::initializer_list<int> values)
     return d;
 }
 
-// The host side as the main window wires it: the component opened at the board's settings,
-// its received-bytes event going to the link's reception steps.
+// The host side: the component opened at the board's settings and the link, which takes the
+// component's received bytes itself; each event is recorded after the link handled it.
 struct Host {
     explicit Host(const std::string &path, BoardLink::TickFunction tick = TickCountMs)
         : link(comm, PumpPendingEvents, std::move(tick))
@@ -42,8 +42,7 @@ struct Host {
             counts.push_back(count);
             if (onRx)
                 onRx(count);
-            link.ReceiveReply(count);
-            readyAfter.push_back(link.ReplyReady);
+            readyAfter.push_back(link.ReplyReady());
         });
         comm.Open();
     }
@@ -234,7 +233,7 @@ void TestExchange::replyWaitBound()
     t.now = start;
     t.step = step;
     auto link = FakeLink(closed, t);
-    link->ReplyReady = true;
+    link->MarkFree();
 
     bool raised = false;
     bool result = true;
@@ -248,7 +247,7 @@ void TestExchange::replyWaitBound()
     if (!raise)
         QVERIFY(!result);
     QCOMPARE(t.now, endsAt);
-    QVERIFY(!link->ReplyReady);
+    QVERIFY(!link->ReplyReady());
     // Never asked to sleep past the first instant the bound is exceeded.
     for (const auto end : t.idleEnds)
         QVERIFY(ElapsedMs(start, end) <= 1201u);
@@ -266,7 +265,7 @@ void TestExchange::suspendBound_data()
     QTest::newRow("link free: two pumps, no wait") << true << 0 << 0u << 2 << false;
     QTest::newRow("after start-up: gives up past 500 ms") << false << 0 << 0u << 502 << false;
     QTest::newRow("give-up across a tick wrap") << false << 0 << 0xFFFFFF00u << 502 << false;
-    QTest::newRow("poll reply taken at the tenth pump") << false << 10 << 0u << 11 << false;
+    QTest::newRow("link freed at the tenth pump") << false << 10 << 0u << 11 << false;
 }
 
 void TestExchange::suspendBound()
@@ -281,28 +280,28 @@ void TestExchange::suspendBound()
     FakeTime t;
     t.now = start;
     auto link = FakeLink(closed, t);
-    link->TrackingEnabled = true;
-    link->ReplyReady = readyBefore;
-    link->WaitForAsyncReply = true;
+    link->ResumeTracking();
+    // A poll request out, or one the tick gave up already.
+    link->SendPollRequest();
+    if (readyBefore)
+        link->GiveUpReply();
     t.onPump = [&](int pump) {
-        if (pump == replyAtPump) {
-            // What the reception steps do with a poll reply.
-            link->ReplyReady = true;
-            link->WaitForAsyncReply = false;
-        }
+        // The link freed as by the poll reply (whose taking the tests over a line show).
+        if (pump == replyAtPump)
+            link->GiveUpReply();
     };
 
     link->SuspendTracking();
-    QVERIFY(!link->TrackingEnabled);
-    QVERIFY(link->ReplyReady);
+    QVERIFY(!link->TrackingEnabled());
+    QVERIFY(link->ReplyReady());
     QCOMPARE(t.pumps, pumps);
-    QCOMPARE(link->WaitForAsyncReply, asyncFlagAfter && readyBefore);
+    QCOMPARE(link->WaitForAsyncReply(), asyncFlagAfter && readyBefore);
     for (const auto end : t.idleEnds)
         QVERIFY(ElapsedMs(start, end) <= 501u);
 
     link->ResumeTracking();
-    QVERIFY(link->TrackingEnabled);
-    QCOMPARE(int(link->ActualParameterIndex), 180);
+    QVERIFY(link->TrackingEnabled());
+    QCOMPARE(int(link->ActualParameterIndex()), 180);
 }
 
 void TestExchange::exchangeOverPty_data()
@@ -337,14 +336,14 @@ void TestExchange::exchangeOverPty()
 
     board.SetParameter(162, 3);
     QVERIFY(host.link.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
-    QVERIFY(host.link.ReplyReady);
-    QCOMPARE(int(DatagramByteValue(host.link.RxData)), 3);
-    QCOMPARE(int(host.link.RxData[8] == DatagramChecksum(host.link.RxData)), faults.CorruptReplies ? 0 : 1);
+    QVERIFY(host.link.ReplyReady());
+    QCOMPARE(int(DatagramByteValue(host.link.RxData())), 3);
+    QCOMPARE(int(host.link.RxData()[8] == DatagramChecksum(host.link.RxData())), faults.CorruptReplies ? 0 : 1);
 
     QVERIFY(host.link.SendCommand(1, cmdWriteParameter, 174, 0, -64, true, true));
     QCOMPARE(board.Parameter(174), -64);
     QVERIFY(host.link.SendCommand(1, cmdReadParameter, 174, 0, 0, true, true));
-    QCOMPARE(DatagramLongValue(host.link.RxData), -64);
+    QCOMPARE(DatagramLongValue(host.link.RxData()), -64);
 
     const auto received = board.ReceivedCommands();
     QCOMPARE(received.size(), std::size_t{3});
@@ -359,20 +358,22 @@ void TestExchange::replyInTwoPieces()
     faults.SplitGapMs = 200;
     PtyBoard board(faults);
     Host host(board.SlavePath());
-    const Datagram before = host.link.RxData;
+    const Datagram before = host.link.RxData();
     std::vector<Datagram> seen;
-    host.onRx = [&](std::int32_t) { seen.push_back(host.link.RxData); };
+    host.onRx = [&](std::int32_t) { seen.push_back(host.link.RxData()); };
 
     QVERIFY(host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, true, true));
-    QCOMPARE(DatagramLongValue(host.link.RxData), board.Parameter(6));
+    QCOMPARE(DatagramLongValue(host.link.RxData()), board.Parameter(6));
 
     // The first piece is seen, left queued and changes nothing; the second completes the reply.
     QVERIFY(host.counts.size() >= 2);
     QCOMPARE(host.counts.front(), 5);
     QCOMPARE(host.counts.back(), 9);
-    for (std::size_t i = 0; i + 1 < host.counts.size(); ++i)
+    for (std::size_t i = 0; i + 1 < host.counts.size(); ++i) {
         QVERIFY(!host.readyAfter[i]);
-    QCOMPARE(seen.back(), before);
+        QCOMPARE(seen[i], before);
+    }
+    QCOMPARE(DatagramLongValue(seen.back()), board.Parameter(6));
     QVERIFY(host.readyAfter.back());
 }
 
@@ -386,16 +387,16 @@ void TestExchange::eighteenBytesWaiting()
     QVERIFY(host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, true, true));
     QCOMPARE(host.counts, std::vector<std::int32_t>{18});
     // Only the first nine bytes became the reply; the rest waits in the queue.
-    QCOMPARE(int(host.link.RxData[0]), int(BoardEngine::ReplyAddress));
-    QVERIFY(HasValidChecksum(host.link.RxData));
+    QCOMPARE(int(host.link.RxData()[0]), int(BoardEngine::ReplyAddress));
+    QVERIFY(HasValidChecksum(host.link.RxData()));
     QCOMPARE(host.comm.InQueCount(), 9);
 
     // The purge before the next send discards them: the next reply is the board's own again.
     board.SetParameter(162, 1);
     QVERIFY(host.link.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
-    QCOMPARE(int(host.link.RxData[0]), int(BoardEngine::ReplyAddress));
-    QCOMPARE(int(host.link.RxData[3]), int(cmdReadParameter));
-    QCOMPARE(int(DatagramByteValue(host.link.RxData)), 1);
+    QCOMPARE(int(host.link.RxData()[0]), int(BoardEngine::ReplyAddress));
+    QCOMPARE(int(host.link.RxData()[3]), int(cmdReadParameter));
+    QCOMPARE(int(DatagramByteValue(host.link.RxData())), 1);
 }
 
 void TestExchange::noReply_data()
@@ -424,7 +425,7 @@ void TestExchange::noReply()
     }
     QCOMPARE(raised, raise);
     QCOMPARE(result, raise);
-    QVERIFY(!host.link.ReplyReady);
+    QVERIFY(!host.link.ReplyReady());
     QVERIFY(ticks.Span() > BoardLink::ReplyTimeoutMs);
     QCOMPARE(board.ReceivedCount(), std::size_t{1});
     // The port stays open for the next operation.
@@ -440,10 +441,10 @@ void TestExchange::lateReplyTakenWhenItComes()
     board.SetParameter(167, 9);
 
     QVERIFY_THROWS_EXCEPTION(BoardError, host.link.SendCommand(1, cmdReadParameter, 167, 0, 0, true, true));
-    QVERIFY(!host.link.ReplyReady);
+    QVERIFY(!host.link.ReplyReady());
     // The reply still arrives and is read in when it comes, freeing the link.
-    QTRY_VERIFY_WITH_TIMEOUT(host.link.ReplyReady, 5000);
-    QCOMPARE(int(DatagramByteValue(host.link.RxData)), 9);
+    QTRY_VERIFY_WITH_TIMEOUT(host.link.ReplyReady(), 5000);
+    QCOMPARE(int(DatagramByteValue(host.link.RxData())), 9);
     QCOMPARE(host.counts.back(), 9);
 }
 
@@ -489,15 +490,15 @@ void TestExchange::suspendWithPollOutstanding()
     QObject::connect(&host.link, &BoardLink::pollReplyTaken, &host.link, [&] { ++polls; });
 
     host.link.ResumeTracking();
-    host.link.WaitForAsyncReply = true;
-    QVERIFY(host.link.SendCommand(1, cmdReadParameter, host.link.ActualParameterIndex, 0, 0, false, false));
-    QVERIFY(!host.link.ReplyReady);
+    host.link.SendPollRequest();
+    QVERIFY(!host.link.ReplyReady());
+    QVERIFY(host.link.WaitForAsyncReply());
 
     ticks.first.reset();
     host.link.SuspendTracking();
-    QVERIFY(!host.link.TrackingEnabled);
-    QVERIFY(host.link.ReplyReady);
-    QVERIFY(!host.link.WaitForAsyncReply);
+    QVERIFY(!host.link.TrackingEnabled());
+    QVERIFY(host.link.ReplyReady());
+    QVERIFY(!host.link.WaitForAsyncReply());
     QCOMPARE(polls, pollReplies);
     if (!answers)
         QVERIFY(ticks.Span() > BoardLink::SuspendTimeoutMs);
@@ -509,13 +510,13 @@ void TestExchange::pollReplyGoesToPolling()
     Host host(board.SlavePath());
     std::vector<Datagram> polled;
     QObject::connect(&host.link, &BoardLink::pollReplyTaken, &host.link, [&] {
-        QVERIFY(!host.link.WaitForAsyncReply);
-        polled.push_back(host.link.RxData);
+        QVERIFY(!host.link.WaitForAsyncReply());
+        polled.push_back(host.link.RxData());
     });
 
-    host.link.WaitForAsyncReply = true;
-    host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, false, false);
-    QTRY_VERIFY(host.link.ReplyReady);
+    host.link.MovePollTo(6);
+    host.link.SendPollRequest();
+    QTRY_VERIFY(host.link.ReplyReady());
     QCOMPARE(polled.size(), std::size_t{1});
     QCOMPARE(DatagramLongValue(polled[0]), board.Parameter(6));
 
@@ -550,9 +551,9 @@ void TestExchange::closeWhileRepliesStream()
     for (int i = 0; i < 2000; ++i)
         burst.insert(burst.end(), reply.begin(), reply.end());
     board.Inject(burst);
+    host.link.MovePollTo(206);
     for (int i = 0; i < 50 && host.comm.Enabled(); ++i) {
-        host.link.WaitForAsyncReply = true;
-        host.link.SendCommand(1, cmdReadParameter, 206, 0, 0, false, false);
+        host.link.SendPollRequest();
         board.Inject(burst);
         PumpPendingEvents();
     }
@@ -579,7 +580,7 @@ void TestExchange::boardUnpluggedDuringWait()
 
     QVERIFY_THROWS_EXCEPTION(BoardError, host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, true, true));
     QVERIFY(!board.IsRunning());
-    QVERIFY(!host.link.ReplyReady);
+    QVERIFY(!host.link.ReplyReady());
 }
 
 void TestExchange::countWithoutBytesTakesNothing_data()
@@ -597,23 +598,30 @@ void TestExchange::countWithoutBytesTakesNothing()
     QFETCH(int, waiting);
     PtyBoard board;
     Host host(board.SlavePath());
+    board.SetParameter(6, 77);
+    QVERIFY(host.link.SendCommand(1, cmdReadParameter, 6, 0, 0, true, true));
+    const Datagram before = host.link.RxData();
+    QCOMPARE(DatagramLongValue(before), 77);
+    // A poll request the board leaves unanswered, its reply not held for a tick.
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    board.SetFaults(silent);
+    host.link.SendPollRequest();
+    host.comm.HoldRxForTick(false);
     if (!open)
         host.comm.Close();
     if (waiting > 0) {
         board.Inject(std::vector<std::uint8_t>(static_cast<std::size_t>(waiting), 0x11));
         QTRY_COMPARE(host.comm.InQueCount(), waiting);
     }
-    const Datagram before = BuildReplyDatagram(2, 1, 100, 6, 77);
-    host.link.RxData = before;
-    host.link.WaitForAsyncReply = true;
     int polls = 0;
     QObject::connect(&host.link, &BoardLink::pollReplyTaken, &host.link, [&] { ++polls; });
 
     // A count that no longer matches the queue (the port went away, or a stale event) is no reply.
-    host.link.ReceiveReply(9);
-    QVERIFY(!host.link.ReplyReady);
-    QCOMPARE(host.link.RxData, before);
-    QVERIFY(host.link.WaitForAsyncReply);
+    emit host.comm.OnRxChar(9);
+    QVERIFY(!host.link.ReplyReady());
+    QCOMPARE(host.link.RxData(), before);
+    QVERIFY(host.link.WaitForAsyncReply());
     QCOMPARE(polls, 0);
     QCOMPARE(host.comm.InQueCount(), waiting);
 }
@@ -648,7 +656,7 @@ void TestExchange::exchangeInsideWaitRefused()
     QTimer::singleShot(10, [&] {
         waiting = host.link.Waiting();
         // A suspend that went ahead would clear it.
-        host.link.TrackingEnabled = true;
+        host.link.ResumeTracking();
         try {
             if (inner == QLatin1String("suspend"))
                 host.link.SuspendTracking();
@@ -670,9 +678,9 @@ void TestExchange::exchangeInsideWaitRefused()
     QVERIFY(!host.link.Waiting());
     // The refused one sent nothing and left the link alone: the wait ended on its own reply.
     QCOMPARE(board.ReceivedCount(), std::size_t{1});
-    QVERIFY(host.link.ReplyReady);
-    QCOMPARE(int(DatagramByteValue(host.link.RxData)), outerSuspends ? 5 : 3);
-    QVERIFY(host.link.TrackingEnabled);
+    QVERIFY(host.link.ReplyReady());
+    QCOMPARE(int(DatagramByteValue(host.link.RxData())), outerSuspends ? 5 : 3);
+    QVERIFY(host.link.TrackingEnabled());
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

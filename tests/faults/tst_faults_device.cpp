@@ -101,7 +101,7 @@ void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
     QVERIFY(live.Errors.isEmpty());
     VerifyClosed(w);
     QVERIFY(w.Comm32->Lost());
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
     QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)");
 }
 
@@ -119,7 +119,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     QVERIFY(PointLink(link, returned.SlavePath()));
     if (!w.Ports->ReopenItem()->isChecked())
         live.Item(link)->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
     QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(w.Comm32->MonitorRunning());
@@ -333,7 +333,7 @@ void TestFaultsDevice::unplugWhileWaiting()
         // The window goes with the lost port still awaited.
         w.show();
         QVERIFY(w.close());
-        QCOMPARE(w.Link.TrackingEnabled, false);
+        QCOMPARE(w.Link.TrackingEnabled(), false);
         QVERIFY(live.Errors.isEmpty());
         return;
     }
@@ -492,7 +492,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     // Started again under the same name, the board is opened and read again by itself.
     QProcess second;
     QVERIFY(start(second));
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }, 10000));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
     QVERIFY(w.Comm32->MonitorRunning());

@@ -264,7 +264,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         QVERIFY(!w.BtnDrvCtrlGet->isEnabled());
     } else {
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.Link.TrackingEnabled);
+        QVERIFY(!w.Link.TrackingEnabled());
     }
     if (end != QLatin1String("open")) {
         const std::size_t sent = live.Board.ReceivedCount();

@@ -83,18 +83,18 @@ void TestFaultsReplies::lateReply()
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
-        QVERIFY(w.Link.TrackingEnabled);
+        QVERIFY(w.Link.TrackingEnabled());
     } else {
         QCOMPARE(live.Errors, QStringList{NoResponse});
         QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), std::size_t{1});
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
         // The late bytes are taken when they come: they become the last reply and free the
         // link, and change no display.
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }, 3000));
-        QCOMPARE(int(DatagramLongValue(w.Link.RxData)), FieldValue(tbl, After));
+        QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }, 3000));
+        QCOMPARE(int(DatagramLongValue(w.Link.RxData())), FieldValue(tbl, After));
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
         QCOMPARE(w.StaticDrvStatusFT->text(), fluxTrim);
-        QCOMPARE(w.Link.TrackingEnabled, false);
+        QCOMPARE(w.Link.TrackingEnabled(), false);
 
         live.Errors.clear();
         QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
@@ -209,7 +209,7 @@ void TestFaultsReplies::lineQuirks()
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
     QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), FieldsOf(RegisterId::FtConf).size());
-    QVERIFY(w.Link.TrackingEnabled);
+    QVERIFY(w.Link.TrackingEnabled());
 
     if (pollsInBound) {
         QVERIFY(PollingShows(live, 23, 345));

@@ -133,7 +133,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         QCOMPARE(DatagramLongValue(user[0]), value);
 
     // The polling stays off, and the caption says so; the port stays open with its controls.
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
     const QString named = QStringLiteral("KVXQ74-EVAL - V1.06 - ") + QString::fromStdString(live.Board.SlavePath()).mid(5);
     const std::size_t sent = live.Board.ReceivedCount();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named + " (polling stopped)"; }, 1000));
@@ -161,7 +161,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         const std::vector<int> reads = live.ReadTypes();
         return std::count(reads.begin(), reads.end(), 180) >= 2;
     }));
-    QVERIFY(w.Link.TrackingEnabled);
+    QVERIFY(w.Link.TrackingEnabled());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named; }, 1000));
     QVERIFY(live.Errors.isEmpty());
 }
@@ -211,7 +211,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
              "the unanswered request is asked again, the cycle does not move on");
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Link.TrackingEnabled);
+    QVERIFY(w.Link.TrackingEnabled());
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});

@@ -73,7 +73,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
         QCOMPARE(int(sent[i][1]), int(cmdReadParameter));
         QCOMPARE(int(sent[i][2]), int(fields[i].parameter));
     }
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
 
@@ -140,7 +140,7 @@ void TestFaultsStops::boardStopsInLoad()
     for (int i = 0; i < int(ParameterMap.size()); ++i)
         QCOMPARE(live.Board.Parameter(ParameterMap[i].parameter),
                  FieldValue(ParameterMap[i], i < answered ? After : Before));
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
 

@@ -117,8 +117,8 @@ private slots:
     void init();
     void loadWritesTheFiveRegisters();
     void loadWithPortClosedSendsNothing();
-    void loadOfUnreadableFileSendsNothing_data();
-    void loadOfUnreadableFileSendsNothing();
+    void loadOfUnusableFileSendsNothing_data();
+    void loadOfUnusableFileSendsNothing();
     void intpolThenMres();
     void logServedSamples_data();
     void logServedSamples();
@@ -195,20 +195,27 @@ void TestFilesBoard::loadWithPortClosedSendsNothing()
     QCOMPARE(f.form->EditChopConfTOff->Value(), 5);
 }
 
-void TestFilesBoard::loadOfUnreadableFileSendsNothing_data()
+void TestFilesBoard::loadOfUnusableFileSendsNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("does not open") << "loop.Q74" << "Too many levels of symbolic links";
-    QTest::newRow("folder") << "folder.Q74" << "Is a directory";
-    QTest::newRow("over the size cap") << "huge.Q74" << "File too large";
-    QTest::newRow("named pipe") << "pipe.Q74" << "not a regular file";
+    QTest::addColumn<QString>("message"); // %1: the file's path
+    const QString unreadable = QStringLiteral("The configuration file %1 could not be read: %2.");
+    const QString noKeys = QStringLiteral("The file %1 holds no configuration: none of the configuration file's keys is in it.");
+    QTest::newRow("does not open") << "loop.Q74" << unreadable.arg("%1", "Too many levels of symbolic links");
+    QTest::newRow("folder") << "folder.Q74" << unreadable.arg("%1", "Is a directory");
+    QTest::newRow("over the size cap") << "huge.Q74" << unreadable.arg("%1", "File too large");
+    QTest::newRow("named pipe") << "pipe.Q74" << unreadable.arg("%1", "not a regular file");
+    // Files picked with "All files": each would have reset every control and written the
+    // defaults (TOff 0: the driver off) to the board.
+    QTest::newRow("two lines of text") << "notes.txt" << noKeys;
+    QTest::newRow("the register export") << "export.c" << noKeys;
+    QTest::newRow("a load log") << "samples.log" << noKeys;
 }
 
-void TestFilesBoard::loadOfUnreadableFileSendsNothing()
+void TestFilesBoard::loadOfUnusableFileSendsNothing()
 {
     QFETCH(QString, name);
-    QFETCH(QString, reason);
+    QFETCH(QString, message);
     // Root reads any file, so what cannot be read is made of what no one can read.
     QVERIFY(QFile::link(dir->filePath("loop.Q74"), dir->filePath("loop.Q74")));
     QVERIFY(QDir(dir->path()).mkdir("folder.Q74"));
@@ -219,6 +226,10 @@ void TestFilesBoard::loadOfUnreadableFileSendsNothing()
         QVERIFY(huge.resize(17 * 1024 * 1024));
     }
     QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath("pipe.Q74")).constData(), 0600), 0);
+    WriteAll(dir->filePath("notes.txt"), "TOff should go to 4\nthen CS to 20\n");
+    WriteAll(dir->filePath("export.c"), "// KVXQ74 configuration\r\nconst unsigned long KVXQ74_DRVCTRL = 0x00204;\r\n"
+                                        "const unsigned long KVXQ74_CHOPCONF = 0x901B4;\r\n");
+    WriteAll(dir->filePath("samples.log"), "KVXQ74 Eval log\r\nloadWatch;fluxTrim\r\n512;17\r\n513;17\r\n");
 
     BoardFixture f;
     QVERIFY(f.open());
@@ -227,8 +238,10 @@ void TestFilesBoard::loadOfUnreadableFileSendsNothing()
     f.answer = dir->filePath(name);
     f.form->ItemFileLoad->trigger();
 
-    QCOMPARE(f.messages, QStringList{QStringLiteral("The configuration file %1 could not be read: %2.").arg(*f.answer, reason)});
+    QCOMPARE(f.messages, QStringList{message.arg(*f.answer)});
     QCOMPARE(f.form->EditChopConfTOff->Value(), 7);
+    // The polling goes on; no register is written, and the board keeps its settings.
+    f.servePolls(2);
     std::vector<CommandDatagram> sent;
     for (const auto& d : f.board.ReceivedCommands())
         if (!IsStatusRead(d))

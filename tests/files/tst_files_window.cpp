@@ -81,7 +81,7 @@ private slots:
     void saveUnwritable();
     void load_data();
     void load();
-    void loadUnreadableGivesDefaults();
+    void loadOfOneKeyGivesDefaultsForTheRest();
     void lwtRoundTrip();
 
     void exportBytes_data();
@@ -215,7 +215,7 @@ void TestFilesWindow::load()
     QVERIFY(f.messages.isEmpty());
 }
 
-void TestFilesWindow::loadUnreadableGivesDefaults()
+void TestFilesWindow::loadOfOneKeyGivesDefaultsForTheRest()
 {
     Fixture f;
     f.set("CheckDrvCtrlDEdge", 1);
@@ -224,13 +224,14 @@ void TestFilesWindow::loadUnreadableGivesDefaults()
     f.control<TFloatSpinEdit>("EditRSense")->SetValue(0.5);
     f.control<QComboBox>("CbMotorFullSteps")->setEditText("600");
 
-    // A binary picked with "All files" holds none of the keys.
+    // One key among binary bytes is a configuration: the rest reads as its defaults.
     const QString path = dir->filePath("binary.bin");
-    static constexpr char binary[] = "\x7F" "ELF\x02\x01\x01\x00[x]\xFF";
+    static constexpr char binary[] = "\x7F" "ELF\x02\x01\x01\x00[x]\xFF\n[CHOPCONF]\nTOff=6\n";
     WriteAll(path, QByteArray(binary, sizeof binary - 1));
     f.answer = path;
     f.form->ItemFileLoad->trigger();
 
+    QCOMPARE(f.value("EditChopConfTOff"), QVariant(6));
     QCOMPARE(f.value("CheckDrvCtrlDEdge"), QVariant(0));
     QCOMPARE(f.value("CbChopConfTbl"), QVariant(0));
     QCOMPARE(f.value("EditLWSConfLWT"), QVariant(0));

@@ -303,7 +303,7 @@ void TestPortLife::boardBackUnderAnotherName()
     QVERIFY(Link(dir.filePath(name), second.SlavePath()));
     ports.names = {name.toStdString()};
     ports.usb = {BoardUsb(name.toStdString(), serial.toStdString())};
-    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; },
+    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); },
                                               reopened ? 5000 : 2500);
     QCOMPARE(opened, reopened);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -364,7 +364,7 @@ void TestPortLife::terminalTakenByAnotherOpener()
     if (byLink) {
         PtyBoard returned;
         QVERIFY(Link(link, returned.SlavePath()));
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+        QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
         QCOMPARE(FirstReads(returned, 25), RegisterReads());
         QVERIFY(other.Untouched());
         w.ItemInterfaceClose->trigger();
@@ -427,7 +427,7 @@ void TestPortLife::reopeningTurnedOff()
 
     // Turned on again, the awaited board opens by itself.
     w.Ports->ReopenItem()->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -460,7 +460,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
         seen.captionAtShow = w.windowTitle();
         second = std::make_unique<PtyBoard>();
         Link(link, second->SlavePath());
-        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
+        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled() && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
         seen.reads = FirstReads(*second, 25);
         seen.caption = w.windowTitle();
         return mrOk;
@@ -531,7 +531,7 @@ void TestPortLife::unsentEditSurvivesAReturn()
     });
     first->Stop();
     QFile::remove(link);
-    QVERIFY(LiveWindow::WaitUntil([&] { return second && w.Comm32->Enabled() && w.Link.TrackingEnabled; }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { return second && w.Comm32->Enabled() && w.Link.TrackingEnabled(); }, 10000));
     QCOMPARE(shownText, QString::fromStdString(LostPortMessage("ttyEDIT", true)));
     QVERIFY(!closedByTest);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -633,11 +633,11 @@ void TestPortLife::partLivesOnItsWiringAlone()
                                  // The reads come with the controls enabled and before the polling.
                                  .ReadRegisters =
                                      [&](bool returned) {
-                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled
+                                         hooks << (controls.back()->isEnabled() && !link.TrackingEnabled()
                                                        ? (returned ? "read keeping edits" : "read")
                                                        : "read too soon");
                                      },
-                                 .PollingStopped = [&] { return !link.TrackingEnabled; }});
+                                 .PollingStopped = [&] { return !link.TrackingEnabled(); }});
     self = &part;
     part.BuildPortList();
     QObject::connect(&serial, &TCustomComm32::OnLost, &part, [&] { part.Lost(); });
@@ -650,14 +650,14 @@ void TestPortLife::partLivesOnItsWiringAlone()
     item->trigger();
     QVERIFY(serial.Enabled());
     QCOMPARE(hooks, (QStringList{"tick on", "read"}));
-    QVERIFY(link.TrackingEnabled);
+    QVERIFY(link.TrackingEnabled());
     QCOMPARE(caption, named);
     QCOMPARE(part.CheckedMenuItem(), item);
     QVERIFY(closeItem->isEnabled() && !item->isEnabled());
 
     part.Close();
     QCOMPARE(hooks.last(), QString("tick off"));
-    QVERIFY(!serial.Enabled() && !link.TrackingEnabled);
+    QVERIFY(!serial.Enabled() && !link.TrackingEnabled());
     QCOMPARE(caption, QString("Base"));
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
@@ -671,7 +671,7 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QCOMPARE(caption, named + " (lost)");
     QVERIFY(LiveWindow::WaitUntil([&] { return !dialogs.empty(); }));
     QVERIFY(Link(path, board.SlavePath()));
-    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return serial.Enabled() && link.TrackingEnabled(); }));
     QCOMPARE(dialogs, std::vector<QString>{QString::fromStdString(LostPortMessage("ttyWIRED", true))});
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off", "tick on", "read keeping edits"}));
     QCOMPARE(caption, named);

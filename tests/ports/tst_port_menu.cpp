@@ -44,7 +44,7 @@ void VerifyNoPortOpen(LiveWindow &live)
         QVERIFY(!item->isChecked());
     }
     QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
 }
 
 /// Parameter numbers of the 25 register reads of opening, register by register.
@@ -279,7 +279,7 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
     TFormEvalQ74Main &w = live.Window;
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
     // The port stays open with its item checked and the controls enabled.
     QVERIFY(w.Comm32->Enabled());
     QVERIFY(item->isChecked());
@@ -294,7 +294,7 @@ void TestPortMenu::windowCloseStopsPolling()
     QVERIFY(live.Open());
     live.Window.show();
     live.Window.close();
-    QCOMPARE(live.Window.Link.TrackingEnabled, false);
+    QCOMPARE(live.Window.Link.TrackingEnabled(), false);
     QCOMPARE(live.Window.Chart().Bitmap(), nullptr);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(100);

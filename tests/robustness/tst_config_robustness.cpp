@@ -147,6 +147,8 @@ private slots:
 
     void loadMalformed_data();
     void loadMalformed();
+    void loadWithoutKeysChangesNothing_data();
+    void loadWithoutKeysChangesNothing();
     void saveKeepsLines_data();
     void saveKeepsLines();
     void hugeFile();
@@ -167,14 +169,6 @@ void TestConfigRobustness::loadMalformed_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Expected>("expected");
 
-    // What a file with none of the keys loads, for the controls set off their defaults.
-    const Expected defaults{{"CheckDrvCtrlDEdge", 0}, {"CbChopConfTbl", 0}, {"EditChopConfTOff", 0},
-                            {"EditLWSConfLWT", 0},    {"EditRSense", 0.0},  {"CbMotorFullSteps", QString("300")}};
-
-    QTest::newRow("binary, no line ends") << BinaryBytes(4096) << defaults;
-    QTest::newRow("binary with line ends") << BinaryBytes(4096).replace('\x01', '\n').replace('\x02', '=') << defaults;
-    QTest::newRow("empty") << QByteArray() << defaults;
-    QTest::newRow("one long line") << QByteArray(1 << 20, 'x') << defaults;
     QTest::newRow("section, then binary")
         << QByteArray("[CHOPCONF]\r\nTOff=6\r\n") + BinaryBytes(2048)
         << Expected{{"EditChopConfTOff", 6}, {"CbChopConfTbl", 0}, {"CheckDrvCtrlDEdge", 0}};
@@ -260,6 +254,37 @@ void TestConfigRobustness::loadMalformed()
     QVERIFY(f.errors.isEmpty());
 }
 
+void TestConfigRobustness::loadWithoutKeysChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("binary, no line ends") << BinaryBytes(4096);
+    QTest::newRow("binary with line ends") << BinaryBytes(4096).replace('\x01', '\n').replace('\x02', '=');
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one long line") << QByteArray(1 << 20, 'x');
+    QTest::newRow("sections and keys of another program") << QByteArray("[General]\r\nTOff=3\r\n[CHOPCONF]\r\nTimeOff=3\r\n");
+    QTest::newRow("a key outside its section") << QByteArray("TOff=3\r\nCS=20\r\n");
+}
+
+void TestConfigRobustness::loadWithoutKeysChangesNothing()
+{
+    QFETCH(QByteArray, file);
+    Fixture f;
+    f.setNonDefaults();
+    const QString path = dir->filePath("in.Q74");
+    WriteAll(path, file);
+
+    f.load(path);
+
+    QCOMPARE(f.messages.size(), 1);
+    QCOMPARE(f.messages[0].text, QStringLiteral("The file %1 holds no configuration: none of the configuration file's keys is in it.").arg(path));
+    QCOMPARE(f.messages[0].kind, MessageKind::Error);
+    const Expected kept{{"CheckDrvCtrlDEdge", 1}, {"CbChopConfTbl", 2}, {"EditChopConfTOff", 4},
+                        {"EditLWSConfLWT", -20},  {"EditRSense", 0.5},  {"CbMotorFullSteps", QString("400")}};
+    for (const auto& [control, value] : kept)
+        QVERIFY2(f.value(control) == value, qPrintable(control + ": " + f.value(control).toString()));
+    QVERIFY(f.errors.isEmpty());
+}
+
 void TestConfigRobustness::saveKeepsLines_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -291,11 +316,13 @@ void TestConfigRobustness::saveKeepsLines()
     const QString path = dir->filePath("kept.Q74");
     WriteAll(path, file);
 
+    // A file without keys is refused by the load (told once); the save is told nothing.
     f.load(path);
+    const qsizetype told = f.messages.size();
     qobject_cast<IntSpinEdit*>(f.control("EditChopConfTOff"))->SetValue(11);
     f.save(path);
 
-    QVERIFY(f.messages.isEmpty());
+    QCOMPARE(f.messages.size(), told);
     QVERIFY(f.errors.isEmpty());
     const QByteArray saved = ReadFile(path);
     const auto lost = FirstLostLine(file, saved, rewritable);

@@ -3,6 +3,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
+#include "session/board_session.h"
 #include "sim/pty_board.h"
 #include "status/polling_cycle.h"
 
@@ -38,31 +39,29 @@ void TestLinkRobustness::operationAfterGivenUpPoll()
 {
     QFETCH(bool, lateReplyComes);
     PtyBoard board;
-    TComm32 comm;
-    comm.SetDeviceName(QString::fromStdString(board.SlavePath()));
-    comm.SetBaudRate(cbr115200);
-    comm.SetMonitorEvents({evRxChar});
-    comm.SetFlowControl(fcNone);
-    comm.Open();
+    evalq74::session::BoardSession session({});
+    TComm32 &comm = session.Comm();
+    BoardLink &link = session.Link();
+    session.Open(QString::fromStdString(board.SlavePath()));
     QVERIFY(comm.Enabled());
 
-    BoardLink link(comm);
-    QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [&link](std::int32_t count) { link.ReceiveReply(count); });
     int pollReplies = 0;
     QObject::connect(&link, &BoardLink::pollReplyTaken, &link, [&pollReplies] { ++pollReplies; });
-    link.ReplyReady = true;
+    link.MarkFree();
     link.ResumeTracking();
 
     // A poll request as the timer sends it, to a board that has stopped answering.
     BoardFaults silent;
     silent.NeverAnswer = true;
     board.SetFaults(silent);
-    link.WaitForAsyncReply = true;
-    link.SendCommand(1, cmdReadParameter, ParamFluxTrim, 0, 0, false, false);
+    QCOMPARE(int(link.ActualParameterIndex()), int(ParamFluxTrim));
+    link.SendPollRequest();
+    // No tick runs here to take bytes held for it: the monitor hands them over.
+    comm.HoldRxForTick(false);
     QTRY_COMPARE(board.ReceivedCount(), std::size_t{1});
     // More than 500 ms later the tick gives it up: the link is free again.
-    QCOMPARE(DecidePollTick(link.TrackingEnabled, link.ReplyReady, 0, PollGiveUpMs + 1), PollTickAction::GiveUp);
-    link.ReplyReady = true;
+    QCOMPARE(DecidePollTick(link.TrackingEnabled(), link.ReplyReady(), 0, PollGiveUpMs + 1), PollTickAction::GiveUp);
+    link.GiveUpReply();
     board.SetFaults({});
     if (lateReplyComes) {
         board.Inject(std::vector<std::uint8_t>(DatagramSize, 0x11));
@@ -77,7 +76,7 @@ void TestLinkRobustness::operationAfterGivenUpPoll()
     QVERIFY(link.SendCommand(1, cmdReadParameter, tbl, 0, 0, true, true));
 
     QCOMPARE(pollReplies, pollRepliesBefore);
-    QCOMPARE(DatagramLongValue(link.RxData), 3);
+    QCOMPARE(DatagramLongValue(link.RxData()), 3);
     comm.Close();
 }
 

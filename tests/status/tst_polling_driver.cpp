@@ -1,12 +1,13 @@
-// The polling driver over a real pseudo-terminal with the simulated board, as evalq74-cli
-// watch runs it: a silent board costs the tick a few looks per give-up instead of one a period,
+// The polling driver of a board session over a real pseudo-terminal with the simulated board,
+// as evalq74-cli watch runs it: a silent board costs the tick a few looks per give-up instead of one a period,
 // the same parameter is asked again after each give-up, and a reply that arrives while the tick
 // sleeps wakes it, so the polling goes on before the give-up would have come.
+#include "link/board_error.h"
 #include "link/board_link.h"
-#include "link/board_port.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
 #include "platform/tick_counter.h"
+#include "session/board_session.h"
 #include "sim/pty_board.h"
 #include "status/polling_driver.h"
 #include "status/tick_timer.h"
@@ -41,36 +42,47 @@ std::vector<int> ReadTypes(const PtyBoard &board)
     return types;
 }
 
-/// The board's port opened as the tool opens it, with the driver wired as the tool wires it.
-/// Each tick taken while a poll request was out is recorded with the milliseconds since it.
+/// The board's port opened in a board session, as the tool opens it. Each tick that left a poll
+/// request out, or gave one up, is recorded with the milliseconds since that request.
 struct PolledBoard {
-    explicit PolledBoard(const BoardFaults &faults) : board(faults), link(comm), driver(link)
+    explicit PolledBoard(const BoardFaults &faults)
+        : board(faults)
+        , session([this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const LinkLostError &) {
+                ++linkLostErrors;
+            } catch (...) {
+                ++otherErrors;
+            }
+        })
+        , comm(session.Comm())
+        , link(session.Link())
+        , driver(session.Polling())
     {
-        ConfigureBoardPort(comm);
+        // Connected after the driver's own connection: this looks at what the tick left.
         QObject::connect(&driver.Timer(), &TickTimer::timeout, &driver, [this] {
-            if (!link.ReplyReady)
-                ticksWhileAwaited.push_back(ElapsedMs(driver.TimeStamp(), TickCountMs()));
-            driver.Tick();
+            const std::uint32_t waited = ElapsedMs(driver.TimeStamp(), TickCountMs());
+            if (!link.ReplyReady() || waited > PollGiveUpMs)
+                ticksWhileAwaited.push_back(waited);
         });
         QObject::connect(&driver, &PollingDriver::pollReply, &driver,
                          [this](const PollReplyEffect &effect) { replies.push_back(effect.Handled); });
-        QObject::connect(&comm, &TCustomComm32::OnRxChar, &driver, [this](std::int32_t count) { driver.ReceiveChars(count); });
-        OpenBoardPort(comm, QString::fromStdString(board.SlavePath()));
-        link.ReplyReady = true;
+        session.Open(QString::fromStdString(board.SlavePath()));
+        link.MarkFree();
         link.ResumeTracking();
         driver.Start();
     }
-    ~PolledBoard()
-    {
-        comm.Close();
-    }
 
     PtyBoard board;
-    TComm32 comm;
-    BoardLink link;
-    PollingDriver driver;
+    evalq74::session::BoardSession session;
+    TComm32 &comm;
+    BoardLink &link;
+    PollingDriver &driver;
     std::vector<std::uint32_t> ticksWhileAwaited;
     std::vector<int> replies;
+    int linkLostErrors = 0;
+    int otherErrors = 0;
 };
 
 } // namespace
@@ -80,6 +92,7 @@ class TestPollingDriver : public QObject {
 private slots:
     void silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile();
     void replyArrivingWhileTheTickSleepsWakesIt();
+    void portLostUnderThePollingReachesTheSink();
 };
 
 void TestPollingDriver::silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile()
@@ -102,6 +115,7 @@ void TestPollingDriver::silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMean
     QVERIFY(gaveUpAt >= 2);
     // While it sleeps the monitor watches the line itself.
     QVERIFY(WaitUntil([&] { return polled.driver.Timer().resting() && !polled.comm.HoldingRxForTick(); }));
+    QCOMPARE(polled.linkLostErrors + polled.otherErrors, 0);
 }
 
 void TestPollingDriver::replyArrivingWhileTheTickSleepsWakesIt()
@@ -131,6 +145,26 @@ void TestPollingDriver::replyArrivingWhileTheTickSleepsWakesIt()
     const std::vector<int> types = ReadTypes(polled.board);
     for (std::size_t i = 0; i < types.size(); ++i)
         QCOMPARE(types[i], i % 2 == 0 ? 180 : 206);
+}
+
+void TestPollingDriver::portLostUnderThePollingReachesTheSink()
+{
+    PolledBoard polled({});
+    QVERIFY(WaitUntil([&] { return polled.replies.size() >= 10; }));
+    QCOMPARE(polled.linkLostErrors + polled.otherErrors, 0);
+
+    // The device goes away with the polling on: the next request the tick would send finds the
+    // link lost, and that error goes to the session's sink, not into the event dispatch. Once
+    // the owner ends the polling, as the window's port life does, the tick stops for good (no
+    // port, no polling) and nothing more is told.
+    polled.comm.DeviceGone();
+    QVERIFY(WaitUntil([&] { return polled.linkLostErrors > 0; }, 3000));
+    QCOMPARE(polled.otherErrors, 0);
+    polled.link.AbandonTracking();
+    const int told = polled.linkLostErrors;
+    QVERIFY(WaitUntil([&] { return !polled.driver.Timer().isActive(); }, 3000));
+    QTest::qWait(50);
+    QCOMPARE(polled.linkLostErrors, told);
 }
 
 QTEST_GUILESS_MAIN(TestPollingDriver)

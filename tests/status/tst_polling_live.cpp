@@ -254,11 +254,16 @@ void TestPollingLive::replyInPieces()
     LiveWindow live;
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    // Hold the cycle as if a request for 180 had just gone out, with nothing else asking.
+    // Hold the cycle with a request for 180 just gone out to a board that leaves it to the test,
+    // nothing else asking.
     w.Link.SuspendTracking();
-    w.Link.ReplyReady = false;
-    w.Link.WaitForAsyncReply = true;
-    w.Link.ActualParameterIndex = 180;
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    live.Board.SetFaults(silent);
+    w.Link.MovePollTo(180);
+    w.Link.SendPollRequest();
+    // With the polling off no tick looks at the line: the monitor hands the reply over.
+    w.Comm32->HoldRxForTick(false);
     const QString before = w.StaticDrvStatusFT->text();
 
     const std::vector<std::uint8_t> reply{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x00, 0x1D, 0x86};
@@ -266,15 +271,15 @@ void TestPollingLive::replyInPieces()
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->InQueCount() == 8; }));
     LiveWindow::Run(50);
     QCOMPARE(w.StaticDrvStatusFT->text(), before);
-    QCOMPARE(w.Link.ReplyReady, false);
-    QCOMPARE(int(w.Link.ActualParameterIndex), 180);
+    QCOMPARE(w.Link.ReplyReady(), false);
+    QCOMPARE(int(w.Link.ActualParameterIndex()), 180);
 
     live.Board.Inject({reply.back()});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }));
     QTRY_COMPARE(w.StaticDrvStatusFT->text(), QString("29"));
     QCOMPARE(int(w.FluxTrim), 29);
-    QCOMPARE(int(w.Link.ActualParameterIndex), 206);
-    QCOMPARE(w.Link.WaitForAsyncReply, false);
+    QCOMPARE(int(w.Link.ActualParameterIndex()), 206);
+    QCOMPARE(w.Link.WaitForAsyncReply(), false);
 }
 
 void TestPollingLive::replyWithoutPollChangesNoDisplay()
@@ -283,18 +288,24 @@ void TestPollingLive::replyWithoutPollChangesNoDisplay()
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
     w.Link.SuspendTracking();
-    w.Link.ReplyReady = false;
+    // A request that is no poll's, to a board that leaves its answer to the test.
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    live.Board.SetFaults(silent);
+    w.Link.SendCommand(1, cmdReadParameter, 180, 0, 0, false, false);
+    w.Comm32->HoldRxForTick(false);
+    QVERIFY(!w.Link.ReplyReady());
     const QString ft = w.StaticDrvStatusFT->text();
     const QString lw = w.StaticDrvStatusLW->text();
     const quint32 samples = w.Chart().TimeStep();
-    const auto index = w.Link.ActualParameterIndex;
+    const auto index = w.Link.ActualParameterIndex();
 
     live.Board.Inject({0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }));
     QCOMPARE(w.StaticDrvStatusFT->text(), ft);
     QCOMPARE(w.StaticDrvStatusLW->text(), lw);
     QCOMPARE(w.Chart().TimeStep(), samples);
-    QCOMPARE(w.Link.ActualParameterIndex, index);
+    QCOMPARE(w.Link.ActualParameterIndex(), index);
 }
 
 void TestPollingLive::unansweredPollIsAskedAgain()
@@ -359,7 +370,7 @@ void TestPollingLive::resetWithoutAnswerStopsPolling()
     live.Board.SetFaults(silent);
     live.Window.BtnDrvStatusReset->click();
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
-    QCOMPARE(live.Window.Link.TrackingEnabled, false);
+    QCOMPARE(live.Window.Link.TrackingEnabled(), false);
     live.Board.ClearReceived();
     LiveWindow::Run(700);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
@@ -511,7 +522,7 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     live.Board.SetFaults(silent);
     QVERIFY(pressGet([&] { return !live.Errors.isEmpty(); }));
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
-    QCOMPARE(w.Link.TrackingEnabled, false);
+    QCOMPARE(w.Link.TrackingEnabled(), false);
     // The polling stays off, and so its tick rests instead of ticking for nothing.
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Polling->Timer().resting(); }));
     QVERIFY(w.Polling->Timer().isActive());
@@ -523,7 +534,7 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     // A Get that the board answers resumes the polling, from 180.
     live.Board.SetFaults({});
     live.Errors.clear();
-    QVERIFY(pressGet([&] { return w.Link.TrackingEnabled || !live.Errors.isEmpty(); }));
+    QVERIFY(pressGet([&] { return w.Link.TrackingEnabled() || !live.Errors.isEmpty(); }));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY(LiveWindow::WaitUntil([&] {
         const std::vector<int> types = live.ReadTypes();

@@ -3,8 +3,8 @@
 // and the swept field as it was.
 #include "config/board_link_exchange.h"
 #include "link/board_link.h"
-#include "link/comm32.h"
 #include "link/datagram.h"
+#include "session/board_session.h"
 #include "sim/pty_board.h"
 #include "tests/support/wait_until.h"
 #include "tune/sweep_runner.h"
@@ -31,20 +31,18 @@ std::size_t FieldIndex(std::string_view control)
     qFatal("no field");
 }
 
-// The simulated board and the host's end of the line, as the tool wires them.
+// The simulated board and the host's end of the line in a board session, as both programs hold it.
 struct BoardOnPty {
-    BoardOnPty() : link(comm), exchange(link)
+    BoardOnPty() : session({}), link(session.Link()), exchange(link)
     {
-        comm.SetDeviceName(QString::fromStdString(board.SlavePath()));
-        comm.SetMonitorEvents({evRxChar});
-        QObject::connect(&comm, &TCustomComm32::OnRxChar, &comm, [this](std::int32_t count) { link.ReceiveReply(count); });
-        comm.Open();
-        link.ReplyReady = true;
+        session.Open(QString::fromStdString(board.SlavePath()));
+        // Nothing is outstanding on a fresh line; this spares the start-up suspend.
+        link.MarkFree();
     }
 
     PtyBoard board;
-    TComm32 comm;
-    BoardLink link;
+    evalq74::session::BoardSession session;
+    BoardLink& link;
     BoardLinkExchange exchange;
 };
 
@@ -105,7 +103,7 @@ void TestTuneBoard::sweepRecordsEveryPointAndRestores()
                                                "(5,174,20) (5,5,100000) (1,0,3000) (5,5,100000) (3,0,0) (5,174,9)"));
     QCOMPARE(b.board.Parameter(174), 9);
     // The polling runs again after a sweep that ended well.
-    QVERIFY(b.link.TrackingEnabled);
+    QVERIFY(b.link.TrackingEnabled());
     QVERIFY(evalq74::test::WaitUntil([&] { return !b.board.WithEngine([](BoardEngine& e) { return e.InMotion(); }); }, 2000));
 }
 
@@ -168,7 +166,7 @@ void TestTuneBoard::everyWayOutStopsAndRestores()
     QVERIFY2(commands.endsWith("(5,174,0) (5,5,100000) (1,0,3000) (5,5,100000) (3,0,0) (5,174,9)"), qPrintable(commands));
     if (way == "silent") {
         // The board took none of them, and the polling stays off as after any failed operation.
-        QVERIFY(!b.link.TrackingEnabled);
+        QVERIFY(!b.link.TrackingEnabled());
         return;
     }
     QCOMPARE(b.board.Parameter(174), 9);
