@@ -5,10 +5,15 @@
 #include "cli/field_keys.h"
 #include "cli/json_output.h"
 
+#include "cli/line_drain.h"
 #include "config/parameter_map.h"
+#include "link/board_link.h"
+#include "link/comm32.h"
 #include "link/datagram.h"
+#include "platform/tick_counter.h"
 #include "tune/sweep_plan.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace evalq74::config;
@@ -30,6 +35,9 @@ constexpr char Help[] = "Usage: evalq74-cli set DEVICE KEY=VALUE... [--json]\n"
                         "\n"
                         "  --json   write one JSON array instead, an object {\"section\", \"key\",\n"
                         "           \"written\", \"read\"} per field set\n";
+
+// How long the line must be quiet after opening before the first write.
+constexpr std::uint32_t BriefQuietMs = 5;
 
 struct Assignment {
     std::size_t field;
@@ -70,21 +78,52 @@ int Run(const QStringList& args)
         throw UsageError(Name, arguments.positionals.isEmpty() ? "missing DEVICE and KEY=VALUE" : "missing KEY=VALUE");
     const std::vector<Assignment> assignments = ParseAssignments(arguments.positionals.mid(1));
 
-    OpenedBoard board(arguments.positionals[0]);
+    // The open waits only briefly for the line to fall quiet; a reply meant for an earlier
+    // process is caught after the exchanges instead (below), which on a board that answers at
+    // once costs milliseconds, not the quarter second of the full drain.
+    OpenedBoard board(arguments.positionals[0], {}, BriefQuietMs);
+    TCustomComm32& comm = board.Session().Comm();
+    int arrivals = 0;
+    const QObject counting;
+    QObject::connect(&comm, &TCustomComm32::OnRxChar, &counting, [&](std::int32_t count) { arrivals += count > 0 ? 1 : 0; });
+
     std::vector<std::int32_t> held;
-    board.Run([&] {
+    std::uint32_t slowestMs = 0;
+    auto exchangeAll = [&] {
         BoardExchange& exchange = board.Exchange();
+        held.clear();
         exchange.SuspendTracking();
+        auto timed = [&](std::uint8_t command, std::uint8_t type, std::int32_t value) {
+            const std::uint32_t start = platform::TickCountMs();
+            const auto reply = exchange.Exchange(command, type, value);
+            slowestMs = std::max(slowestMs, platform::ElapsedMs(start, platform::TickCountMs()));
+            return reply;
+        };
         for (const Assignment& a : assignments) {
             const ParameterField& field = ParameterMap[a.field];
-            exchange.Exchange(cmdWriteParameter, field.parameter, EncodeField(field, a.value));
+            timed(cmdWriteParameter, field.parameter, EncodeField(field, a.value));
         }
         for (const Assignment& a : assignments) {
             const ParameterField& field = ParameterMap[a.field];
-            held.push_back(DecodeField(field, exchange.Exchange(cmdReadParameter, field.parameter, 0)));
+            held.push_back(DecodeField(field, timed(cmdReadParameter, field.parameter, 0)));
         }
         exchange.ResumeTracking();
-    });
+    };
+    board.Run(exchangeAll);
+    // The board answers in order, so a stale reply taken for one of ours leaves our own last
+    // reply to come after the exchanges: a line that does not stay quiet for a few of the
+    // board's answer times means the replies were paired wrongly, and it all runs again after
+    // the full drain.
+    const int seen = arrivals;
+    const std::uint32_t tailMs = std::min<std::uint32_t>(DrainQuietMs, 4 * slowestMs + BriefQuietMs);
+    const std::uint32_t tailStart = platform::TickCountMs();
+    for (std::uint32_t waited = 0; waited < tailMs && arrivals == seen; waited = platform::ElapsedMs(tailStart, platform::TickCountMs()))
+        link::WaitForEvents(tailMs - waited);
+    if (arrivals != seen) {
+        DrainStaleInput(comm);
+        board.Session().Link().MarkFree();
+        board.Run(exchangeAll);
+    }
 
     std::string differences;
     std::string json;

@@ -142,6 +142,7 @@ private slots:
     void init();
     void setWritesEachFieldAloneThenReadsBack_data();
     void setWritesEachFieldAloneThenReadsBack();
+    void setTakesNoReplyMeantForAKilledProcess();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
     void sweepRunReadsBack();
@@ -210,6 +211,30 @@ void TestCliTune::setWritesEachFieldAloneThenReadsBack()
     const QJsonArray array = QJsonDocument::fromJson(json.out).array();
     QCOMPARE(array.size(), assignments.size());
     QCOMPARE(array.at(0).toObject().value("written"), array.at(0).toObject().value("read"));
+}
+
+void TestCliTune::setTakesNoReplyMeantForAKilledProcess()
+{
+    // A slow board that keeps LWT whatever is written: a write's reply carries the value written,
+    // so a read-back paired with it would claim the field took it.
+    BoardFaults faults;
+    faults.ReplyDelayMs = 150;
+    faults.StuckParameter = 174;
+    PtyBoard board(faults);
+    board.SetParameter(174, 9);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QProcess watch;
+        watch.start(QStringLiteral(EVALQ74_CLI), {"watch", Dev(board)});
+        QVERIFY(watch.waitForStarted());
+        const std::size_t sent = board.ReceivedCount();
+        QVERIFY(evalq74::test::WaitUntil([&] { return board.ReceivedCount() > sent + 1; }, 10000));
+        // Killed with its last request unanswered: the reply comes after set opened the port.
+        watch.kill();
+        QVERIFY(watch.waitForFinished(5000));
+        const CliResult set = RunCli({"set", Dev(board), "LWThreshold=-20"});
+        QCOMPARE(set.exitCode, 4);
+        QCOMPARE(QString::fromUtf8(set.out), QStringLiteral("[LWSCONF] LWThreshold: written -20, read 9\n"));
+    }
 }
 
 void TestCliTune::refusalsSendNothing_data()
