@@ -277,6 +277,8 @@ int Run(const QStringList& args)
             WriteOut(text);
         else if (const auto error = platform::WriteOutputFile(platform::FileNameBytes(options.output->toStdU16String()), text))
             throw CliFailure(ExitFileError, AboutPath(*options.output, "cannot be written: " + error.message()));
+    } else if (end != SweepEnd::NoResponse && end != SweepEnd::Lost) {
+        PrintError(AboutPath(options.device, "stopped before the registers were read: the motor was told to stop; no run was written"));
     }
     if (end == SweepEnd::NoResponse || end == SweepEnd::Lost) {
         std::string text = message.toStdString();

@@ -4,6 +4,8 @@
 #include "link/board_error.h"
 #include "platform/tick_counter.h"
 
+#include <exception>
+
 using namespace evalq74::link;
 
 namespace evalq74::tune {
@@ -63,7 +65,9 @@ void SweepRunner::Step()
         } catch (const LinkLostError& error) {
             failure_ = QString::fromUtf8(error.what());
             engine_.TakeLoss();
-        } catch (const BoardError& error) {
+        } catch (const std::exception& error) {
+            // A board that did not answer, or an exchange refused: nothing may leave a timer's
+            // slot, and the sweep goes on to its end, which stops the motor.
             if (failure_.isEmpty())
                 failure_ = QString::fromUtf8(error.what());
             engine_.TakeNoReply();

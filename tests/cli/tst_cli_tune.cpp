@@ -150,6 +150,7 @@ private slots:
     void sweepEndedBySignalStopsAndRestores_data();
     void sweepEndedBySignalStopsAndRestores();
     void sweepShowsProgressOnlyOnATerminal();
+    void sweepOfASilentBoardStillTriesToStop();
     void suggestThresholdOfTwoRuns_data();
     void suggestThresholdOfTwoRuns();
     void suggestedThresholdFlagsTheStallAndNotNormalLoad();
@@ -409,6 +410,22 @@ void TestCliTune::sweepShowsProgressOnlyOnATerminal()
     const CliResult piped = RunCli({"sweep", Dev(board), "--velocity", "100:200:2", "--settle", "0", "--dwell", "50"});
     QCOMPARE(piped.exitCode, 0);
     QCOMPARE(piped.err, QByteArray());
+}
+
+void TestCliTune::sweepOfASilentBoardStillTriesToStop()
+{
+    BoardFaults faults;
+    faults.NeverAnswer = true;
+    PtyBoard board(faults);
+    const QString path = dir->filePath("silent.csv");
+    const CliResult result = RunCli({"sweep", Dev(board), "--velocity", "100:200:2", "-o", path});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(result.err).startsWith("evalq74-cli: " + Dev(board) + ": The board does not respond! The motor was told to stop"),
+             result.err.constData());
+    // The first read went unanswered; the Stop went out all the same, and no run without its
+    // conditions was written.
+    QCOMPARE(Commands(board), QStringLiteral("(6,160,0) (5,5,65535) (3,0,0)"));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestCliTune::suggestThresholdOfTwoRuns_data()
