@@ -44,8 +44,9 @@ inline constexpr char ExitStatusHelp[] =
     "  7    the port is busy: in use by another program\n"
     "  8    the port is missing: the device is not there\n"
     "  9    permission to open the port was denied\n"
-    "  130  ended by SIGINT (Ctrl+C), after writing every line taken; a sweep ended by\n"
-    "       SIGINT, SIGTERM or SIGHUP, after stopping the motor and writing its points\n";
+    "  130  ended by SIGINT (Ctrl+C), after writing every line taken; a sweep\n"
+    "       ended by SIGINT, SIGTERM or SIGHUP, after stopping the motor and writing\n"
+    "       its points\n";
 
 /// An error that ends the tool with status and message (printed to stderr after "evalq74-cli: ").
 class CliFailure : public std::runtime_error

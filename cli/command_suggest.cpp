@@ -29,7 +29,8 @@ constexpr char Help[] =
     "heavily loaded), and prints the LWT window in which normal load flags no sample\n"
     "and the stall flags every one, with its middle (rounded down) as the suggested\n"
     "LWThreshold and the velocity and current it holds for. Where no LWT swept does\n"
-    "both, it says why and the exit status is 4. \"-\" reads one of the runs from stdin.\n"
+    "both, it says why and the exit status is 4. \"-\" reads one of the runs from\n"
+    "stdin.\n"
     "\n"
     "  --json   one JSON object: {\"found\": true, \"low\", \"high\", \"suggestion\",\n"
     "           \"velocity\", \"cs\", \"current_rms_a\"} or {\"found\": false, \"reason\"}\n";

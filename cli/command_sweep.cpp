@@ -33,7 +33,8 @@ constexpr char Name[] = "sweep";
 
 constexpr char Help[] =
     "Usage: evalq74-cli sweep DEVICE --velocity FROM:TO:POINTS [OPTION...]\n"
-    "       evalq74-cli sweep DEVICE --field KEY=FROM:TO:STEP --at-velocity V [OPTION...]\n"
+    "       evalq74-cli sweep DEVICE --field KEY=FROM:TO:STEP --at-velocity V\n"
+    "                         [OPTION...]\n"
     "Turns the motor through a list of points and records each: POINTS velocities\n"
     "evenly spaced from FROM to TO pps, or the register field KEY (the configuration\n"
     "file's key, matched without case) at FROM, FROM+STEP, ... up to TO, written\n"
