@@ -2,6 +2,7 @@
 // status, its output and the board's log of command datagrams, each compared with what the
 // real window sends and writes for the same operation.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
@@ -233,13 +234,13 @@ class DialogAnswers
 public:
     DialogAnswers()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) -> std::optional<QString> {
             if (names.isEmpty())
                 return std::nullopt;
             return names.takeFirst();
         });
     }
-    ~DialogAnswers() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogAnswers() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogAnswers(const DialogAnswers&) = delete;
     DialogAnswers& operator=(const DialogAnswers&) = delete;
 
@@ -332,12 +333,12 @@ void TestCli::readWritesTheWindowsFile()
     {
         DialogAnswers answers;
         answers.names << windowFile;
-        w.Window.ItemFileSave->trigger();
+        Named(w.Window).ItemFileSave->trigger();
     }
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    w.Window.ItemCloseClick(&w.Window);
+    Named(w.Window).ItemInterfaceClose->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.
@@ -345,8 +346,8 @@ void TestCli::readWritesTheWindowsFile()
     const QString resaved = dir->filePath("resaved.Q74");
     DialogAnswers answers;
     answers.names << cliFile << resaved;
-    fresh.ItemFileLoad->trigger();
-    fresh.ItemFileSave->trigger();
+    Named(fresh).ItemFileLoad->trigger();
+    Named(fresh).ItemFileSave->trigger();
     QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
 }
 
@@ -372,7 +373,7 @@ void TestCli::applySendsTheWindowsLoadAndReadsBackTheFile()
     w.Board.ClearReceived();
     DialogAnswers answers;
     answers.names << file;
-    w.Window.ItemFileLoad->trigger();
+    Named(w.Window).ItemFileLoad->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
 }
@@ -434,8 +435,8 @@ void TestCli::exportWritesTheWindowsExport()
     const QString windowExport = dir->filePath("window.c");
     DialogAnswers answers;
     answers.names << file << windowExport;
-    window.ItemFileLoad->trigger();
-    window.ItemFileExport->trigger();
+    Named(window).ItemFileLoad->trigger();
+    Named(window).ItemFileExport->trigger();
 
     // Line 2 holds the moment of the export.
     QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');
@@ -634,9 +635,9 @@ void TestCli::motorSendsTheWindowsDatagrams()
     LiveWindow w;
     QVERIFY(w.Open());
     w.Board.ClearReceived();
-    w.Window.EditStepDirAcceleration->SetValue(acceleration);
-    w.Window.EditStepDirVelocity->SetValue(velocity);
-    w.Window.EditStepDirPosition->SetValue(position);
+    Named(w.Window).EditStepDirAcceleration->SetValue(acceleration);
+    Named(w.Window).EditStepDirVelocity->SetValue(velocity);
+    Named(w.Window).EditStepDirPosition->SetValue(position);
     QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
 }

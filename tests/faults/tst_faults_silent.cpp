@@ -3,6 +3,7 @@
 // bound, the polling keeps asking without a word, and the window goes on painting and taking
 // input, then works again once the board answers.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -46,7 +47,7 @@ void TestFaultsSilent::init()
 
 void TestFaultsSilent::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsSilent::everyOperationEndsWithNoResponse_data()
@@ -81,7 +82,7 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString file = dir_.filePath("settings.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     std::function<void()> start;
     if (operation == "open") {
@@ -90,12 +91,12 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         QVERIFY(live.Open());
         QVERIFY(live.WaitForCommands(27));
         if (operation == "load") {
-            w.ItemFileSave->trigger();
+            Named(w).ItemFileSave->trigger();
             QVERIFY(QFile::exists(file));
-            start = [&] { w.ItemFileLoad->trigger(); };
+            start = [&] { Named(w).ItemFileLoad->trigger(); };
         } else if (operation == "CbClockFreq") {
-            w.CbClockFreq->setFocus();
-            start = [&] { QTest::keyClick(w.CbClockFreq, Qt::Key_Down); };
+            Named(w).CbClockFreq->setFocus();
+            start = [&] { QTest::keyClick(Named(w).CbClockFreq, Qt::Key_Down); };
         } else {
             QPushButton *button = w.findChild<QPushButton *>(operation);
             QVERIFY(button);
@@ -110,8 +111,8 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     live.Board.ClearReceived();
 
     {
-        PaintCounter paints(w.PBGraph);
-        RepaintRequests requests(w.PBGraph);
+        PaintCounter paints(Named(w).PBGraph);
+        RepaintRequests requests(Named(w).PBGraph);
         const std::uint32_t begin = TickCountMs();
         start();
         const std::uint32_t took = ElapsedMs(begin, TickCountMs());
@@ -141,20 +142,20 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
     QVERIFY(w.Comm32->Enabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
-    QVERIFY(w.BtnChopConfSet->isEnabled());
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(Named(w).BtnChopConfSet->isEnabled());
 
     // The board answers again: the user types a value and the next Set takes it to the board,
     // and the polling runs again.
     live.Board.SetFaults({});
     live.Errors.clear();
-    w.PageControl->setCurrentWidget(w.TabChopConf);
-    w.EditChopConfTOff->setFocus();
-    w.EditChopConfTOff->selectAll();
-    QTest::keyClicks(w.EditChopConfTOff, "11");
-    QCOMPARE(w.EditChopConfTOff->Value(), 11);
+    Named(w).PageControl->setCurrentWidget(Named(w).TabChopConf);
+    Named(w).EditChopConfTOff->setFocus();
+    Named(w).EditChopConfTOff->selectAll();
+    QTest::keyClicks(Named(w).EditChopConfTOff, "11");
+    QCOMPARE(Named(w).EditChopConfTOff->Value(), 11);
     live.Board.ClearReceived();
-    QTest::mouseClick(w.BtnChopConfSet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfSet, Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(live.Board.Parameter(167), 11);
     QVERIFY(LiveWindow::WaitUntil([&] {
@@ -174,7 +175,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 11);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "11"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "11"; }));
 
     BoardFaults silent;
     silent.NeverAnswer = true;
@@ -182,9 +183,9 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     live.Board.ClearReceived();
     live.Board.SetParameter(180, 27);
 
-    PaintCounter paints(w.PBGraph);
+    PaintCounter paints(Named(w).PBGraph);
     {
-        RepaintRequests requests(w.PBGraph);
+        RepaintRequests requests(Named(w).PBGraph);
         // At least two repeats of the request the board left unanswered, none of them sooner
         // than the poll's 500 ms give-up (the margin covers how late this loop notices one).
         std::vector<std::uint32_t> arrivals;
@@ -197,11 +198,11 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
             QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
                      qPrintable(QStringLiteral("asked again after %1 ms").arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
         // Input is taken while the polling waits.
-        w.PageControl->setCurrentWidget(w.TabStepDir);
-        w.EditStepDirVelocity->setFocus();
-        w.EditStepDirVelocity->selectAll();
-        QTest::keyClicks(w.EditStepDirVelocity, "1234");
-        QCOMPARE(w.EditStepDirVelocity->Value(), 1234);
+        Named(w).PageControl->setCurrentWidget(Named(w).TabStepDir);
+        Named(w).EditStepDirVelocity->setFocus();
+        Named(w).EditStepDirVelocity->selectAll();
+        QTest::keyClicks(Named(w).EditStepDirVelocity, "1234");
+        QCOMPARE(Named(w).EditStepDirVelocity->Value(), 1234);
         LiveWindow::Run(200);
     }
     QVERIFY2(paints.Count >= 2, qPrintable(QStringLiteral("%1 paints").arg(paints.Count)));
@@ -215,7 +216,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "27"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "27"; }));
     const std::size_t passes = ReadsOf(live.Board, 180);
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }));
     QVERIFY(live.Errors.isEmpty());
