@@ -45,6 +45,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace evalq74::test;
+
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -333,12 +335,12 @@ void TestCli::readWritesTheWindowsFile()
     {
         DialogAnswers answers;
         answers.names << windowFile;
-        Named(w.Window).ItemFileSave->trigger();
+        Action(w.Window, "ItemFileSave")->trigger();
     }
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    Named(w.Window).ItemInterfaceClose->trigger();
+    Action(w.Window, "ItemInterfaceClose")->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.
@@ -346,8 +348,8 @@ void TestCli::readWritesTheWindowsFile()
     const QString resaved = dir->filePath("resaved.Q74");
     DialogAnswers answers;
     answers.names << cliFile << resaved;
-    Named(fresh).ItemFileLoad->trigger();
-    Named(fresh).ItemFileSave->trigger();
+    Action(fresh, "ItemFileLoad")->trigger();
+    Action(fresh, "ItemFileSave")->trigger();
     QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
 }
 
@@ -373,7 +375,7 @@ void TestCli::applySendsTheWindowsLoadAndReadsBackTheFile()
     w.Board.ClearReceived();
     DialogAnswers answers;
     answers.names << file;
-    Named(w.Window).ItemFileLoad->trigger();
+    Action(w.Window, "ItemFileLoad")->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
 }
@@ -435,8 +437,8 @@ void TestCli::exportWritesTheWindowsExport()
     const QString windowExport = dir->filePath("window.c");
     DialogAnswers answers;
     answers.names << file << windowExport;
-    Named(window).ItemFileLoad->trigger();
-    Named(window).ItemFileExport->trigger();
+    Action(window, "ItemFileLoad")->trigger();
+    Action(window, "ItemFileExport")->trigger();
 
     // Line 2 holds the moment of the export.
     QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');
@@ -635,9 +637,9 @@ void TestCli::motorSendsTheWindowsDatagrams()
     LiveWindow w;
     QVERIFY(w.Open());
     w.Board.ClearReceived();
-    Named(w.Window).EditStepDirAcceleration->SetValue(acceleration);
-    Named(w.Window).EditStepDirVelocity->SetValue(velocity);
-    Named(w.Window).EditStepDirPosition->SetValue(position);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirAcceleration")->SetValue(acceleration);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirVelocity")->SetValue(velocity);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirPosition")->SetValue(position);
     QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
 }
@@ -1230,3 +1232,4 @@ void TestCli::filesGivenAsBytes()
 
 QTEST_MAIN(TestCli)
 #include "tst_cli.moc"
+
