@@ -692,8 +692,9 @@ void TstAppWindow::menus_data()
                                          "St&op file logging", "", "E&xit"}
                           << QList<bool>{true, true, true, true, true, true, true, false, true, true}
                           << QStringList{"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "", "", "", "", "Ctrl+Q"};
-    QTest::newRow("View") << "MenuView" << QStringList{"ItemViewPause", "ItemViewSpanItem"} << QStringList{"&Pause", "&Span"}
-                          << QList<bool>{true, true} << QStringList{"Ctrl+P", ""};
+    QTest::newRow("View") << "MenuView" << QStringList{"ItemViewPause", "ItemViewSpanItem", "N5", "ItemViewTraffic"}
+                          << QStringList{"&Pause", "&Span", "", "&Board traffic"} << QList<bool>{true, true, true, true}
+                          << QStringList{"Ctrl+P", "", "", ""};
     QTest::newRow("View > Span") << "ItemViewSpan"
                                  << QStringList{"ItemViewSpanEvery", "ItemViewSpan5s", "ItemViewSpan20s", "ItemViewSpan60s",
                                                 "ItemViewSpan5min"}

@@ -101,6 +101,12 @@ void VerifyClosed(TFormEvalQ74Main &w)
     }
 }
 
+// The end of the caption while a load log is written, naming it.
+QString LoggingSuffix(TFormEvalQ74Main &w)
+{
+    return w.Files.FileLogging() ? " - logging to " + QFileInfo(w.Files.LogDialog.FileName).fileName() : QString();
+}
+
 // The one message of a loss, the window shown closed and the caption naming the lost port.
 void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
 {
@@ -111,7 +117,7 @@ void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Errors.isEmpty());
     VerifyClosed(w);
-    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)");
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)" + LoggingSuffix(w));
 }
 
 // Puts a new board behind link and checks that the window opened it with the opening's 25
@@ -133,7 +139,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     QVERIFY(live.Errors.isEmpty());
     QCOMPARE(MonitorThreads(), 1);
     QVERIFY(live.Item(link)->isChecked());
-    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName());
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName() + LoggingSuffix(w));
     // The opening's reads, register by register, before the first poll.
     std::vector<int> reads = ReadTypesOf(returned);
     reads.resize(std::min<std::size_t>(reads.size(), 25));
@@ -145,7 +151,7 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
-    QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06"));
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06" + LoggingSuffix(w));
 }
 
 } // namespace

@@ -20,19 +20,29 @@ bool PortOpen(const Window& window)
     return Action(window, "ItemInterfaceClose")->isEnabled();
 }
 
+/// The caption without the name of a load log being written, which ends it: the design's
+/// caption, the port and its state.
+template <typename Window>
+QString PortCaption(const Window& window)
+{
+    const QString caption = static_cast<const QWidget&>(RootObject(window)).windowTitle();
+    const qsizetype logging = caption.lastIndexOf(QStringLiteral(" - logging to "));
+    return logging < 0 ? caption : caption.left(logging);
+}
+
 /// The caption says that the polling stopped after an operation the board did not complete.
 /// The caption follows the link a few times a second, so a test waits for it (QTRY_VERIFY).
 template <typename Window>
 bool PollingStopped(const Window& window)
 {
-    return static_cast<const QWidget&>(RootObject(window)).windowTitle().endsWith(QStringLiteral(" (polling stopped)"));
+    return PortCaption(window).endsWith(QStringLiteral(" (polling stopped)"));
 }
 
 /// A port is open and the caption tells of no trouble: the board answers the polling.
 template <typename Window>
 bool PollingOn(const Window& window)
 {
-    return PortOpen(window) && !static_cast<const QWidget&>(RootObject(window)).windowTitle().endsWith(u')');
+    return PortOpen(window) && !PortCaption(window).endsWith(u')');
 }
 
 /// File > Stop file logging is enabled: a load log is being written.
