@@ -44,7 +44,7 @@ std::string AboutPath(const QString& path, const std::string& text)
     return platform::FileNameBytes(path.toStdU16String()) + ": " + text;
 }
 
-OpenedBoard::OpenedBoard(const QString& device, ErrorSink errors)
+OpenedBoard::OpenedBoard(const QString& device, ErrorSink errors, std::uint32_t drainQuietMs)
     : device_(device), session_(std::move(errors)), exchange_(session_.Link())
 {
     const std::uint32_t error = session_.Open(device);
@@ -56,7 +56,7 @@ OpenedBoard::OpenedBoard(const QString& device, ErrorSink errors)
                 c = ' ';
         throw CliFailure(OpenFailureStatus(error), AboutPath(device, text));
     }
-    DrainStaleInput(session_.Comm());
+    DrainStaleInput(session_.Comm(), drainQuietMs);
     // The drain left nothing outstanding, so the first operation need not wait out a poll that
     // was never sent.
     session_.Link().MarkFree();

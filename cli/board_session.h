@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/line_drain.h"
 #include "config/board_link_exchange.h"
 #include "config/driver_fields.h"
 #include "config/value_holder_controls.h"
@@ -33,10 +34,11 @@ public:
     /// Receives an error that left the session's polling tick.
     using ErrorSink = evalq74::session::BoardSession::ErrorSink;
 
-    /// Opens device and drains what the line still holds from before; a failed open throws
-    /// CliFailure with the status OpenFailureStatus gives and the window's message and reason.
-    /// Errors of the polling (only `watch` runs it) go to errors.
-    explicit OpenedBoard(const QString& device, ErrorSink errors = {});
+    /// Opens device and drains what the line still holds from before until it has been quiet
+    /// for drainQuietMs; a failed open throws CliFailure with the status OpenFailureStatus gives
+    /// and the window's message and reason. Errors of the polling (only `watch` runs it) go to
+    /// errors.
+    explicit OpenedBoard(const QString& device, ErrorSink errors = {}, std::uint32_t drainQuietMs = DrainQuietMs);
     OpenedBoard(const OpenedBoard&) = delete;
     OpenedBoard& operator=(const OpenedBoard&) = delete;
 

@@ -37,13 +37,16 @@ inline constexpr char ExitStatusHelp[] =
     "  1    the board does not respond, or the link to it was lost\n"
     "  2    a usage error or bad input (nothing was sent)\n"
     "  3    the port cannot be opened for another reason (not a serial port, ...)\n"
-    "  4    apply --verify found fields that differ\n"
+    "  4    apply --verify or set found fields that differ; suggest-threshold found\n"
+    "       no window\n"
     "  5    an output cannot be written (a file, stdout), or stdout's reader stalled\n"
     "  6    read: a reply lies outside its field's range (no file was written)\n"
     "  7    the port is busy: in use by another program\n"
     "  8    the port is missing: the device is not there\n"
     "  9    permission to open the port was denied\n"
-    "  130  ended by SIGINT (Ctrl+C), after writing every line taken\n";
+    "  130  ended by SIGINT (Ctrl+C), after writing every line taken; a sweep\n"
+    "       ended by SIGINT, SIGTERM or SIGHUP, after stopping the motor and writing\n"
+    "       its points\n";
 
 /// An error that ends the tool with status and message (printed to stderr after "evalq74-cli: ").
 class CliFailure : public std::runtime_error

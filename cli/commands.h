@@ -28,5 +28,11 @@ extern const Command ExportCommand;
 extern const Command WatchCommand;
 /// motor DEVICE enable|disable|rotate|move|stop ...
 extern const Command MotorCommand;
+/// set DEVICE KEY=VALUE... [--json]
+extern const Command SetCommand;
+/// sweep DEVICE --velocity FROM:TO:POINTS | --field KEY=FROM:TO:STEP --at-velocity V ...
+extern const Command SweepCommand;
+/// suggest-threshold NORMAL.csv STALL.csv [--json]
+extern const Command SuggestThresholdCommand;
 
 } // namespace evalq74::cli

@@ -18,8 +18,9 @@ namespace {
 
 using namespace evalq74::cli;
 
-constexpr std::array<const Command*, 6> Commands{&PortsCommand, &ReadCommand, &ApplyCommand,
-                                                 &ExportCommand, &WatchCommand, &MotorCommand};
+constexpr std::array<const Command*, 9> Commands{&PortsCommand,  &ReadCommand,  &ApplyCommand,
+                                                 &ExportCommand, &WatchCommand, &MotorCommand,
+                                                 &SetCommand,    &SweepCommand, &SuggestThresholdCommand};
 
 std::string ToolHelp()
 {
@@ -28,12 +29,17 @@ std::string ToolHelp()
                        "window, with the window's own register map, files and datagrams.\n"
                        "\n"
                        "Commands:\n";
-    for (const Command* command : Commands) {
-        std::string name(command->name);
-        name.resize(8, ' ');
-        text += "  " + name + std::string(command->summary) + "\n";
-    }
-    text += "  help    describe COMMAND: help [COMMAND]\n";
+    // The summaries start in one column; a name too long for it has its summary on the next line.
+    auto line = [](std::string name, std::string_view summary) {
+        if (name.size() > 7)
+            name += "\n          ";
+        else
+            name.resize(8, ' ');
+        return "  " + name + std::string(summary) + "\n";
+    };
+    for (const Command* command : Commands)
+        text += line(std::string(command->name), command->summary);
+    text += line("help", "describe COMMAND: help [COMMAND]");
     text += "\n"
             "`evalq74-cli help COMMAND` or `evalq74-cli COMMAND --help` describes each command;\n"
             "--version after any command prints the version. A FILE argument of \"-\" is\n"
