@@ -23,6 +23,31 @@ std::size_t IndexOf(std::string_view control)
 const std::size_t LwtField = IndexOf("EditLWSConfLWT");
 const std::size_t CsField = IndexOf("EditLWSConfCurrentScale");
 const std::size_t VSenseField = IndexOf("CbDrvConfVSense");
+const std::size_t FtMinField = IndexOf("EditFtConfFTMin");
+const std::size_t FtIMinField = IndexOf("CbFtConfFTIMin");
+
+// Why normal load flags where it does, when the current regulation explains it: at the points
+// where it flags, the regulation has brought the current down to its lower bound (FTIMIN's
+// share of CS), so less current leaves the reading at the trip level. Empty otherwise.
+std::string RegulationBound(const Run& normal)
+{
+    if (normal.registers[FtMinField] == 0)
+        return {};
+    const int cs = normal.registers[CsField];
+    const bool quarter = normal.registers[FtIMinField] != 0;
+    const int bound = quarter ? cs / 4 : cs / 2;
+    double sum = 0.0;
+    int flagged = 0;
+    for (const PointRecord& point : normal.points)
+        if (point.flagRate > 0.0) {
+            sum += point.ftMean;
+            ++flagged;
+        }
+    if (flagged == 0 || sum / flagged > bound + 0.5)
+        return {};
+    return ": the current regulation's lower bound (" + std::string(quarter ? "1/4" : "1/2") + " CS, fluxTrim "
+        + std::to_string(bound) + ") reaches the flag's trip level";
+}
 
 std::string Range(std::int32_t low, std::int32_t high)
 {
@@ -123,7 +148,7 @@ ThresholdSuggestion SuggestThreshold(const Run& normal, const Run& stall)
         result.reason = "normal load already flags at every " + lwtKey + " swept" + speed
             + ", and the stall flags every sample at none";
     else if (!anyClear)
-        result.reason = "normal load already flags at every " + lwtKey + " swept" + speed;
+        result.reason = "normal load already flags at every " + lwtKey + " swept" + speed + RegulationBound(normal);
     else if (!anyFlags)
         result.reason = "the stall does not flag every sample at any " + lwtKey + " swept" + speed;
     else

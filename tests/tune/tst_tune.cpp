@@ -82,6 +82,8 @@ private slots:
     void currentFromFluxTrim();
     void thresholdWindow_data();
     void thresholdWindow();
+    void thresholdNamesTheRegulationsLowerBound_data();
+    void thresholdNamesTheRegulationsLowerBound();
     void thresholdRefusesRunsThatDiffer_data();
     void thresholdRefusesRunsThatDiffer();
     void runFileReadsBackEqual();
@@ -279,6 +281,40 @@ void TestTune::thresholdWindow()
     } else {
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
+}
+
+void TestTune::thresholdNamesTheRegulationsLowerBound_data()
+{
+    QTest::addColumn<int>("ftMin");   // 0: the regulation is off
+    QTest::addColumn<int>("ftIMin");  // 0: half of CS, 1: a quarter
+    QTest::addColumn<double>("ftMean");
+    QTest::addColumn<QString>("tail"); // what follows "at 2000 pps", empty: nothing
+    QTest::newRow("at half of CS") << 2 << 0 << 8.0 << ": the current regulation's lower bound (1/2 CS, fluxTrim 8) reaches the flag's trip level";
+    QTest::newRow("at a quarter of CS") << 2 << 1 << 4.2 << ": the current regulation's lower bound (1/4 CS, fluxTrim 4)";
+    QTest::newRow("above the bound") << 2 << 0 << 12.0 << "";
+    QTest::newRow("regulation off") << 0 << 0 << 8.0 << "";
+}
+
+void TestTune::thresholdNamesTheRegulationsLowerBound()
+{
+    QFETCH(int, ftMin);
+    QFETCH(int, ftIMin);
+    QFETCH(double, ftMean);
+    QFETCH(QString, tail);
+    Run normal = LwtRun(Rates(-10, ".111111111"));
+    normal.registers[FieldIndex("EditFtConfFTMin")] = ftMin;
+    normal.registers[FieldIndex("CbFtConfFTIMin")] = ftIMin;
+    for (PointRecord& point : normal.points)
+        point.ftMean = ftMean;
+    Run stall = LwtRun(Rates(-10, "1111111111"));
+    stall.registers = normal.registers;
+    const QString reason = QString::fromStdString(SuggestThreshold(normal, stall).reason);
+    const QString start = "normal load already flags at every LWThreshold swept at 2000 pps";
+    QVERIFY2(reason.startsWith(start), qPrintable(reason));
+    if (tail.isEmpty())
+        QCOMPARE(reason, start);
+    else
+        QVERIFY2(reason.mid(start.size()).startsWith(tail), qPrintable(reason));
 }
 
 void TestTune::thresholdRefusesRunsThatDiffer_data()
