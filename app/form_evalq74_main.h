@@ -26,6 +26,7 @@ class LoadChart;
 class PortLife;
 class RegisterTabs;
 class StepDirPanel;
+class TuneBench;
 }
 
 /// The program's main window: assembles the named widgets (FormUi), the board's components and
@@ -149,4 +150,5 @@ private:
     std::unique_ptr<evalq74::app::RegisterTabs> registers_;
     std::unique_ptr<evalq74::app::StepDirPanel> stepDir_;
     std::unique_ptr<evalq74::app::DriverStatusView> status_;
+    std::unique_ptr<evalq74::app::TuneBench> tune_;
 };

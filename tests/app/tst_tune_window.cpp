@@ -1,0 +1,331 @@
+// The tuning window driven as a user drives it, the simulated board on a pseudo-terminal: Tools
+// > Tune... by its access keys, the window's widgets by objectName, clicks and keys. A short
+// sweep fills the table and the plot while the main window's commands wait; every way out
+// mid-sweep leaves the motor stopped and the field back; a saved run reads back equal; two runs
+// suggest an LWT that Use LWT writes.
+#include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
+
+#include "app/file_dialogs.h"
+#include "app/form_controls.h"
+#include "config/parameter_map.h"
+#include "tune/run_file.h"
+#include "tune/sweep_plan.h"
+#include "ui/int_spin_edit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace evalq74::config;
+using namespace evalq74::link;
+using namespace evalq74::sim;
+using namespace evalq74::tune;
+
+namespace {
+
+constexpr std::uint8_t LwtParameter = 174;
+
+const ParameterField& LwtField()
+{
+    return *FieldByControl("EditLWSConfLWT");
+}
+
+// Presses a key into the active window (an open menu first), as the keyboard does.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    if (!target)
+        qFatal("no active window to type into");
+    QTest::keyClick(target->windowHandle(), key, modifiers);
+}
+
+// Tools > Tune... by the access keys of the main window's menu.
+QWidget* OpenTuneWindow(QWidget& main)
+{
+    main.show();
+    main.activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }))
+        return nullptr;
+    Press(Qt::Key_T, Qt::AltModifier);
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+        return nullptr;
+    Press(Qt::Key_T);
+    QWidget* tune = nullptr;
+    (void)QTest::qWaitFor([&] {
+        tune = main.findChild<QWidget*>(QStringLiteral("FormTune"));
+        return tune && tune->isVisible();
+    });
+    return tune;
+}
+
+template <class T>
+T* Child(QWidget* window, const char* name)
+{
+    auto* widget = window->findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+// The board's commands that are no reads, as "(command,type,value)".
+QStringList Commands(const PtyBoard& board)
+{
+    QStringList parts;
+    for (const CommandDatagram& d : board.ReceivedCommands())
+        if (d[1] != cmdReadParameter)
+            parts << QStringLiteral("(%1,%2,%3)").arg(d[1]).arg(d[2]).arg(DatagramLongValue(d));
+    return parts;
+}
+
+bool InMotion(PtyBoard& board)
+{
+    return board.WithEngine([](BoardEngine& e) { return e.InMotion(); });
+}
+
+// A sweep's settings as a user enters them: the kind chosen from the list, the numbers typed.
+void Enter(QWidget* tune, const QString& sweep, int from, int to, int count, int settle, int dwell)
+{
+    auto* kind = Child<QComboBox>(tune, "CbTuneSweep");
+    kind->setCurrentIndex(kind->findText(sweep));
+    const std::pair<const char*, int> boxes[] = {
+        {"EditTuneFrom", from}, {"EditTuneTo", to}, {"EditTuneCount", count}, {"EditTuneSettle", settle}, {"EditTuneDwell", dwell}};
+    for (const auto& [name, value] : boxes) {
+        auto* box = Child<QSpinBox>(tune, name);
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->value(), value);
+    }
+}
+
+Run MadeRun(const std::vector<double>& flagRates, std::int32_t offTime)
+{
+    Run run;
+    run.started = "2027-01-03T02:40:00Z";
+    run.registers[std::size_t(FieldByControl("EditLWSConfCurrentScale") - ParameterMap.data())] = 16;
+    run.registers[std::size_t(FieldByControl("EditChopConfTOff") - ParameterMap.data())] = offTime;
+    run.plan.kind = SweepKind::Field;
+    run.plan.field = std::size_t(&LwtField() - ParameterMap.data());
+    run.plan.velocity = 3000;
+    run.plan.range = "-30:30:10";
+    for (std::size_t i = 0; i < flagRates.size(); ++i) {
+        const std::int32_t lwt = -30 + 10 * std::int32_t(i);
+        run.plan.values.push_back(lwt);
+        PointRecord point;
+        point.velocity = 3000;
+        point.field = "LWThreshold";
+        point.value = lwt;
+        point.samples = 400;
+        point.lwMean = 300 + 5 * i;
+        point.lwMin = 280;
+        point.lwMax = 330;
+        point.flagRate = flagRates[i];
+        run.points.push_back(point);
+    }
+    return run;
+}
+
+void WriteRun(const QString& path, const Run& run)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const std::string text = FormatRun(run);
+    file.write(text.data(), qint64(text.size()));
+}
+
+} // namespace
+
+class TestTuneWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
+    void shortSweepFillsTableAndPlot();
+    void everyWayOutStopsAndRestores_data();
+    void everyWayOutStopsAndRestores();
+    void twoRunsSuggestAndUseLwt();
+};
+
+// Three velocities: a row each, the plot's value under the pointer, the DRVSTATUS values shown
+// from the sweep's reads, a Get of the main window held until the sweep's end; the run saved
+// reads back as written and opens as a run with the sweep's own register values.
+void TestTuneWindow::shortSweepFillsTableAndPlot()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    QWidget* tune = OpenTuneWindow(live.Window);
+    QVERIFY(tune);
+    Enter(tune, "Velocity", 1000, 5000, 3, 30, 150);
+    auto* table = Child<QTableWidget>(tune, "TableTunePoints");
+    auto* start = Child<QPushButton>(tune, "BtnTuneStart");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(live.WaitUntil([&] { return table->rowCount() == 1; }, 5000));
+    QVERIFY(Child<QProgressBar>(tune, "ProgressTune")->text().contains(QStringLiteral("left")));
+
+    // The main window's Get waits for the sweep: no register read of LWCSCONF while it runs.
+    const auto ui = Named(live.Window);
+    ui.PageControl->setCurrentWidget(ui.TabLwsConf);
+    live.Board.ClearReceived();
+    QTest::mouseClick(ui.BtnLWSConfGet, Qt::LeftButton);
+    auto lwtReads = [&] {
+        const auto reads = live.ReadTypes();
+        return std::count(reads.begin(), reads.end(), int(LwtParameter));
+    };
+    QVERIFY(live.WaitUntil([&] { return start->isEnabled(); }, 10000));
+    QCOMPARE(table->rowCount(), 3);
+    QVERIFY(live.WaitUntil([&] { return lwtReads() == 1; }, 3000));
+    // Its one read came after the sweep's last exchange, the Stop at its end.
+    const auto commands = live.Board.ReceivedCommands();
+    const auto lastStop = std::find_if(commands.rbegin(), commands.rend(), [](const CommandDatagram& d) { return d[1] == cmdStop; });
+    const auto lwtRead = std::find_if(commands.begin(), commands.end(),
+                                      [](const CommandDatagram& d) { return d[1] == cmdReadParameter && d[2] == LwtParameter; });
+    QVERIFY(lastStop != commands.rend());
+    QVERIFY(lwtRead - commands.begin() > commands.rend() - lastStop - 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1000"));
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("5000"));
+    QVERIFY(table->item(1, 1)->text().toInt() > 20);
+    // The lamps and texts showed the sweep's reads: loadWatch of a turning motor is no 0.
+    QVERIFY(ui.StaticDrvStatusLW->text().toInt() > 0);
+
+    auto* plot = Child<QWidget>(tune, "PlotTune");
+    auto* readout = Child<QLabel>(tune, "LblTuneReadout");
+    const QString before = readout->text();
+    for (int x = 0; x < plot->width() && readout->text() == before; x += 4)
+        QTest::mouseMove(plot, QPoint(x, plot->height() / 2));
+    QVERIFY2(readout->text().contains(QStringLiteral("velocity (pps) = ")), qPrintable(readout->text()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("speed"));
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) { return std::optional<QString>(path); });
+    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneSave"), Qt::LeftButton);
+    QFile saved(path + QStringLiteral(".csv"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    const auto parsed = ParseRun(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QVERIFY(std::holds_alternative<Run>(parsed));
+    const Run& run = std::get<Run>(parsed);
+    QCOMPARE(QByteArray::fromStdString(FormatRun(run)), bytes);
+    QCOMPARE(run.points.size(), std::size_t(3));
+    QCOMPARE(QString::number(run.points[1].lwMean, 'f', 1), table->item(1, 2)->text());
+    QCOMPARE(run.plan.values, (std::vector<std::int32_t>{1000, 3000, 5000}));
+
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) { return std::optional<QString>(saved.fileName()); });
+    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneOpen"), Qt::LeftButton);
+    QCOMPARE(Child<QComboBox>(tune, "CbTuneStall")->currentText(), QStringLiteral("speed.csv"));
+    QVERIFY2(Child<QPlainTextEdit>(tune, "TextTuneDifferences")->toPlainText().contains(QStringLiteral("speed.csv: the same register values")),
+             qPrintable(Child<QPlainTextEdit>(tune, "TextTuneDifferences")->toPlainText()));
+    QCOMPARE(live.Errors, QStringList{});
+}
+
+void TestTuneWindow::everyWayOutStopsAndRestores_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Stop clicked") << "stop";
+    QTest::newRow("Escape in the tuning window") << "escape";
+    QTest::newRow("tuning window closed") << "close tune";
+    QTest::newRow("main window closed") << "close main";
+}
+
+// In the second point's settle of an LWT sweep (the motor turning, LWT at the point's value)
+// the sweep ends: the Stop datagrams go out, then LWT is written back, and the motor stands.
+void TestTuneWindow::everyWayOutStopsAndRestores()
+{
+    QFETCH(QString, way);
+    LiveWindow live;
+    live.Board.SetParameter(LwtParameter, EncodeField(LwtField(), 9));
+    QVERIFY(live.Open());
+    QWidget* tune = OpenTuneWindow(live.Window);
+    QVERIFY(tune);
+    Enter(tune, "LWThreshold", -20, 20, 20, 1500, 100);
+    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneStart"), Qt::LeftButton);
+    QVERIFY(live.WaitUntil([&] { return Child<QTableWidget>(tune, "TableTunePoints")->rowCount() == 1; }, 5000));
+    QVERIFY(live.WaitUntil([&] { return live.Board.Parameter(LwtParameter) == EncodeField(LwtField(), 0) && InMotion(live.Board); }, 3000));
+    live.Board.ClearReceived();
+
+    if (way == "stop") {
+        QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneStop"), Qt::LeftButton);
+    } else if (way == "escape") {
+        tune->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), tune);
+        Press(Qt::Key_Escape);
+    } else if (way == "close tune") {
+        tune->close();
+    } else {
+        live.Window.close();
+    }
+
+    QVERIFY(live.WaitUntil([&] { return Commands(live.Board).contains(QStringLiteral("(5,174,%1)").arg(EncodeField(LwtField(), 9))); }, 3000));
+    const QStringList sent = Commands(live.Board);
+    QVERIFY2(sent.size() >= 3 && sent[sent.size() - 2] == QStringLiteral("(3,0,0)"), qPrintable(sent.join(' ')));
+    QCOMPARE(live.Board.Parameter(LwtParameter), EncodeField(LwtField(), 9));
+    QVERIFY(live.WaitUntil([&] { return !InMotion(live.Board); }, 3000));
+    if (way == "stop" || way == "escape") {
+        QVERIFY(live.WaitUntil([&] { return Child<QPushButton>(tune, "BtnTuneStart")->isEnabled(); }, 2000));
+        QCOMPARE(Child<QTableWidget>(tune, "TableTunePoints")->rowCount(), 1);
+        QVERIFY(tune->isVisible());
+    } else {
+        QVERIFY(live.WaitUntil([&] { return !tune->isVisible(); }, 2000));
+    }
+    if (way == "close main")
+        QVERIFY(live.WaitUntil([&] { return !live.Window.isVisible(); }, 2000));
+    QCOMPARE(live.Errors, QStringList{});
+}
+
+// A normal run flags above LWT 0, a stall run from -20 up: the window -20..0 and its middle.
+// Use LWT writes it alone and the LWCSCONF tab's box shows it; the stall run's TOff is listed as
+// a difference from the first run.
+void TestTuneWindow::twoRunsSuggestAndUseLwt()
+{
+    LiveWindow live;
+    QVERIFY(live.Open());
+    QWidget* tune = OpenTuneWindow(live.Window);
+    QVERIFY(tune);
+    QTemporaryDir dir;
+    const QString normal = dir.filePath(QStringLiteral("normal.csv"));
+    const QString stall = dir.filePath(QStringLiteral("stall.csv"));
+    WriteRun(normal, MadeRun({0, 0, 0, 0, 1, 1, 1}, 3));
+    WriteRun(stall, MadeRun({0, 1, 1, 1, 1, 1, 1}, 4));
+    for (const QString& path : {normal, stall}) {
+        evalq74::app::SetFileDialogAnswerer([path](const evalq74::app::FileDialog&) { return std::optional<QString>(path); });
+        QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneOpen"), Qt::LeftButton);
+    }
+    QVERIFY(Child<QPlainTextEdit>(tune, "TextTuneDifferences")->toPlainText().contains(QStringLiteral("stall.csv: TOff=4 (3)")));
+    QCOMPARE(Child<QComboBox>(tune, "CbTuneNormal")->currentText(), QStringLiteral("normal.csv"));
+    QCOMPARE(Child<QComboBox>(tune, "CbTuneStall")->currentText(), QStringLiteral("stall.csv"));
+    auto* use = Child<QPushButton>(tune, "BtnTuneUseLwt");
+    QVERIFY(!use->isEnabled());
+    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneSuggest"), Qt::LeftButton);
+    QVERIFY2(Child<QLabel>(tune, "LblTuneSuggestion")->text().contains(QStringLiteral("-20..0")),
+             qPrintable(Child<QLabel>(tune, "LblTuneSuggestion")->text()));
+    QCOMPARE(use->text(), QStringLiteral("&Use LWT = -10"));
+
+    live.Board.ClearReceived();
+    QTest::mouseClick(use, Qt::LeftButton);
+    QCOMPARE(live.Board.Parameter(LwtParameter), EncodeField(LwtField(), -10));
+    QCOMPARE(Commands(live.Board), QStringList{QStringLiteral("(5,174,%1)").arg(EncodeField(LwtField(), -10))});
+    QCOMPARE(Named(live.Window).EditLWSConfLWT->Value(), -10);
+
+    // Swapped, the runs hold no window: said so, and nothing to use.
+    auto* normalBox = Child<QComboBox>(tune, "CbTuneNormal");
+    auto* stallBox = Child<QComboBox>(tune, "CbTuneStall");
+    normalBox->setCurrentIndex(1);
+    stallBox->setCurrentIndex(0);
+    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneSuggest"), Qt::LeftButton);
+    QVERIFY(!use->isEnabled());
+    QVERIFY(!Child<QLabel>(tune, "LblTuneSuggestion")->text().isEmpty());
+    QCOMPARE(live.Errors, QStringList{});
+}
+
+QTEST_MAIN(TestTuneWindow)
+#include "tst_tune_window.moc"
