@@ -154,6 +154,8 @@ private slots:
     void shortSweepFillsTableAndPlot();
     void everyWayOutStopsAndRestores_data();
     void everyWayOutStopsAndRestores();
+    void failingBoardEndsTheSweep_data();
+    void failingBoardEndsTheSweep();
     void twoRunsSuggestAndUseLwt();
 };
 
@@ -280,6 +282,64 @@ void TestTuneWindow::everyWayOutStopsAndRestores()
     if (way == "close main")
         QVERIFY(live.WaitUntil([&] { return !live.Window.isVisible(); }, 2000));
     QCOMPARE(live.Errors, QStringList{});
+}
+
+void TestTuneWindow::failingBoardEndsTheSweep_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("board unplugged: the loss message") << true << "" << "is gone!";
+    QTest::newRow("board silent: the error report") << false << "The board does not respond!" << "";
+}
+
+// A board that goes away mid-sweep ends it with the usual loss message, one that falls silent
+// with the usual error report (the stop and the restore are still tried); either way the
+// window is ready for the next sweep and the main window's commands run again.
+void TestTuneWindow::failingBoardEndsTheSweep()
+{
+    QFETCH(bool, unplugged);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    LiveWindow live;
+    QVERIFY(live.Open());
+    QWidget* tune = OpenTuneWindow(live.Window);
+    QVERIFY(tune);
+    Enter(tune, "Velocity", 1000, 5000, 3, 30, 300);
+    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneStart"), Qt::LeftButton);
+    QVERIFY(live.WaitUntil([&] { return Child<QTableWidget>(tune, "TableTunePoints")->rowCount() == 1; }, 5000));
+    if (unplugged) {
+        live.Board.Stop();
+    } else {
+        BoardFaults silent;
+        silent.NeverAnswer = true;
+        live.Board.SetFaults(silent);
+    }
+    QVERIFY(live.WaitUntil([&] { return Child<QPushButton>(tune, "BtnTuneStart")->isEnabled(); }, 10000));
+    QVERIFY(live.WaitUntil([&] { return !live.Errors.isEmpty() || !live.Dialogs.empty(); }, 3000));
+    QCOMPARE(live.Errors, error.isEmpty() ? QStringList{} : QStringList{error});
+    if (message.isEmpty()) {
+        QVERIFY(live.Dialogs.empty());
+    } else {
+        QCOMPARE(live.Dialogs.size(), std::size_t(1));
+        QVERIFY2(live.Dialogs.front().Text.contains(message), qPrintable(live.Dialogs.front().Text));
+    }
+    QCOMPARE(Child<QTableWidget>(tune, "TableTunePoints")->rowCount(), 1);
+    if (!unplugged) {
+        // The end still sent the Stop and the restore, unanswered.
+        const QStringList sent = Commands(live.Board);
+        QVERIFY2(sent.contains(QStringLiteral("(3,0,0)")), qPrintable(sent.join(' ')));
+        // The board answers again: a Get of the main window runs, the sweep's hold is gone.
+        live.Board.SetFaults({});
+        live.Board.ClearReceived();
+        const auto ui = Named(live.Window);
+        ui.PageControl->setCurrentWidget(ui.TabLwsConf);
+        QTest::mouseClick(ui.BtnLWSConfGet, Qt::LeftButton);
+        QVERIFY(live.WaitUntil([&] {
+            const auto reads = live.ReadTypes();
+            return std::count(reads.begin(), reads.end(), int(LwtParameter)) == 1;
+        }, 3000));
+    }
 }
 
 // A normal run flags above LWT 0, a stall run from -20 up: the window -20..0 and its middle.
