@@ -455,7 +455,8 @@ void TuneWindow::sweepFinished(SweepEnd end, const QString& message)
     const SweepEngine& engine = runner_->Engine();
     ShownRun& swept = runs_.front();
     swept.Run.points = engine.Points();
-    if (engine.StartValuesRead())
+    // A run is kept only with the registers it was made under, as the board reported them.
+    if (engine.StartValuesRead() && end != SweepEnd::Untrusted)
         swept.Run.registers = engine.StartValues();
     else
         runs_.erase(runs_.begin());
@@ -472,6 +473,9 @@ void TuneWindow::sweepFinished(SweepEnd end, const QString& message)
     case SweepEnd::Lost:
         state_->setText(QStringLiteral("The link to the board was lost after %1 points.").arg(engine.Points().size()));
         break;
+    case SweepEnd::Untrusted:
+        state_->setText(QStringLiteral("Not swept: %1. The motor was told to stop; nothing was written.").arg(message));
+        break;
     }
     progress_->setFormat(QString());
     runsChanged();
@@ -481,6 +485,8 @@ void TuneWindow::sweepFinished(SweepEnd end, const QString& message)
         releaseBoard();
         if (end == SweepEnd::NoResponse)
             ReportBoardError(message);
+        else if (end == SweepEnd::Untrusted)
+            ShowError(QStringLiteral("The sweep did not start: %1.").arg(message));
         if (closeAfterSweep_) {
             closeAfterSweep_ = false;
             close();

@@ -23,7 +23,7 @@ enum ExitStatus : int {
     ExitPortNotOpened = 3, ///< The port cannot be opened.
     ExitVerifyMismatch = 4,///< apply --verify: the board holds other values than were written.
     ExitFileError = 5,     ///< An output (a file, stdout) cannot be written, or its reader stalled.
-    ExitUntrustedReply = 6,///< read: a reply lies outside its field's range; no file was written.
+    ExitUntrustedReply = 6,///< read, sweep: a reply lies outside its field's range; no file was written.
     ExitPortBusy = 7,      ///< The port is in use by another program.
     ExitPortMissing = 8,   ///< The device is not there.
     ExitPortDenied = 9,    ///< Permission to open the port was denied.
@@ -40,7 +40,7 @@ inline constexpr char ExitStatusHelp[] =
     "  4    apply --verify or set found fields that differ; suggest-threshold found\n"
     "       no window\n"
     "  5    an output cannot be written (a file, stdout), or stdout's reader stalled\n"
-    "  6    read: a reply lies outside its field's range (no file was written)\n"
+    "  6    read, sweep: a reply lies outside its field's range (no file was written)\n"
     "  7    the port is busy: in use by another program\n"
     "  8    the port is missing: the device is not there\n"
     "  9    permission to open the port was denied\n"

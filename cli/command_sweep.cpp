@@ -266,6 +266,8 @@ int Run(const QStringList& args)
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, "\n", 1);
 
     const SweepEngine& engine = runner.Engine();
+    if (end == SweepEnd::Untrusted)
+        throw CliFailure(ExitUntrustedReply, AboutPath(options.device, message.toStdString() + "; the motor was told to stop, nothing was swept or written"));
     if (engine.StartValuesRead()) {
         tune::Run run;
         run.started = started;

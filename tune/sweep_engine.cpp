@@ -141,6 +141,14 @@ std::optional<BoardRequest> SweepEngine::Next(std::uint32_t now)
         }
         switch (stage_) {
         case SweepStage::Reading:
+            for (std::size_t i = 0; i < start_.size() && !untrusted_; ++i)
+                if (start_[i] < ParameterMap[i].minimum || start_[i] > ParameterMap[i].maximum)
+                    untrusted_ = i;
+            if (untrusted_) {
+                BeginEnding();
+                SetStage(SweepStage::Ending, now);
+                continue;
+            }
             point_ = 0;
             BeginPoint();
             SetStage(SweepStage::Setting, now);
@@ -264,6 +272,8 @@ SweepEnd SweepEngine::End() const
         return SweepEnd::Lost;
     if (noResponse_)
         return SweepEnd::NoResponse;
+    if (untrusted_)
+        return SweepEnd::Untrusted;
     return points_.size() == plan_.values.size() ? SweepEnd::Completed : SweepEnd::Stopped;
 }
 

@@ -39,6 +39,7 @@ enum class SweepEnd : std::uint8_t {
     Stopped,    ///< Stopped by its user before the last point; motor stopped, field restored.
     NoResponse, ///< The board did not answer; the stop and the restore were tried all the same.
     Lost,       ///< The link to the board was lost; nothing more could be sent.
+    Untrusted,  ///< A field read at the start lies outside its range; the motor was stopped, nothing written.
 };
 
 /// Where a sweep is, for a progress display.
@@ -61,7 +62,9 @@ struct SweepProgress {
 /// field sweep), writes the acceleration and Rotates at the point's velocity, samples for
 /// settle ms without recording (a window shows them), then records fluxTrim (180), loadWatch (206) and the
 /// loadWatch flag (208 bit 0) back to back for dwell ms, and stops the motor before the next
-/// point unless keepTurning. On every way out (the end, Stop, a missing reply) it stops the
+/// point unless keepTurning. A field read outside its range at the start (a list index past
+/// its items) ends the sweep before anything is written, as no run or restore could use it.
+/// On every way out (the end, Stop, a missing reply) it stops the
 /// motor and writes the swept field back to the value it read at the start; after a loss it
 /// sends nothing more.
 class SweepEngine {
@@ -100,6 +103,8 @@ public:
     bool StartValuesRead() const { return startReads_ == start_.size(); }
     /// The points recorded so far.
     const std::vector<PointRecord>& Points() const { return points_; }
+    /// Untrusted: the first field read outside its range (its index in config::ParameterMap).
+    std::optional<std::size_t> UntrustedField() const { return untrusted_; }
     /// The swept field was written and is not yet known to be written back.
     bool FieldChanged() const { return fieldChanged_; }
 
@@ -138,6 +143,7 @@ private:
     bool stopAsked_ = false;
     bool noResponse_ = false;
     bool lost_ = false;
+    std::optional<std::size_t> untrusted_;
 };
 
 } // namespace evalq74::tune

@@ -1,6 +1,7 @@
 #include "tune/sweep_runner.h"
 
 #include "config/board_exchange.h"
+#include "config/parameter_map.h"
 #include "link/board_error.h"
 #include "platform/tick_counter.h"
 
@@ -86,9 +87,15 @@ void SweepRunner::Finish()
     stepTimer_.stop();
     const SweepEnd end = engine_.End();
     // As after any operation: a board that did not answer leaves the polling off.
-    if (end == SweepEnd::Completed || end == SweepEnd::Stopped)
+    if (end != SweepEnd::NoResponse && end != SweepEnd::Lost)
         board_.ResumeTracking();
-    emit finished(end, end == SweepEnd::NoResponse || end == SweepEnd::Lost ? failure_ : QString());
+    if (const auto field = engine_.UntrustedField())
+        failure_ = QStringLiteral("a reply cannot be trusted: %1 is %2, outside %3..%4")
+                       .arg(QString::fromUtf8(KeyOfField(*field).data(), static_cast<qsizetype>(KeyOfField(*field).size())))
+                       .arg(engine_.StartValues()[*field])
+                       .arg(config::ParameterMap[*field].minimum)
+                       .arg(config::ParameterMap[*field].maximum);
+    emit finished(end, end == SweepEnd::Completed || end == SweepEnd::Stopped ? QString() : failure_);
 }
 
 } // namespace evalq74::tune

@@ -48,7 +48,7 @@ signals:
     /// A status value was read (180, 206 or 208), for a live display.
     void sampleTaken(std::uint8_t parameter, std::uint16_t value);
     /// The sweep is over: the motor stopped and the field restored, unless end says otherwise;
-    /// message says why for NoResponse and Lost.
+    /// message says why for NoResponse, Lost and Untrusted.
     void finished(evalq74::tune::SweepEnd end, const QString& message);
 
 private:

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,10 +74,7 @@ QWidget* OpenTuneWindow(QWidget& main)
 template <class T>
 T* Child(QWidget* window, const char* name)
 {
-    auto* widget = window->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
+    return evalq74::test::Widget<T>(window, name);
 }
 
 // The board's commands that are no reads, as "(command,type,value)".
@@ -87,6 +85,12 @@ QStringList Commands(const PtyBoard& board)
         if (d[1] != cmdReadParameter)
             parts << QStringLiteral("(%1,%2,%3)").arg(d[1]).arg(d[2]).arg(DatagramLongValue(d));
     return parts;
+}
+
+void ShowTab(QWidget& main, const char* tab)
+{
+    auto* pages = evalq74::test::Widget<QTabWidget>(main, "PageControl");
+    pages->setCurrentWidget(evalq74::test::Widget(main, tab));
 }
 
 bool InMotion(PtyBoard& board)
@@ -176,10 +180,9 @@ void TestTuneWindow::shortSweepFillsTableAndPlot()
     QVERIFY(Child<QProgressBar>(tune, "ProgressTune")->text().contains(QStringLiteral("left")));
 
     // The main window's Get waits for the sweep: no register read of LWCSCONF while it runs.
-    const auto ui = Named(live.Window);
-    ui.PageControl->setCurrentWidget(ui.TabLwsConf);
+    ShowTab(live.Window, "TabLwsConf");
     live.Board.ClearReceived();
-    QTest::mouseClick(ui.BtnLWSConfGet, Qt::LeftButton);
+    QTest::mouseClick(evalq74::test::Widget<QPushButton>(live.Window, "BtnLWSConfGet"), Qt::LeftButton);
     auto lwtReads = [&] {
         const auto reads = live.ReadTypes();
         return std::count(reads.begin(), reads.end(), int(LwtParameter));
@@ -198,7 +201,7 @@ void TestTuneWindow::shortSweepFillsTableAndPlot()
     QCOMPARE(table->item(2, 0)->text(), QStringLiteral("5000"));
     QVERIFY(table->item(1, 1)->text().toInt() > 20);
     // The lamps and texts showed the sweep's reads: loadWatch of a turning motor is no 0.
-    QVERIFY(ui.StaticDrvStatusLW->text().toInt() > 0);
+    QVERIFY(evalq74::test::Widget<QLabel>(live.Window, "StaticDrvStatusLW")->text().toInt() > 0);
 
     auto* plot = Child<QWidget>(tune, "PlotTune");
     auto* readout = Child<QLabel>(tune, "LblTuneReadout");
@@ -332,9 +335,8 @@ void TestTuneWindow::failingBoardEndsTheSweep()
         // The board answers again: a Get of the main window runs, the sweep's hold is gone.
         live.Board.SetFaults({});
         live.Board.ClearReceived();
-        const auto ui = Named(live.Window);
-        ui.PageControl->setCurrentWidget(ui.TabLwsConf);
-        QTest::mouseClick(ui.BtnLWSConfGet, Qt::LeftButton);
+        ShowTab(live.Window, "TabLwsConf");
+        QTest::mouseClick(evalq74::test::Widget<QPushButton>(live.Window, "BtnLWSConfGet"), Qt::LeftButton);
         QVERIFY(live.WaitUntil([&] {
             const auto reads = live.ReadTypes();
             return std::count(reads.begin(), reads.end(), int(LwtParameter)) == 1;
@@ -374,7 +376,7 @@ void TestTuneWindow::twoRunsSuggestAndUseLwt()
     QTest::mouseClick(use, Qt::LeftButton);
     QCOMPARE(live.Board.Parameter(LwtParameter), EncodeField(LwtField(), -10));
     QCOMPARE(Commands(live.Board), QStringList{QStringLiteral("(5,174,%1)").arg(EncodeField(LwtField(), -10))});
-    QCOMPARE(Named(live.Window).EditLWSConfLWT->Value(), -10);
+    QCOMPARE(evalq74::test::Widget<evalq74::ui::IntSpinEdit>(live.Window, "EditLWSConfLWT")->Value(), -10);
 
     // Swapped, the runs hold no window: said so, and nothing to use.
     auto* normalBox = Child<QComboBox>(tune, "CbTuneNormal");

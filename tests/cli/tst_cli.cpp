@@ -45,6 +45,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace evalq74::test;
+
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -290,6 +292,7 @@ private slots:
     void filesGivenAsBytes_data();
     void filesGivenAsBytes();
     void endlessStdinIsRefused();
+    void traceWritesTheDatagramsToStderr();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -333,12 +336,12 @@ void TestCli::readWritesTheWindowsFile()
     {
         DialogAnswers answers;
         answers.names << windowFile;
-        Named(w.Window).ItemFileSave->trigger();
+        Action(w.Window, "ItemFileSave")->trigger();
     }
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    Named(w.Window).ItemInterfaceClose->trigger();
+    Action(w.Window, "ItemInterfaceClose")->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.
@@ -346,8 +349,8 @@ void TestCli::readWritesTheWindowsFile()
     const QString resaved = dir->filePath("resaved.Q74");
     DialogAnswers answers;
     answers.names << cliFile << resaved;
-    Named(fresh).ItemFileLoad->trigger();
-    Named(fresh).ItemFileSave->trigger();
+    Action(fresh, "ItemFileLoad")->trigger();
+    Action(fresh, "ItemFileSave")->trigger();
     QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
 }
 
@@ -373,7 +376,7 @@ void TestCli::applySendsTheWindowsLoadAndReadsBackTheFile()
     w.Board.ClearReceived();
     DialogAnswers answers;
     answers.names << file;
-    Named(w.Window).ItemFileLoad->trigger();
+    Action(w.Window, "ItemFileLoad")->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
 }
@@ -435,8 +438,8 @@ void TestCli::exportWritesTheWindowsExport()
     const QString windowExport = dir->filePath("window.c");
     DialogAnswers answers;
     answers.names << file << windowExport;
-    Named(window).ItemFileLoad->trigger();
-    Named(window).ItemFileExport->trigger();
+    Action(window, "ItemFileLoad")->trigger();
+    Action(window, "ItemFileExport")->trigger();
 
     // Line 2 holds the moment of the export.
     QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');
@@ -635,9 +638,9 @@ void TestCli::motorSendsTheWindowsDatagrams()
     LiveWindow w;
     QVERIFY(w.Open());
     w.Board.ClearReceived();
-    Named(w.Window).EditStepDirAcceleration->SetValue(acceleration);
-    Named(w.Window).EditStepDirVelocity->SetValue(velocity);
-    Named(w.Window).EditStepDirPosition->SetValue(position);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirAcceleration")->SetValue(acceleration);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirVelocity")->SetValue(velocity);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirPosition")->SetValue(position);
     QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
 }
@@ -1228,5 +1231,45 @@ void TestCli::filesGivenAsBytes()
     QVERIFY(info.st_size > 400);
 }
 
+void TestCli::traceWritesTheDatagramsToStderr()
+{
+    PtyBoard board;
+    board.SetParameter(188, 37);
+    const QString plainFile = dir->filePath("plain.Q74");
+    const QString tracedFile = dir->filePath("traced.Q74");
+    QCOMPARE(RunCli({"read", Dev(board), "-o", plainFile}).exitCode, 0);
+
+    // Before the command or after it; the command's own output is the same.
+    const CliResult read = RunCli({"--trace", "read", Dev(board), "-o", tracedFile});
+    QCOMPARE(read.exitCode, 0);
+    QFile plain(plainFile);
+    QFile traced(tracedFile);
+    QVERIFY(plain.open(QIODevice::ReadOnly) && traced.open(QIODevice::ReadOnly));
+    QCOMPARE(traced.readAll(), plain.readAll());
+    const QStringList lines = QString::fromUtf8(read.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), qsizetype(2 * ParameterMap.size()));
+    for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
+        const QString field = QStringLiteral("ReadParameter   %1 %2")
+                                  .arg(ParameterMap[i].parameter)
+                                  .arg(QString::fromLatin1(FieldRowOf(ParameterMap[i].control).mnemonic.data()));
+        QVERIFY2(lines[qsizetype(2 * i)].contains("->  " + field), qPrintable(lines[qsizetype(2 * i)]));
+        QVERIFY2(lines[qsizetype(2 * i + 1)].contains("<-  " + field), qPrintable(lines[qsizetype(2 * i + 1)]));
+    }
+    QVERIFY(read.err.contains("<-  ReadParameter   188 HYST          value 37 "));
+
+    // A watch's polls: one line a second, each with its counts.
+    const CliResult watch = RunCli({"watch", Dev(board), "--seconds", "2.5", "--format", "log", "--trace"});
+    QCOMPARE(watch.exitCode, 0);
+    const QStringList watched = QString::fromUtf8(watch.err).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(watched.size() >= 2, watch.err.constData());
+    const QRegularExpression fold(QStringLiteral("^ +\\d+ ms  <>  polls: (\\d+) requests, (\\d+) replies to \\d+ ms, checksums ok$"));
+    for (const QString& line : watched) {
+        const QRegularExpressionMatch match = fold.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QVERIFY(match.captured(1).toInt() > 0);
+    }
+}
+
 QTEST_MAIN(TestCli)
 #include "tst_cli.moc"
+

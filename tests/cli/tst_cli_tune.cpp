@@ -151,6 +151,7 @@ private slots:
     void sweepEndedBySignalStopsAndRestores();
     void sweepShowsProgressOnlyOnATerminal();
     void sweepOfASilentBoardStillTriesToStop();
+    void sweepTrustsNoStartValueOutsideItsField();
     void suggestThresholdOfTwoRuns_data();
     void suggestThresholdOfTwoRuns();
     void suggestedThresholdFlagsTheStallAndNotNormalLoad();
@@ -425,6 +426,20 @@ void TestCliTune::sweepOfASilentBoardStillTriesToStop()
     // The first read went unanswered; the Stop went out all the same, and no run without its
     // conditions was written.
     QCOMPARE(Commands(board), QStringLiteral("(6,160,0) (5,5,65535) (3,0,0)"));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestCliTune::sweepTrustsNoStartValueOutsideItsField()
+{
+    PtyBoard board;
+    // MRES 12 has no item: a run could not say what the board held, nor a restore write it.
+    board.SetParameter(140, 12);
+    const QString path = dir->filePath("untrusted.csv");
+    const CliResult result = RunCli({"sweep", Dev(board), "--field", "CS=10:12:1", "--at-velocity", "1000", "-o", path});
+    QCOMPARE(result.exitCode, 6);
+    QCOMPARE(QString::fromUtf8(result.err), "evalq74-cli: " + Dev(board) + ": a reply cannot be trusted: MStepRes is -1, outside 0..8; "
+                                             "the motor was told to stop, nothing was swept or written\n");
+    QCOMPARE(CommandsAfterStartReads(board), QStringLiteral("(5,5,65535) (3,0,0)"));
     QVERIFY(!QFile::exists(path));
 }
 

@@ -9,6 +9,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -61,7 +64,7 @@ void TestFaultsReplies::lateReply()
     PinAll(live.Board, Before);
     QVERIFY(OpenAndSettle(live));
     PinRegister(live.Board, RegisterId::ChopConf, After);
-    const QString fluxTrim = Named(w).StaticDrvStatusFT->text();
+    const QString fluxTrim = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text();
     Quiesce(live);
 
     // Only the Get's first request is answered late.
@@ -77,28 +80,29 @@ void TestFaultsReplies::lateReply()
         }
     });
     recover.start();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
 
     const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
     if (delayMs < int(BoardLink::ReplyTimeoutMs)) {
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
-        QVERIFY(w.Link.TrackingEnabled());
+        QVERIFY(live.PollingRuns());
     } else {
         QCOMPARE(live.Errors, QStringList{NoResponse});
         QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), std::size_t{1});
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
-        // The late bytes are taken when they come: they become the last reply and free the
-        // link, and change no display.
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }, 3000));
-        QCOMPARE(int(DatagramLongValue(w.Link.RxData())), FieldValue(tbl, After));
+        // The late bytes are taken when they come (the Get below finds the line free) and
+        // change no display.
+        const std::size_t replies = live.Board.RepliesSent();
+        QVERIFY(LiveWindow::WaitUntil([&] { return live.Board.RepliesSent() > replies; }, 3000));
+        LiveWindow::Run(50);
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
-        QCOMPARE(Named(w).StaticDrvStatusFT->text(), fluxTrim);
-        QCOMPARE(w.Link.TrackingEnabled(), false);
+        QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), fluxTrim);
+        QTRY_VERIFY(PollingStopped(w));
 
         live.Errors.clear();
-        QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -137,11 +141,11 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
         }
     });
     recover.start();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
     live.Errors.clear();
 
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(ShownValue(w, ftimin), stale);
     const QStringList wrong = RegisterMismatches(w, RegisterId::FtConf, After);
@@ -149,7 +153,7 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
     QVERIFY2(wrong.front().startsWith("FTIMIN"), qPrintable(wrong.front()));
 
     // Nothing is left over: the same Get again reads every field right.
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
@@ -205,12 +209,12 @@ void TestFaultsReplies::lineQuirks()
     Quiesce(live);
     live.Board.SetFaults(faults);
 
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
     QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), FieldsOf(RegisterId::FtConf).size());
-    QVERIFY(w.Link.TrackingEnabled());
+    QVERIFY(live.PollingRuns());
 
     if (pollsInBound) {
         QVERIFY(PollingShows(live, 23, 345));
@@ -228,7 +232,7 @@ void TestFaultsReplies::lineQuirks()
     live.Board.SetParameter(206, 346);
     QVERIFY(PollingShows(live, 24, 346));
     PinRegister(live.Board, RegisterId::FtConf, Before);
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, Before).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, Before))));
@@ -263,7 +267,7 @@ void TestFaultsReplies::noiseOnTheLine()
     if (bytes > 1000) {
         // While the line babbles, an operation still ends (with whatever it read) and the
         // polling goes on; once the babble is gone the board's values come through again.
-        QTest::mouseClick(Named(w).BtnDrvConfGet, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnDrvConfGet"), Qt::LeftButton);
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         live.Board.SetParameter(180, 43);
         live.Board.SetParameter(206, 1001);
@@ -271,7 +275,7 @@ void TestFaultsReplies::noiseOnTheLine()
     }
     LiveWindow::Run(100);
 
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -313,7 +317,7 @@ void TestFaultsReplies::extraReplyInAGet()
         }
     });
     repeat.start();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     live.Board.SetFaults({});
     QVERIFY(injected);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
@@ -323,7 +327,7 @@ void TestFaultsReplies::extraReplyInAGet()
     QCOMPARE(ShownValue(w, fields[1]), FieldValue(fields[1], After));
 
     LiveWindow::Run(100);
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -334,3 +338,4 @@ void TestFaultsReplies::extraReplyInAGet()
 
 QTEST_MAIN(TestFaultsReplies)
 #include "tst_faults_replies.moc"
+

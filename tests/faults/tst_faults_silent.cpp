@@ -10,6 +10,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <functional>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -91,12 +94,12 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         QVERIFY(live.Open());
         QVERIFY(live.WaitForCommands(27));
         if (operation == "load") {
-            Named(w).ItemFileSave->trigger();
+            Action(w, "ItemFileSave")->trigger();
             QVERIFY(QFile::exists(file));
-            start = [&] { Named(w).ItemFileLoad->trigger(); };
+            start = [&] { Action(w, "ItemFileLoad")->trigger(); };
         } else if (operation == "CbClockFreq") {
-            Named(w).CbClockFreq->setFocus();
-            start = [&] { QTest::keyClick(Named(w).CbClockFreq, Qt::Key_Down); };
+            Widget<QComboBox>(w, "CbClockFreq")->setFocus();
+            start = [&] { QTest::keyClick(Widget<QComboBox>(w, "CbClockFreq"), Qt::Key_Down); };
         } else {
             QPushButton *button = w.findChild<QPushButton *>(operation);
             QVERIFY(button);
@@ -111,8 +114,8 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
     live.Board.ClearReceived();
 
     {
-        PaintCounter paints(Named(w).PBGraph);
-        RepaintRequests requests(Named(w).PBGraph);
+        PaintCounter paints(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
+        RepaintRequests requests(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
         const std::uint32_t begin = TickCountMs();
         start();
         const std::uint32_t took = ElapsedMs(begin, TickCountMs());
@@ -134,35 +137,35 @@ void TestFaultsSilent::everyOperationEndsWithNoResponse()
         QCOMPARE(DatagramLongValue(user[0]), value);
 
     // The polling stays off, and the caption says so; the port stays open with its controls.
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(w));
     const QString named = QStringLiteral("KVXQ74-EVAL - V1.06 - ") + QString::fromStdString(live.Board.SlavePath()).mid(5);
     const std::size_t sent = live.Board.ReceivedCount();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named + " (polling stopped)"; }, 1000));
     LiveWindow::Run(600);
     QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(Named(w).BtnChopConfSet->isEnabled());
+    QVERIFY(PortOpen(w));
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(Widget<QPushButton>(w, "BtnChopConfSet")->isEnabled());
 
     // The board answers again: the user types a value and the next Set takes it to the board,
     // and the polling runs again.
     live.Board.SetFaults({});
     live.Errors.clear();
-    Named(w).PageControl->setCurrentWidget(Named(w).TabChopConf);
-    Named(w).EditChopConfTOff->setFocus();
-    Named(w).EditChopConfTOff->selectAll();
-    QTest::keyClicks(Named(w).EditChopConfTOff, "11");
-    QCOMPARE(Named(w).EditChopConfTOff->Value(), 11);
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabChopConf"));
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->setFocus();
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->selectAll();
+    QTest::keyClicks(Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff"), "11");
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->Value(), 11);
     live.Board.ClearReceived();
-    QTest::mouseClick(Named(w).BtnChopConfSet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfSet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(live.Board.Parameter(167), 11);
     QVERIFY(LiveWindow::WaitUntil([&] {
         const std::vector<int> reads = live.ReadTypes();
         return std::count(reads.begin(), reads.end(), 180) >= 2;
     }));
-    QVERIFY(w.Link.TrackingEnabled());
+    QVERIFY(live.PollingRuns());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named; }, 1000));
     QVERIFY(live.Errors.isEmpty());
 }
@@ -175,7 +178,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 11);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "11"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "11"; }));
 
     BoardFaults silent;
     silent.NeverAnswer = true;
@@ -183,9 +186,9 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     live.Board.ClearReceived();
     live.Board.SetParameter(180, 27);
 
-    PaintCounter paints(Named(w).PBGraph);
+    PaintCounter paints(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
     {
-        RepaintRequests requests(Named(w).PBGraph);
+        RepaintRequests requests(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
         // At least two repeats of the request the board left unanswered, none of them sooner
         // than the poll's 500 ms give-up (the margin covers how late this loop notices one).
         std::vector<std::uint32_t> arrivals;
@@ -198,11 +201,11 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
             QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
                      qPrintable(QStringLiteral("asked again after %1 ms").arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
         // Input is taken while the polling waits.
-        Named(w).PageControl->setCurrentWidget(Named(w).TabStepDir);
-        Named(w).EditStepDirVelocity->setFocus();
-        Named(w).EditStepDirVelocity->selectAll();
-        QTest::keyClicks(Named(w).EditStepDirVelocity, "1234");
-        QCOMPARE(Named(w).EditStepDirVelocity->Value(), 1234);
+        Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabStepDir"));
+        Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->setFocus();
+        Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->selectAll();
+        QTest::keyClicks(Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity"), "1234");
+        QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->Value(), 1234);
         LiveWindow::Run(200);
     }
     QVERIFY2(paints.Count >= 2, qPrintable(QStringLiteral("%1 paints").arg(paints.Count)));
@@ -212,11 +215,12 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
              "the unanswered request is asked again, the cycle does not move on");
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Link.TrackingEnabled());
+    // Still polling, only unanswered: the caption does not say that the polling stopped.
+    QVERIFY(!PollingStopped(w));
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "27"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "27"; }));
     const std::size_t passes = ReadsOf(live.Board, 180);
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }));
     QVERIFY(live.Errors.isEmpty());
@@ -224,3 +228,4 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
 
 QTEST_MAIN(TestFaultsSilent)
 #include "tst_faults_silent.moc"
+

@@ -13,6 +13,7 @@
 #include "link/operation_gate.h"
 #include "link/port_list.h"
 #include "platform/file_name.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,8 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -64,7 +67,7 @@ public:
 QStringList Captions(TFormEvalQ74Main &w)
 {
     QStringList captions;
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         captions << evalq74::app::PortItemCaption(item->text());
     return captions;
 }
@@ -72,8 +75,8 @@ QStringList Captions(TFormEvalQ74Main &w)
 // Opens the Interface > Open submenu as the user does, and closes it again.
 void OpenPortMenu(TFormEvalQ74Main &w)
 {
-    Named(w).ItemInterfaceOpen->popup(QPoint(0, 0));
-    Named(w).ItemInterfaceOpen->hide();
+    Widget<QMenu>(w, "ItemInterfaceOpen")->popup(QPoint(0, 0));
+    Widget<QMenu>(w, "ItemInterfaceOpen")->hide();
 }
 
 bool Link(const QString &link, const std::string &target)
@@ -171,7 +174,6 @@ private slots:
     void reopeningTurnedOff();
     void boardBackWhileTheLossMessageIsUp();
     void unsentEditSurvivesAReturn();
-    void nodeRemovedEndsTheLink();
     void partLivesOnItsWiringAlone();
 };
 
@@ -203,14 +205,14 @@ void TestPortLife::captionFollowsTheLink()
     LiveWindow::Run(700);
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(PortOpen(w));
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
 
     // Answering again, it is just the open port again.
     live.Board.SetFaults({});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == Base + " - " + name; }, 4000));
 
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     QCOMPARE(w.windowTitle(), Base);
     QVERIFY(live.Dialogs.empty());
 }
@@ -233,7 +235,7 @@ void TestPortLife::portMenuFollowsThePorts()
     OpenPortMenu(w);
     QCOMPARE(Captions(w), (QStringList{"ttyACM0 Evaluation Board", "ttyUSB3", board, "/tmp/kvxq74-fixed"}));
     QCOMPARE(live.BoardItem(), boardItem);
-    QCOMPARE(Named(w).ItemInterfaceOpen->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
+    QCOMPARE(Widget<QMenu>(w, "ItemInterfaceOpen")->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
 
     // While a port is open, a new port's item comes disabled like the others, and the open
     // port's item stays checked.
@@ -241,12 +243,12 @@ void TestPortLife::portMenuFollowsThePorts()
     ports.names = {"ttyACM0", "ttyUSB3", "ttyUSB4"};
     OpenPortMenu(w);
     QCOMPARE(Captions(w).size(), 5);
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     QVERIFY(live.BoardItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    Named(w).ItemInterfaceClose->trigger();
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
+    QCOMPARE(CheckedPortItem(w), live.BoardItem());
+    Action(w, "ItemInterfaceClose")->trigger();
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(item->isEnabled());
 
     // No port at all: only the command line's.
@@ -285,8 +287,8 @@ void TestPortLife::boardBackUnderAnotherName()
     FakeEnumerator fake(ports);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    Named(w).ItemInterfaceOpen->actions().front()->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    Widget<QMenu>(w, "ItemInterfaceOpen")->actions().front()->trigger();
+    QVERIFY(PortOpen(w));
     QCOMPARE(w.windowTitle(), Base + " - ttyACM0");
     QVERIFY(LiveWindow::WaitUntil([&] { return first->ReceivedCount() >= 27; }));
 
@@ -304,7 +306,7 @@ void TestPortLife::boardBackUnderAnotherName()
     QVERIFY(Link(dir.filePath(name), second.SlavePath()));
     ports.names = {name.toStdString()};
     ports.usb = {BoardUsb(name.toStdString(), serial.toStdString())};
-    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); },
+    const bool opened = LiveWindow::WaitUntil([&] { return PollingOn(w); },
                                               reopened ? 5000 : 2500);
     QCOMPARE(opened, reopened);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -316,8 +318,8 @@ void TestPortLife::boardBackUnderAnotherName()
     }
     QCOMPARE(w.windowTitle(), Base + " - " + name);
     QCOMPARE(FirstReads(second, 25), RegisterReads());
-    QVERIFY(w.Ports->CheckedMenuItem() && w.Ports->CheckedMenuItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem()->data().toString(), dir.filePath(name));
+    QVERIFY(CheckedPortItem(w) && CheckedPortItem(w)->isChecked());
+    QCOMPARE(CheckedPortItem(w)->data().toString(), dir.filePath(name));
 }
 
 void TestPortLife::terminalTakenByAnotherOpener_data()
@@ -342,7 +344,7 @@ void TestPortLife::terminalTakenByAnotherOpener()
     LiveWindow live({}, {device});
     TFormEvalQ74Main &w = live.Window;
     live.Item(device)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(LiveWindow::WaitUntil([&] { return board->ReceivedCount() >= 27; }));
 
     board->Stop();
@@ -355,7 +357,7 @@ void TestPortLife::terminalTakenByAnotherOpener()
     if (!other.HasIt())
         QSKIP("another process took the terminal's number first");
     LiveWindow::Run(1500);
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QVERIFY(other.Untouched());
     QCOMPARE(w.windowTitle(), Base + " - " + name + " (lost)");
     QVERIFY(live.Item(device)->isEnabled());
@@ -365,10 +367,10 @@ void TestPortLife::terminalTakenByAnotherOpener()
     if (byLink) {
         PtyBoard returned;
         QVERIFY(Link(link, returned.SlavePath()));
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
+        QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
         QCOMPARE(FirstReads(returned, 25), RegisterReads());
         QVERIFY(other.Untouched());
-        Named(w).ItemInterfaceClose->trigger();
+        Action(w, "ItemInterfaceClose")->trigger();
     }
     QVERIFY(live.Errors.isEmpty());
 }
@@ -388,11 +390,11 @@ void TestPortLife::nameThatIsNoUtf8OpensFromTheMenu()
     QAction *item = live.Item(device);
     QVERIFY(item);
     item->trigger();
-    QVERIFY2(w.Comm32->Enabled(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
+    QVERIFY2(PortOpen(w), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
     QCOMPARE(FirstReads(board, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - tty\uFFFDBOARD");
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 }
@@ -406,12 +408,12 @@ void TestPortLife::reopeningTurnedOff()
     QVERIFY(Link(link, first->SlavePath()));
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(w.Ports->ReopenItem()->isCheckable());
-    QVERIFY(w.Ports->ReopenItem()->isChecked());
-    w.Ports->ReopenItem()->trigger();
-    QVERIFY(!w.Ports->ReopenItem()->isChecked());
+    QVERIFY(Action(w, "ItemInterfaceReopen")->isCheckable());
+    QVERIFY(Action(w, "ItemInterfaceReopen")->isChecked());
+    Action(w, "ItemInterfaceReopen")->trigger();
+    QVERIFY(!Action(w, "ItemInterfaceReopen")->isChecked());
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
 
     first->Stop();
     QFile::remove(link);
@@ -422,13 +424,13 @@ void TestPortLife::reopeningTurnedOff()
     PtyBoard second;
     QVERIFY(Link(link, second.SlavePath()));
     LiveWindow::Run(1200);
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QCOMPARE(second.ReceivedCount(), std::size_t{0});
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
 
     // Turned on again, the awaited board opens by itself.
-    w.Ports->ReopenItem()->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
+    Action(w, "ItemInterfaceReopen")->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -447,7 +449,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
 
     struct WhileUp {
         QString text;
@@ -461,7 +463,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
         seen.captionAtShow = w.windowTitle();
         second = std::make_unique<PtyBoard>();
         Link(link, second->SlavePath());
-        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled() && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
+        LiveWindow::WaitUntil([&] { return PollingOn(w) && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
         seen.reads = FirstReads(*second, 25);
         seen.caption = w.windowTitle();
         return mrOk;
@@ -474,7 +476,7 @@ void TestPortLife::boardBackWhileTheLossMessageIsUp()
     QCOMPARE(seen.captionAtShow, Base + " - ttyBOARD (lost)");
     QCOMPARE(seen.reads, RegisterReads());
     QCOMPARE(seen.caption, Base + " - ttyBOARD");
-    QVERIFY(w.Comm32->Enabled() && Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(PortOpen(w) && Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -490,7 +492,7 @@ void TestPortLife::unsentEditSurvivesAReturn()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     auto *tbl = w.findChild<QComboBox *>(QStringLiteral("CbChopConfTbl"));
     auto *toff = w.findChild<QSpinBox *>(QStringLiteral("EditChopConfTOff"));
     QWidget *tblMark = w.findChild<QWidget *>(QStringLiteral("UnsentMarkCbChopConfTbl"));
@@ -532,7 +534,7 @@ void TestPortLife::unsentEditSurvivesAReturn()
     });
     first->Stop();
     QFile::remove(link);
-    QVERIFY(LiveWindow::WaitUntil([&] { return second && w.Comm32->Enabled() && w.Link.TrackingEnabled(); }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { return second && PollingOn(w); }, 10000));
     QCOMPARE(shownText, QString::fromStdString(LostPortMessage("ttyEDIT", true)));
     QVERIFY(!closedByTest);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -549,37 +551,7 @@ void TestPortLife::unsentEditSurvivesAReturn()
     while (tbl->currentIndex() < returnedTbl)
         QTest::keyClick(tbl, Qt::Key_Down);
     QVERIFY(tblMark->isHidden());
-    Named(w).ItemInterfaceClose->trigger();
-    QVERIFY(live.Errors.isEmpty());
-}
-
-void TestPortLife::nodeRemovedEndsTheLink()
-{
-    // The device manager tells of the open port's node going before any hang-up shows on the
-    // line (the board itself still answers here): the link ends as for a hang-up. Another
-    // node's removal changes nothing.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString link = dir.filePath("ttyBOARD");
-    LiveWindow live({}, {link});
-    TFormEvalQ74Main &w = live.Window;
-    QVERIFY(Link(link, live.Board.SlavePath()));
-    live.Item(link)->trigger();
-    QVERIFY(live.WaitForCommands(27));
-    using Change = evalq74::platform::PortChange;
-    w.Ports->PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
-    LiveWindow::Run(300);
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(live.Dialogs.empty());
-
-    QFile::remove(link);
-    w.Ports->PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
-    QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(w.Comm32->Lost());
-    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
-    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
-    QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
+    Action(w, "ItemInterfaceClose")->trigger();
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -663,11 +635,19 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
 
-    // Its node removed: lost, told once, and opened again by itself once its link is made anew.
+    // The device manager tells of nodes going before any hang-up shows on the line (the board
+    // still answers here). Another node's removal changes nothing.
     hooks.clear();
     item->trigger();
+    part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, "/dev/ttyS9"}});
+    LiveWindow::Run(300);
+    QVERIFY(serial.Enabled());
+    QVERIFY(dialogs.empty());
+    // Its own node removed: lost, told once, and opened again by itself once its link is made anew.
+    QFile::remove(path);
     part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, board.SlavePath()}});
     QVERIFY(serial.Lost());
+    QVERIFY(!closeItem->isEnabled());
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off"}));
     QCOMPARE(caption, named + " (lost)");
     QVERIFY(LiveWindow::WaitUntil([&] { return !dialogs.empty(); }));

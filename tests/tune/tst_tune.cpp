@@ -637,6 +637,8 @@ void TestTune::engineEndsSafely_data()
     QTest::newRow("no reply to a sample") << "silent" << "dwell" << int(SweepEnd::NoResponse)
                                           << "(5,5,1000) (3,0,0) (5,174,7)" << 0 << 7;
     QTest::newRow("lost during the dwell") << "lost" << "dwell" << int(SweepEnd::Lost) << "" << 0 << -10;
+    // MRES past its list reads as no item: nothing is swept, and no -1 is ever written back.
+    QTest::newRow("a start value outside its field") << "untrusted" << "" << int(SweepEnd::Untrusted) << "(5,5,1000) (3,0,0)" << 0 << 7;
 }
 
 void TestTune::engineEndsSafely()
@@ -649,8 +651,10 @@ void TestTune::engineEndsSafely()
     QFETCH(int, lwt);
     TableBoard board;
     board.held[Lwt] = 7;
+    if (event == "untrusted")
+        board.held[FieldIndex("CbDrvCtrlMRes")] = 12;
     SweepEngine engine(LwtPlan({-10, 10}), 0.165);
-    bool happened = false;
+    bool happened = event == "untrusted";
     int reads = 0;
     std::size_t seenBefore = 0;
     board.Run(engine, [&](SweepEngine& e, const BoardRequest& r) {
@@ -687,6 +691,7 @@ void TestTune::engineEndsSafely()
     QCOMPARE(Describe(WithoutStartReads(following)), after);
     QCOMPARE(static_cast<int>(engine.Points().size()), points);
     QCOMPARE(board.held[Lwt], lwt);
+    QCOMPARE(engine.UntrustedField().has_value(), event == "untrusted");
     QVERIFY(!engine.Next(board.now));
 }
 
