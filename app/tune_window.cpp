@@ -74,6 +74,12 @@ QString XTitleOf(const SweepPlan& plan)
                                             : QString::fromLatin1(KeyOfField(plan.field).data(), qsizetype(KeyOfField(plan.field).size()));
 }
 
+// Runs on one plot share their x axis: the same kind of sweep, and for a field the same field.
+bool SameSweep(const SweepPlan& a, const SweepPlan& b)
+{
+    return a.kind == b.kind && (a.kind == SweepKind::Velocity || a.field == b.field);
+}
+
 std::vector<XyPoint> PlotPoints(const Run& run)
 {
     std::vector<XyPoint> points;
@@ -242,7 +248,7 @@ void TuneWindow::build()
     saveButton_->setObjectName(QStringLiteral("BtnTuneSave"));
     openButton_ = new QPushButton(QStringLiteral("Ope&n run..."), this);
     openButton_->setObjectName(QStringLiteral("BtnTuneOpen"));
-    clearButton_ = new QPushButton(QStringLiteral("C&lear opened"), this);
+    clearButton_ = new QPushButton(QStringLiteral("C&lear runs"), this);
     clearButton_->setObjectName(QStringLiteral("BtnTuneClear"));
     auto* fileButtons = new QHBoxLayout;
     fileButtons->addWidget(saveButton_);
@@ -434,6 +440,7 @@ void TuneWindow::beginSweep(const SweepPlan& plan)
 
     if (!runs_.empty() && runs_.front().Swept)
         runs_.erase(runs_.begin());
+    std::erase_if(runs_, [&plan](const ShownRun& shown) { return !SameSweep(shown.Run.plan, plan); });
     Run run;
     run.started = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     run.rSense = rSense;
@@ -557,13 +564,20 @@ void TuneWindow::openRun()
         ShowError(QStringLiteral("%1 is no tuning run: %2").arg(QFileInfo(name).fileName(), QString::fromStdString(error->message)));
         return;
     }
-    runs_.push_back({QFileInfo(name).fileName(), std::get<Run>(std::move(parsed)), false});
+    Run run = std::get<Run>(std::move(parsed));
+    if (!runs_.empty() && !SameSweep(run.plan, runs_.front().Run.plan)) {
+        ShowError(QStringLiteral("%1 sweeps %2, the runs shown sweep %3: clear them to open it.")
+                      .arg(QFileInfo(name).fileName(), XTitleOf(run.plan), XTitleOf(runs_.front().Run.plan)));
+        return;
+    }
+    runs_.push_back({QFileInfo(name).fileName(), std::move(run), false});
     runsChanged();
 }
 
 void TuneWindow::clearRuns()
 {
-    std::erase_if(runs_, [](const ShownRun& r) { return !r.Swept; });
+    runs_.clear();
+    table_->setRowCount(0);
     runsChanged();
 }
 

@@ -345,6 +345,7 @@ void TestTuneWindow::failingBoardEndsTheSweep()
 }
 
 // A normal run flags above LWT 0, a stall run from -20 up: the window -20..0 and its middle.
+// Runs that share no axis, or more than four saved runs, are refused with a message.
 // Use LWT writes it alone and the LWCSCONF tab's box shows it; the stall run's TOff is listed as
 // a difference from the first run.
 void TestTuneWindow::twoRunsSuggestAndUseLwt()
@@ -386,6 +387,32 @@ void TestTuneWindow::twoRunsSuggestAndUseLwt()
     QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneSuggest"), Qt::LeftButton);
     QVERIFY(!use->isEnabled());
     QVERIFY(!Child<QLabel>(tune, "LblTuneSuggestion")->text().isEmpty());
+
+    // A run of another sweep would share no axis with these; a fifth saved run is one too many.
+    Run speed = MadeRun({0, 0}, 3);
+    speed.plan.kind = SweepKind::Velocity;
+    speed.plan.range = "1000:2000:2";
+    speed.plan.values = {1000, 2000};
+    for (PointRecord& point : speed.points) {
+        point.field.clear();
+        point.value = point.velocity = 1000 * int(&point - speed.points.data() + 1);
+    }
+    const QString speedPath = dir.filePath(QStringLiteral("speed.csv"));
+    WriteRun(speedPath, speed);
+    auto open = [&](const QString& path) {
+        evalq74::app::SetFileDialogAnswerer([path](const evalq74::app::FileDialog&) { return std::optional<QString>(path); });
+        QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneOpen"), Qt::LeftButton);
+    };
+    open(speedPath);
+    QCOMPARE(live.Dialogs.size(), std::size_t(1));
+    QVERIFY2(live.Dialogs.back().Text.contains(QStringLiteral("speed.csv sweeps velocity (pps)")), qPrintable(live.Dialogs.back().Text));
+    open(normal);
+    open(stall);
+    QCOMPARE(Child<QComboBox>(tune, "CbTuneNormal")->count(), 4);
+    open(normal);
+    QCOMPARE(Child<QComboBox>(tune, "CbTuneNormal")->count(), 4);
+    QCOMPARE(live.Dialogs.size(), std::size_t(2));
+    QVERIFY2(live.Dialogs.back().Text.contains(QStringLiteral("Four saved runs")), qPrintable(live.Dialogs.back().Text));
     QCOMPARE(live.Errors, QStringList{});
 }
 
