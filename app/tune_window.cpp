@@ -425,9 +425,28 @@ void TuneWindow::beginSweep(const SweepPlan& plan)
                 progress_->setValue(int(std::min(p.point, p.points)));
                 const QString left = p.msLeft >= 60000 ? QStringLiteral("%1 min %2 s").arg(p.msLeft / 60000).arg(p.msLeft / 1000 % 60)
                                                        : QStringLiteral("%1 s").arg(p.msLeft / 1000.0, 0, 'f', 1);
-                progress_->setFormat(p.stage == SweepStage::Ending
-                                         ? QStringLiteral("ending")
-                                         : QStringLiteral("point %1 of %2, %3 left").arg(std::min(p.point + 1, p.points)).arg(p.points).arg(left));
+                progress_->setFormat(p.stage == SweepStage::Ending ? QString()
+                                                                    : QStringLiteral("%1/%2, %3 left").arg(std::min(p.point + 1, p.points)).arg(p.points).arg(left));
+                const SweepPlan& plan = runner_->Engine().Plan();
+                const QString at = p.point < plan.values.size()
+                    ? QStringLiteral("%1 = %2").arg(XTitleOf(plan)).arg(plan.values[p.point])
+                    : QString();
+                switch (p.stage) {
+                case SweepStage::Reading:
+                    state_->setText(QStringLiteral("Reading the registers."));
+                    break;
+                case SweepStage::Setting:
+                case SweepStage::Settling:
+                    state_->setText(QStringLiteral("Settling at %1.").arg(at));
+                    break;
+                case SweepStage::Dwelling:
+                    state_->setText(QStringLiteral("Recording at %1.").arg(at));
+                    break;
+                case SweepStage::Ending:
+                case SweepStage::Finished:
+                    state_->setText(QStringLiteral("Stopping the motor and writing the swept field back."));
+                    break;
+                }
             }));
     connect(runner_.get(), &SweepRunner::sampleTaken, this, Guarded([this](std::uint8_t parameter, std::uint16_t value) {
                 std::array<std::uint8_t, 9> reply{};
