@@ -602,6 +602,11 @@ void TuneWindow::clearRuns()
 
 void TuneWindow::runsChanged()
 {
+    // A suggestion belongs to the runs it came from.
+    suggestion_->clear();
+    useLwtButton_->setProperty("found", false);
+    useLwtButton_->setText(QStringLiteral("&Use LWT"));
+
     plot_->View.Series.clear();
     plot_->View.Marked.reset();
     for (std::size_t i = 0; i < runs_.size(); ++i)
@@ -710,6 +715,13 @@ void TuneWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+void TuneWindow::showEvent(QShowEvent* event)
+{
+    // Shown again while a close waited for the sweep's end: the user wants it open after all.
+    closeAfterSweep_ = false;
+    QWidget::showEvent(event);
 }
 
 void TuneWindow::keyPressEvent(QKeyEvent* event)

@@ -81,6 +81,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     /// Escape stops a sweep under way.
     void keyPressEvent(QKeyEvent* event) override;
+    /// Shown again before a waiting close happened: it stays open.
+    void showEvent(QShowEvent* event) override;
 
 private:
     /// A run on view: the sweep of this window (first, while it has one) or one opened.
