@@ -37,7 +37,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace evalq74::tune;
 using namespace evalq74::config;
@@ -568,8 +574,22 @@ void TuneWindow::openRun()
     if (!OpenRunDialog.Execute(this))
         return;
     const QString name = OpenRunDialog.FileName;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without blocking and taken only as a regular file: a named pipe without a writer
+    // must not hold the window.
+    const int fd = ::open(platform::FileNameBytes(name.toStdU16String()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        ShowError(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        ShowError(QStringLiteral("%1: not a regular file.").arg(name));
+        return;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         ShowError(QStringLiteral("%1: %2").arg(name, file.errorString()));
         return;
     }

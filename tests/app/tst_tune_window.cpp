@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace evalq74::config;
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -345,7 +347,8 @@ void TestTuneWindow::failingBoardEndsTheSweep()
 }
 
 // A normal run flags above LWT 0, a stall run from -20 up: the window -20..0 and its middle.
-// Runs that share no axis, or more than four saved runs, are refused with a message.
+// Runs that share no axis, files that are no runs, or more than four saved runs, are refused
+// with a message.
 // Use LWT writes it alone and the LWCSCONF tab's box shows it; the stall run's TOff is listed as
 // a difference from the first run.
 void TestTuneWindow::twoRunsSuggestAndUseLwt()
@@ -406,12 +409,27 @@ void TestTuneWindow::twoRunsSuggestAndUseLwt()
     open(speedPath);
     QCOMPARE(live.Dialogs.size(), std::size_t(1));
     QVERIFY2(live.Dialogs.back().Text.contains(QStringLiteral("speed.csv sweeps velocity (pps)")), qPrintable(live.Dialogs.back().Text));
+    // A named pipe with no writer is refused at once, not waited on; a garbled file is named.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    open(pipe);
+    QVERIFY2(live.Dialogs.back().Text.endsWith(QStringLiteral("pipe.csv: not a regular file.")), qPrintable(live.Dialogs.back().Text));
+    const QString garbled = dir.filePath(QStringLiteral("garbled.csv"));
+    {
+        QFile file(garbled);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# started 2027-01-03T02:40:00Z\nvelocity,field\n1,2\n");
+    }
+    open(garbled);
+    QVERIFY2(live.Dialogs.back().Text.startsWith(QStringLiteral("garbled.csv is no tuning run: ")), qPrintable(live.Dialogs.back().Text));
+    QCOMPARE(live.Dialogs.size(), std::size_t(3));
+    live.Dialogs.clear();
     open(normal);
     open(stall);
     QCOMPARE(Child<QComboBox>(tune, "CbTuneNormal")->count(), 4);
     open(normal);
     QCOMPARE(Child<QComboBox>(tune, "CbTuneNormal")->count(), 4);
-    QCOMPARE(live.Dialogs.size(), std::size_t(2));
+    QCOMPARE(live.Dialogs.size(), std::size_t(1));
     QVERIFY2(live.Dialogs.back().Text.contains(QStringLiteral("Four saved runs")), qPrintable(live.Dialogs.back().Text));
     QCOMPARE(live.Errors, QStringList{});
 }
