@@ -1,5 +1,6 @@
 #include "app/tune_window.h"
 
+#include "app/access_keys.h"
 #include "app/error_guard.h"
 #include "config/board_link_exchange.h"
 #include "config/parameter_map.h"
@@ -221,11 +222,11 @@ void TuneWindow::build()
     form->addRow(label(QStringLiteral("S&weep:"), sweep_), sweep_);
     form->addRow(label(QStringLiteral("&From:"), from_), from_);
     form->addRow(label(QStringLiteral("T&o:"), to_), to_);
-    countLabel_ = label(QStringLiteral("&Points:"), count_);
+    countLabel_ = label(QStringLiteral("Po&ints:"), count_);
     form->addRow(countLabel_, count_);
     form->addRow(label(QStringLiteral("At &velocity:"), velocity_), velocity_);
     form->addRow(label(QStringLiteral("&Acceleration:"), acceleration_), acceleration_);
-    form->addRow(label(QStringLiteral("S&ettle:"), settle_), settle_);
+    form->addRow(label(QStringLiteral("Se&ttle:"), settle_), settle_);
     form->addRow(label(QStringLiteral("&Dwell:"), dwell_), dwell_);
     form->addRow(keepTurning_);
 
@@ -250,11 +251,11 @@ void TuneWindow::build()
 
     auto* runsBox = new QGroupBox(QStringLiteral("Runs"), this);
     auto* runsLayout = new QVBoxLayout(runsBox);
-    saveButton_ = new QPushButton(QStringLiteral("Sa&ve run..."), this);
+    saveButton_ = new QPushButton(QStringLiteral("Save &run..."), this);
     saveButton_->setObjectName(QStringLiteral("BtnTuneSave"));
     openButton_ = new QPushButton(QStringLiteral("Ope&n run..."), this);
     openButton_->setObjectName(QStringLiteral("BtnTuneOpen"));
-    clearButton_ = new QPushButton(QStringLiteral("C&lear runs"), this);
+    clearButton_ = new QPushButton(QStringLiteral("&Clear runs"), this);
     clearButton_->setObjectName(QStringLiteral("BtnTuneClear"));
     auto* fileButtons = new QHBoxLayout;
     fileButtons->addWidget(saveButton_);
@@ -271,8 +272,8 @@ void TuneWindow::build()
     stallRun_ = new QComboBox(this);
     stallRun_->setObjectName(QStringLiteral("CbTuneStall"));
     auto* pair = new QFormLayout;
-    pair->addRow(label(QStringLiteral("No&rmal load:"), normalRun_), normalRun_);
-    pair->addRow(label(QStringLiteral("S&tall:"), stallRun_), stallRun_);
+    pair->addRow(label(QStringLiteral("Nor&mal load:"), normalRun_), normalRun_);
+    pair->addRow(label(QStringLiteral("Sta&ll:"), stallRun_), stallRun_);
     runsLayout->addLayout(pair);
     suggestButton_ = new QPushButton(QStringLiteral("Suggest t&hreshold"), this);
     suggestButton_->setObjectName(QStringLiteral("BtnTuneSuggest"));
@@ -315,6 +316,10 @@ void TuneWindow::build()
     top->addLayout(right, 1);
     resize(960, 680);
 
+    // An access key presses its button at once, as the main window's do: a Stop by its key
+    // never waits behind the click animation.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        ImmediateAccessKeys::Install(button);
     connect(sweep_, &QComboBox::currentIndexChanged, this, Guarded([this] { sweepKindChanged(); }));
     connect(startButton_, &QPushButton::clicked, this, Guarded([this] { start(); }));
     connect(stopButton_, &QPushButton::clicked, this, Guarded([this] { StopSweep(); }));
@@ -329,7 +334,7 @@ void TuneWindow::sweepKindChanged()
 {
     const bool field = sweep_->currentIndex() > 0;
     velocity_->setEnabled(field);
-    countLabel_->setText(field ? QStringLiteral("Ste&p:") : QStringLiteral("&Points:"));
+    countLabel_->setText(field ? QStringLiteral("St&ep:") : QStringLiteral("Po&ints:"));
     if (!field) {
         from_->setRange(-MaxVelocity, MaxVelocity);
         to_->setRange(-MaxVelocity, MaxVelocity);
@@ -510,6 +515,8 @@ void TuneWindow::sweepFinished(SweepEnd end, const QString& message)
         break;
     }
     progress_->setFormat(QString());
+    if (end == SweepEnd::Completed)
+        progress_->setValue(progress_->maximum());
     runsChanged();
     updateButtons();
     // The board is handed back once this signal is over, not inside the runner's own step.

@@ -13,7 +13,10 @@
 #include "tune/sweep_plan.h"
 #include "ui/int_spin_edit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QMap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -157,6 +160,8 @@ class TestTuneWindow : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
+    void accessKeysUnique_data();
+    void accessKeysUnique();
     void shortSweepFillsTableAndPlot();
     void everyWayOutStopsAndRestores_data();
     void everyWayOutStopsAndRestores();
@@ -164,6 +169,40 @@ private slots:
     void failingBoardEndsTheSweep();
     void twoRunsSuggestAndUseLwt();
 };
+
+void TestTuneWindow::accessKeysUnique_data()
+{
+    QTest::addColumn<QString>("sweep");
+    QTest::newRow("velocity: Points") << "Velocity";
+    QTest::newRow("a field: Step") << "LWThreshold";
+}
+
+// Each access key of the tuning window reaches one control: a key two controls shared would
+// only move the focus between them, and Stop by its key must stop.
+void TestTuneWindow::accessKeysUnique()
+{
+    QFETCH(QString, sweep);
+    LiveWindow live;
+    QWidget* tune = OpenTuneWindow(live.Window);
+    QVERIFY(tune);
+    auto* kind = Child<QComboBox>(tune, "CbTuneSweep");
+    kind->setCurrentIndex(kind->findText(sweep));
+    QMap<QString, QString> owners;
+    for (QWidget* widget : tune->findChildren<QWidget*>()) {
+        QString caption;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            caption = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            caption = label->text();
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (key.isEmpty())
+            continue;
+        const QString name = key.toString();
+        QVERIFY2(!owners.contains(name), qPrintable(QStringLiteral("%1 and %2 share %3").arg(owners.value(name), caption, name)));
+        owners.insert(name, caption);
+    }
+    QVERIFY(owners.contains(QStringLiteral("Alt+P")));
+}
 
 // Three velocities: a row each, the plot's value under the pointer, the DRVSTATUS values shown
 // from the sweep's reads, a Get of the main window held until the sweep's end; the run saved
@@ -371,7 +410,11 @@ void TestTuneWindow::twoRunsSuggestAndUseLwt()
     QCOMPARE(Child<QComboBox>(tune, "CbTuneStall")->currentText(), QStringLiteral("stall.csv"));
     auto* use = Child<QPushButton>(tune, "BtnTuneUseLwt");
     QVERIFY(!use->isEnabled());
-    QTest::mouseClick(Child<QPushButton>(tune, "BtnTuneSuggest"), Qt::LeftButton);
+    // Suggest threshold by its access key, the focus in the sweep's list.
+    tune->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), tune);
+    Child<QComboBox>(tune, "CbTuneSweep")->setFocus();
+    Press(Qt::Key_H, Qt::AltModifier);
     QVERIFY2(Child<QLabel>(tune, "LblTuneSuggestion")->text().contains(QStringLiteral("-20..0")),
              qPrintable(Child<QLabel>(tune, "LblTuneSuggestion")->text()));
     QCOMPARE(use->text(), QStringLiteral("&Use LWT = -10"));
