@@ -314,7 +314,7 @@ void TuneWindow::build()
     auto* top = new QHBoxLayout(this);
     top->addLayout(left);
     top->addLayout(right, 1);
-    resize(960, 680);
+    resize(960, 720);
 
     // An access key presses its button at once, as the main window's do: a Stop by its key
     // never waits behind the click animation.

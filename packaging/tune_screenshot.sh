@@ -76,6 +76,7 @@ for run in light stall; do
     xdotool type --delay 20 "$work/$run.csv"; sleep 0.3
     xdotool key Return; sleep 1
 done
+xdotool mousemove --window "$tune" 5 5 click 1; sleep 0.2
 xdotool key alt+h; sleep 0.5
 xdotool mousemove --window "$tune" 650 200; sleep 0.5
 import -window "$tune" "$out_dir/tune-runs.png"
