@@ -12,8 +12,10 @@
 #include "app/status_view.h"
 #include "app/register_tabs.h"
 #include "app/step_dir_panel.h"
+#include "app/tune_window.h"
 #include "app/window_placement.h"
 #include "config/calculators.h"
+#include "config/parameter_map.h"
 #include "session/board_session.h"
 #include "status/polling_driver.h"
 #include "link/comm32.h"
@@ -77,8 +79,16 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     stepDir_ = std::make_unique<StepDirPanel>(registers_->Controls(), registers_->Values(), Link);
     Chart().AddViewMenu(*MainMenu, MenuInterface->menuAction());
     createTrafficItem();
-    evalq74::app::ApplyMenuShortcuts(MainMenu);
     createComponents();
+    tune_ = std::make_unique<TuneBench>(
+        TuneWiring{.Link = Link,
+                   .Operations = Operations,
+                   .PortOpen = [this] { return Comm32->Enabled(); },
+                   .SenseResistor = [this] { return EditRSense->Value(); },
+                   .WriteLwt = [this](int lwt) { registers_->WriteField(*FieldByControl("EditLWSConfLWT"), lwt); },
+                   .ShowStatus = [this](const PollReplyEffect& effect) { status_->ShowPollReply(effect); }},
+        *this, *MainMenu, MenuInterface->menuAction());
+    evalq74::app::ApplyMenuShortcuts(MainMenu);
     Desk = new DeskSettings({.Dialogs = {{"configurationSave", &Files.SaveDialog},
                                          {"configurationLoad", &Files.OpenDialog},
                                          {"export", &Files.ExportDialog},
@@ -103,6 +113,8 @@ TFormEvalQ74Main::~TFormEvalQ74Main()
     // run on a window that is half gone.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
+    // A sweep under way ends on the board it runs on: the motor stopped, the field back.
+    tune_.reset();
     // The port closes here, while the handlers' state still exists; a line event that is
     // still on its way then finds no handler.
     Polling->Stop();
@@ -246,6 +258,7 @@ void TFormEvalQ74Main::FormCreate(QObject*)
 void TFormEvalQ74Main::closeEvent(QCloseEvent* event)
 {
     if (!formClosed_) {
+        tune_->MainWindowClosing();
         // FormClose waits for the polling to stop; that wait must not run inside another
         // operation's. A close asked for during one (a timer, a queued event) closes after it.
         if (Operations.Busy()) {

@@ -27,6 +27,7 @@ class LoadChart;
 class PortLife;
 class RegisterTabs;
 class StepDirPanel;
+class TuneBench;
 class TrafficWindow;
 }
 
@@ -161,4 +162,5 @@ private:
     std::unique_ptr<evalq74::app::RegisterTabs> registers_;
     std::unique_ptr<evalq74::app::StepDirPanel> stepDir_;
     std::unique_ptr<evalq74::app::DriverStatusView> status_;
+    std::unique_ptr<evalq74::app::TuneBench> tune_;
 };

@@ -25,7 +25,7 @@ struct WindowKey
 
 /// Every key of the main window beyond the ones each control has for itself.
 inline constexpr std::array<WindowKey, 8> WindowKeys{{
-    {"Alt+F, Alt+W, Alt+I", "", "open the File, View and Interface menu; the underlined letter of an item chooses it."},
+    {"Alt+F, Alt+W, Alt+T, Alt+I", "", "open the File, View, Tools and Interface menu; the underlined letter of an item chooses it."},
     {"Ctrl+O", "ItemFileLoad", "File > Load..."},
     {"Ctrl+S", "ItemFileSave", "File > Save..."},
     {"Ctrl+E", "ItemFileExport", "File > Export..."},
@@ -34,7 +34,7 @@ inline constexpr std::array<WindowKey, 8> WindowKeys{{
     {"Space", "", "View > Pause, on the chart once it was clicked."},
     {"Escape", "",
      "stops the motor from any tab, as the Step/Dir tab's Stop does, while a port is open; an open list, menu or "
-     "dialog takes the key for itself first."},
+     "dialog takes the key for itself first. In the Tools > Tune... window it stops the sweep."},
 }};
 
 /// Gives each menu item under menuBar that WindowKeys names its shortcut.

@@ -3,6 +3,7 @@
 #include "config/board_link_exchange.h"
 #include "config/calculators.h"
 #include "config/register_ops.h"
+#include "link/datagram.h"
 
 using namespace evalq74::config;
 
@@ -33,6 +34,17 @@ void RegisterTabs::Set(RegisterId reg)
     BoardLinkExchange exchange(link_);
     SetRegister(reg, exchange, controls_, values_.Refs());
     marks_.Reported(reg);
+}
+
+void RegisterTabs::WriteField(const ParameterField& field, int value)
+{
+    BoardLinkExchange exchange(link_);
+    exchange.SuspendTracking();
+    exchange.Exchange(cmdWriteParameter, field.parameter, EncodeField(field, value));
+    SetFieldControlValue(controls_, field, value);
+    marks_.FieldReported(field, value);
+    RunRegisterFollowUp(field.reg, RegisterOperation::Set, controls_, values_.Refs());
+    exchange.ResumeTracking();
 }
 
 void RegisterTabs::IntpolChanged()

@@ -31,6 +31,8 @@ public:
     void GetKeepingEdits(evalq74::config::RegisterId reg);
     /// Writes the register's controls to the board.
     void Set(evalq74::config::RegisterId reg);
+    /// Writes one field alone to the board and shows value in its control as the board's.
+    void WriteField(const evalq74::config::ParameterField& field, int value);
     /// INTPOL changed: the interpolation's reaction on the other controls.
     void IntpolChanged();
     /// The sense resistor changed: the current calculation.

@@ -81,6 +81,12 @@ void UnsentMarks::Reported(RegisterId reg)
     Refresh();
 }
 
+void UnsentMarks::FieldReported(const ParameterField &field, int value)
+{
+    reported_.ReportedValue(field, value);
+    Refresh();
+}
+
 void UnsentMarks::ReadKeepingEdits(RegisterId reg, BoardExchange &link, ControlAccess &controls,
                                    const DriverFields &fields)
 {

@@ -27,6 +27,8 @@ public:
 
     /// The register's Get or Set completed: its controls hold what the board holds.
     void Reported(evalq74::config::RegisterId reg);
+    /// One field was written alone: the board holds value for it.
+    void FieldReported(const evalq74::config::ParameterField &field, int value);
     /// Reads the register from the board after its return, each control that held an unsent
     /// edit keeping it (GetRegisterKeepingEdits), and shows the marks for the board's values.
     void ReadKeepingEdits(evalq74::config::RegisterId reg, evalq74::config::BoardExchange &link,

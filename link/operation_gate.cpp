@@ -15,24 +15,48 @@ bool OperationGate::Run(const void *key, Request request)
         return false;
     }
     RunAdmitted(request);
+    RunHeld();
+    return true;
+}
+
+void OperationGate::RunHeld()
+{
     // Each held request had to wait for the one before it; they run one after the other here,
-    // not nested, so a long chain does not deepen the stack.
-    while (!held_.empty()) {
+    // not nested, so a long chain does not deepen the stack. One that keeps the gate busy
+    // leaves the rest for its Release.
+    while (!busy_ && !held_.empty()) {
         const Request next = std::move(held_.front().request);
         held_.pop_front();
         RunAdmitted(next);
     }
-    return true;
+}
+
+void OperationGate::KeepBusy()
+{
+    if (busy_)
+        kept_ = true;
+}
+
+void OperationGate::Release()
+{
+    if (!kept_)
+        return;
+    kept_ = false;
+    busy_ = false;
+    RunHeld();
 }
 
 void OperationGate::RunAdmitted(const Request &request)
 {
     busy_ = true;
-    // A request that throws against the rule still leaves the gate open for the next one.
-    struct Release {
+    kept_ = false;
+    // A request that throws against the rule still leaves the gate open for the next one,
+    // unless it asked to keep it busy.
+    struct Leave {
         bool &busy;
-        ~Release() { busy = false; }
-    } release{busy_};
+        const bool &kept;
+        ~Leave() { busy = kept; }
+    } leave{busy_, kept_};
     request();
 }
 

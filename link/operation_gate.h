@@ -21,6 +21,16 @@ public:
     /// True while an operation runs (the held ones included, as each takes its turn).
     bool Busy() const { return busy_; }
 
+    /// Called by the running request: its operation goes on after the request returns (a sweep
+    /// that runs over many turns of the event loop), and everything asked for meanwhile is held
+    /// until Release.
+    void KeepBusy();
+    /// Ends the operation KeepBusy kept going and runs the requests held meanwhile. Does nothing
+    /// when none is kept.
+    void Release();
+    /// An operation goes on after its request returned, until Release.
+    bool Kept() const { return kept_; }
+
     /// Number of requests held for their turn.
     std::size_t HeldCount() const { return held_.size(); }
 
@@ -31,8 +41,10 @@ private:
     };
 
     void RunAdmitted(const Request &request);
+    void RunHeld();
 
     bool busy_ = false;
+    bool kept_ = false;
     std::deque<Held> held_;
 };
 

@@ -700,6 +700,8 @@ void TstAppWindow::menus_data()
                                                 "ItemViewSpan5min"}
                                  << QStringList{"&Every sample", "&5 s", "&20 s", "&60 s", "5 &min"}
                                  << QList<bool>{true, true, true, true, true} << QStringList(5);
+    QTest::newRow("Tools") << "MenuTools" << QStringList{"ItemToolsTune"} << QStringList{"&Tune..."} << QList<bool>{true}
+                           << QStringList{""};
     QTest::newRow("Interface") << "MenuInterface"
                                << QStringList{"ItemInterfaceOpenItem", "ItemInterfaceClose", "N4", "ItemInterfaceReopen",
                                               "ItemInterfaceOpenLast"}
@@ -726,12 +728,13 @@ void TstAppWindow::menus()
         QCOMPARE(actions[i]->isEnabled(), enabled[i]);
         QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]);
     }
-    // The menu bar: File, View, then Interface, each with its access key.
+    // The menu bar: File, View, Tools, then Interface, each with its access key.
     const QList<QAction*> bar = Widget<QMenuBar>(form, "MainMenu")->actions();
-    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.size(), 4);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("Vie&w"));
-    QCOMPARE(bar[2]->text(), QStringLiteral("&Interface"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&Tools"));
+    QCOMPARE(bar[3]->text(), QStringLiteral("&Interface"));
 }
 
 void TstAppWindow::interfaceOpenIsASubmenu()

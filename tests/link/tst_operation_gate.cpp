@@ -18,6 +18,7 @@ private slots:
     void heldRequestsRunAfterInOrder();
     void heldQueueStaysBounded();
     void throwingRequestLeavesTheGateOpen();
+    void keptOperationHoldsUntilReleased();
 };
 
 void TestOperationGate::heldRequestsRunAfterInOrder_data()
@@ -94,6 +95,42 @@ void TestOperationGate::throwingRequestLeavesTheGateOpen()
     // The held request is not lost: it runs after the next admitted one.
     QVERIFY(gate.Run(&c, [&] { order += 'C'; }));
     QCOMPARE(order, QStringLiteral("CB"));
+}
+
+// An operation that goes on past its request (a sweep over many turns of the event loop) holds
+// what comes meanwhile, also a held request's own successors, until it is released.
+void TestOperationGate::keptOperationHoldsUntilReleased()
+{
+    OperationGate gate;
+    int sweep = 0, get = 0, set = 0, close = 0;
+    QString order;
+    QVERIFY(gate.Run(&sweep, [&] {
+        gate.Run(&get, [&] { order += 'G'; });
+        gate.KeepBusy();
+        order += 'S';
+    }));
+    // Asked for after the request returned: still held.
+    QVERIFY(!gate.Run(&set, [&] { order += 'T'; }));
+    QVERIFY(gate.Busy());
+    QCOMPARE(order, QStringLiteral("S"));
+    gate.Release();
+    QCOMPARE(order, QStringLiteral("SGT"));
+    QVERIFY(!gate.Busy());
+    QCOMPARE(gate.HeldCount(), std::size_t{0});
+
+    // A held request that keeps the gate leaves the ones behind it held.
+    QVERIFY(gate.Run(&get, [&] {
+        gate.Run(&sweep, [&] { order += 'K'; gate.KeepBusy(); });
+        gate.Run(&close, [&] { order += 'C'; });
+    }));
+    QCOMPARE(order, QStringLiteral("SGTK"));
+    QVERIFY(gate.Busy());
+    QCOMPARE(gate.HeldCount(), std::size_t{1});
+    gate.Release();
+    QCOMPARE(order, QStringLiteral("SGTKC"));
+    // Releasing what is not kept changes nothing.
+    gate.Release();
+    QVERIFY(!gate.Busy());
 }
 
 QTEST_APPLESS_MAIN(TestOperationGate)
