@@ -168,6 +168,7 @@ void PtyBoard::SetFaults(const BoardFaults &faults)
     std::lock_guard lock(mutex_);
     faults_ = faults;
     answered_ = 0;
+    requests_ = 0;
     // A board that stopped reading sleeps without looking at the line; it must see the change.
     WakeLocked();
 }
@@ -222,6 +223,7 @@ void PtyBoard::Run()
     std::deque<OutByte> out;
     Clock::time_point lineFree{};
     bool writeBlocked = false;
+    std::optional<Clock::time_point> unplugAt;
 
     // When a queued byte may go out: its own due time, and on a paced line not before the
     // line is free (free: when the byte before it has left the wire).
@@ -237,6 +239,13 @@ void PtyBoard::Run()
                 return;
             faults = faults_;
             const auto now = Clock::now();
+            if (unplugAt && now >= *unplugAt) {
+                // Unplugged: the host sees a hang-up, and Stop finds nothing left to close.
+                running_ = false;
+                CloseFd(master_);
+                CloseFd(slaveHold_);
+                return;
+            }
             for (const auto byte : injected_)
                 out.push_back({now, byte, false});
             injected_.clear();
@@ -288,6 +297,8 @@ void PtyBoard::Run()
                 wakeAt = sendTime(out.front(), paced, lineFree);
             if (!frame.empty())
                 wakeAt = std::min(wakeAt, lastRx + ResyncGap);
+            if (unplugAt)
+                wakeAt = std::min(wakeAt, *unplugAt);
             if (wakeAt != Clock::time_point::max()) {
                 const auto wait = std::max(Clock::duration::zero(), wakeAt - Clock::now());
                 const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
@@ -337,6 +348,9 @@ void PtyBoard::Run()
                 {
                     std::lock_guard lock(mutex_);
                     received_.push_back(command);
+                    ++requests_;
+                    if (faults_.UnplugAtRequest && requests_ == *faults_.UnplugAtRequest)
+                        unplugAt = now;
                     if (std::any_of(out.begin(), out.end(), [](const auto &b) { return b.endsReply; }))
                         ++requestsBeforeReply_;
                     const bool answer = !faults_.NeverAnswer
@@ -354,6 +368,7 @@ void PtyBoard::Run()
                 }
                 if (!reply)
                     continue;
+                const bool unplugHere = unplugAt && *unplugAt == now;
                 if (faults.CorruptReplies) {
                     (*reply)[0] = static_cast<std::uint8_t>(~BoardEngine::ReplyAddress);
                     (*reply)[8] = static_cast<std::uint8_t>(DatagramChecksum(*reply) + 1);
@@ -369,6 +384,12 @@ void PtyBoard::Run()
                     out.push_back({due, (*reply)[k], k == DatagramSize - 1});
                 }
                 const auto tail = out.back().due;
+                if (unplugHere) {
+                    unplugAt = tail;
+                    while (!out.empty() && out.back().due >= tail)
+                        out.pop_back();
+                    continue;
+                }
                 for (std::uint32_t k = 0; k < faults.ExtraBytes; ++k)
                     out.push_back({tail, static_cast<std::uint8_t>(0xA5 ^ (k * 0x3B)), false});
             }

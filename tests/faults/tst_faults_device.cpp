@@ -287,57 +287,56 @@ void TestFaultsDevice::unplugWhileWaiting()
         live.Board.ClearReceived();
     }
 
+    // The board pulls its own plug: at the Get's request (with the reply's first five bytes
+    // sent in the "half" case), or at the sixth of the opening's reads, in CHOPCONF. Only the
+    // "slow" reply is cut by the clock, while it is on its way.
     BoardFaults faults;
+    faults.UnplugAtRequest = opening ? 6 : 1;
     if (board == "silent")
         faults.NeverAnswer = true;
     if (board == "half") {
         faults.SplitAfterBytes = 5;
-        faults.SplitGapMs = 3000;
+        faults.SplitGapMs = 300;
     }
-    if (board == "slow")
+    if (board == "slow") {
         faults.ReplyDelayMs = 800;
+        faults.UnplugAtRequest.reset();
+    }
     live.Board.SetFaults(faults);
     // The values shown before; a link lost under the Get changes none of them.
     std::vector<int> before;
     for (const ParameterField &field : FieldsOf(RegisterId::ChopConf))
         before.push_back(ShownValue(w, field));
 
-    // Unplugged while the Get waits for its first reply (with five bytes of it queued in the
-    // "half" case), or in the opening's CHOPCONF reads.
-    bool unplugged = false;
     std::optional<std::uint32_t> requested;
     QTimer unplug;
     unplug.setInterval(1);
     connect(&unplug, &QTimer::timeout, &unplug, [&] {
         if (!requested && live.Board.ReceivedCount() > 0)
             requested = TickCountMs();
-        bool due = opening ? live.Board.ReceivedCount() >= 6 : requested.has_value();
-        if (board == "half")
-            due = w.Comm32->InQueCount() >= 5;
-        if (board == "slow")
-            due = requested && ElapsedMs(*requested, TickCountMs()) >= 300;
-        if (due && !unplugged) {
+        if (requested && ElapsedMs(*requested, TickCountMs()) >= 300) {
             live.Board.Stop();
-            QFile::remove(link);
-            unplugged = true;
             unplug.stop();
         }
     });
-    unplug.start();
+    if (board == "slow")
+        unplug.start();
     const std::uint32_t begin = TickCountMs();
     if (opening)
         live.Item(link)->trigger();
     else
         QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
+    const bool unplugged = !live.Board.IsRunning();
+    QFile::remove(link);
 
     // The operation ends with the link, without waiting out its time-out and without a
     // second word: only the loss is told.
     QVERIFY(unplugged);
     QVERIFY2(took < OperationCeilingMs, qPrintable(QString::number(took)));
     VerifyLost(live, QStringLiteral("ttyBOARD"));
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t(opening ? 6 : 1));
     if (!opening) {
-        QCOMPARE(live.Board.ReceivedCount(), std::size_t{1});
         std::vector<int> after;
         for (const ParameterField &field : FieldsOf(RegisterId::ChopConf))
             after.push_back(ShownValue(w, field));
