@@ -67,7 +67,16 @@ void TestFaultsReplies::lateReply()
     const QString fluxTrim = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text();
     Quiesce(live);
 
-    // Only the Get's first request is answered late.
+    // Only the Get's first request is answered late. Past the wait, that reply carries a TBL
+    // of its own, which the board holds only for that request: taken for any later one, it
+    // would show.
+    const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
+    const bool pastTheWait = delayMs >= int(BoardLink::ReplyTimeoutMs);
+    int lateValue = FieldValue(tbl, After);
+    while (lateValue == FieldValue(tbl, After) || lateValue == FieldValue(tbl, Before))
+        lateValue = tbl.minimum + (lateValue - tbl.minimum + 1) % (tbl.maximum - tbl.minimum + 1);
+    if (pastTheWait)
+        live.Board.SetParameter(tbl.parameter, lateValue);
     BoardFaults late;
     late.ReplyDelayMs = static_cast<std::uint32_t>(delayMs);
     live.Board.SetFaults(late);
@@ -76,14 +85,14 @@ void TestFaultsReplies::lateReply()
     connect(&recover, &QTimer::timeout, &recover, [&] {
         if (live.Board.ReceivedCount() > 0) {
             live.Board.SetFaults({});
+            live.Board.SetParameter(tbl.parameter, FieldValue(tbl, After));
             recover.stop();
         }
     });
     recover.start();
     QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
 
-    const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
-    if (delayMs < int(BoardLink::ReplyTimeoutMs)) {
+    if (!pastTheWait) {
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
