@@ -53,6 +53,14 @@ void CloseFd(int &fd)
     fd = -1;
 }
 
+// A read of a status value (fluxTrim, the DRVSTATUS flags, loadWatch and its neighbours): what
+// a host's polling asks for.
+bool IsStatusRead(const CommandDatagram &command)
+{
+    const std::uint8_t type = command[2];
+    return command[1] == cmdReadParameter && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
+}
+
 } // namespace
 
 PtyBoard::PtyBoard(const BoardFaults &faults) : engine_(TickCountMs()), faults_(faults)
@@ -167,10 +175,18 @@ void PtyBoard::SetFaults(const BoardFaults &faults)
 {
     std::lock_guard lock(mutex_);
     faults_ = faults;
+    armed_.reset();
     answered_ = 0;
     requests_ = 0;
     // A board that stopped reading sleeps without looking at the line; it must see the change.
     WakeLocked();
+}
+
+void PtyBoard::ArmFaults(const BoardFaults &faults)
+{
+    std::lock_guard lock(mutex_);
+    armed_ = faults;
+    received_.clear();
 }
 
 BoardFaults PtyBoard::Faults() const
@@ -347,8 +363,17 @@ void PtyBoard::Run()
                 std::optional<ReplyDatagram> reply;
                 {
                     std::lock_guard lock(mutex_);
-                    received_.push_back(command);
-                    ++requests_;
+                    const bool unarmed = armed_ && IsStatusRead(command);
+                    if (armed_ && !unarmed) {
+                        faults_ = *armed_;
+                        armed_.reset();
+                        answered_ = 0;
+                        requests_ = 0;
+                    }
+                    if (!unarmed) {
+                        received_.push_back(command);
+                        ++requests_;
+                    }
                     if (faults_.UnplugAtRequest && requests_ == *faults_.UnplugAtRequest)
                         unplugAt = now;
                     if (std::any_of(out.begin(), out.end(), [](const auto &b) { return b.endsReply; }))

@@ -78,6 +78,10 @@ public:
 
     /// Replaces the line faults; a new StopAfterRequests counts from now.
     void SetFaults(const BoardFaults &faults);
+    /// Sets faults that take hold at the next request that is not a status read (the host's
+    /// polling), as SetFaults would then: until it comes, status reads are answered without
+    /// faults and not logged, so that request is the first of ReceivedCommands.
+    void ArmFaults(const BoardFaults &faults);
     /// The line faults in force.
     BoardFaults Faults() const;
 
@@ -115,6 +119,7 @@ private:
     BoardFaults faults_;
     std::uint32_t answered_ = 0;
     std::uint32_t requests_ = 0; // since the faults were set
+    std::optional<BoardFaults> armed_;
     std::vector<CommandDatagram> received_;
     std::size_t repliesSent_ = 0;
     std::size_t requestsBeforeReply_ = 0;
