@@ -331,16 +331,6 @@ void TFormEvalQ74Main::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-DriverFieldValues& TFormEvalQ74Main::DriverState()
-{
-    return registers_->Values();
-}
-
-const DriverFieldValues& TFormEvalQ74Main::DriverState() const
-{
-    return std::as_const(*registers_).Values();
-}
-
 void TFormEvalQ74Main::ImgAmpSaverClick(QObject*)
 {
     evalq74::app::OpenAddress(evalq74::app::FeaturePageAddress());

@@ -2,7 +2,6 @@
 
 #include "app/file_commands.h"
 #include "app/form_ui.h"
-#include "config/driver_fields.h"
 #include "link/board_link.h"
 #include "link/operation_gate.h"
 
@@ -14,13 +13,10 @@
 
 class QAction;
 class TComm32;
-namespace evalq74::session {
-class BoardSession;
-}
-namespace evalq74::status {
-class PollingDriver;
-}
+namespace evalq74::session { class BoardSession; }
+namespace evalq74::status { class PollingDriver; }
 namespace evalq74::app {
+void HoldPolling(QMainWindow& window, bool hold);
 class DeskSettings;
 class DriverStatusView;
 class LoadChart;
@@ -45,29 +41,6 @@ public:
 
     /// The window's caption; the port and its state follow it while one is open or lost.
     static constexpr char DesignCaption[] = "KVXQ74-EVAL - V1.06";
-    const QStringList CommandLineDevices;
-
-    // The board session's components and the parts, still reached by tests that forge link
-    // state or inspect a part through the window; they go private once those tests drive the
-    // session and the parts themselves.
-    /// The serial component, the link, the operation gate and the polling driver, as the tool
-    /// has them too; a child of the window. Its errors go to the error report.
-    evalq74::session::BoardSession* const Session;
-    /// 115200 baud, watching received characters only.
-    TComm32* const Comm32;
-    evalq74::link::BoardLink& Link;
-    /// Admits one operation at a time: every command the user gives and the window's close.
-    evalq74::link::OperationGate& Operations;
-    /// The polling cycle over Link with its 1 ms tick, which rests while no port is open.
-    evalq74::status::PollingDriver* const Polling;
-    evalq74::app::FileCommands Files;
-    std::unique_ptr<evalq74::app::PortLife> Ports;
-    evalq74::app::LoadChart& Chart() { return *chart_; }
-    const evalq74::app::LoadChart& Chart() const { return *chart_; }
-    /// CS, FTIMIN, FTMIN, FTMAX, sense voltage, microsteps, double edge and velocity as the
-    /// register operations keep them.
-    evalq74::config::DriverFieldValues& DriverState();
-    const evalq74::config::DriverFieldValues& DriverState() const;
 
 protected:
     /// Runs FormClose through the error guard, then lets the window close.
@@ -80,6 +53,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Holds or restarts the polling for a bench that drives the window as a user does.
+    friend void evalq74::app::HoldPolling(QMainWindow& window, bool hold);
+    friend struct WindowTestSeam; // the window's own tests: the chart's bitmap, which no user sees
+
+    const QStringList CommandLineDevices;
+    /// The serial component, the link, the operation gate (every command of the user's and the
+    /// window's close) and the polling driver, as the tool has them; errors go to the report.
+    evalq74::session::BoardSession* const Session;
+    TComm32* const Comm32;
+    evalq74::link::BoardLink& Link;
+    evalq74::link::OperationGate& Operations;
+    evalq74::status::PollingDriver* const Polling;
+    evalq74::app::FileCommands Files;
+    std::unique_ptr<evalq74::app::PortLife> Ports;
+    evalq74::app::LoadChart& Chart() { return *chart_; }
+
     // Handlers: each takes the sending component (the window when another handler calls it);
     // where a part does the work they hand it on.
     /// Start-up steps after the controls exist; ends with the port list and the settings.
@@ -98,11 +87,9 @@ private:
     void BtnLWSConfSetClick(QObject* Sender);
     void BtnDrvConfGetClick(QObject* Sender);
     void BtnDrvConfSetClick(QObject* Sender);
-    /// INTPOL changed state (by the user or from code).
-    void CheckDrvCtrlIntpolClick(QObject* Sender);
+    void CheckDrvCtrlIntpolClick(QObject* Sender); // by the user or from code
     void EditRSenseChange(QObject* Sender);
-    /// Full steps typed or chosen.
-    void CbMotorFullStepsChange(QObject* Sender);
+    void CbMotorFullStepsChange(QObject* Sender); // typed or chosen
     /// A character typed into CbMotorFullSteps; setting Key to 0 drops it.
     void CbMotorFullStepsKeyPress(QObject* Sender, QChar& Key);
     void BtnStepDirRunClick(QObject* Sender);
@@ -124,8 +111,7 @@ private:
     void ItemFileStartLoggingClick(QObject* Sender);
     void ItemFileStopLoggingClick(QObject* Sender);
     void ImgAmpSaverClick(QObject* Sender); // opens the feature page
-    /// Closes the window like its close box.
-    void ItemFileExitClick(QObject* Sender);
+    void ItemFileExitClick(QObject* Sender); // as the close box does
 
     void BuildPortList();
     void ItemPortClick(QObject* Sender);

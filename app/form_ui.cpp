@@ -511,26 +511,4 @@ std::array<QWidget*, 19> LinkControls(const FormUi& ui)
             ui.BtnStepDirEnable,  ui.BtnStepDirDisable, ui.LblClockFreq,      ui.CbClockFreq};
 }
 
-FormUi FindFormUi(const QWidget& window)
-{
-    FormUi ui;
-    ui.ClientArea = window.findChild<QWidget*>(QStringLiteral("ClientArea"));
-    ui.MainMenu = window.findChild<QMenuBar*>(QStringLiteral("MainMenu"));
-    for (const WidgetPlace& place : kLayout)
-        std::visit(
-            [&](auto slot) {
-                using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(ui.*slot)>>;
-                ui.*slot = window.findChild<Widget*>(QString::fromLatin1(place.name));
-            },
-            place.slot);
-    for (const MenuPlace& place : kMenus)
-        std::visit(
-            [&](auto slot) {
-                using Item = std::remove_pointer_t<std::remove_reference_t<decltype(ui.*slot)>>;
-                ui.*slot = window.findChild<Item*>(QString::fromLatin1(place.name));
-            },
-            place.slot);
-    return ui;
-}
-
 } // namespace evalq74::app

@@ -202,8 +202,4 @@ void SetupFormUi(QMainWindow& window, FormUi& ui);
 /// The nineteen controls enabled only while a port is open, in the order they are switched.
 std::array<QWidget*, 19> LinkControls(const FormUi& ui);
 
-/// The named widgets of a window that SetupFormUi built, found by their objectNames as a
-/// user's tool finds them; a widget that is not there stays null.
-FormUi FindFormUi(const QWidget& window);
-
 } // namespace evalq74::app

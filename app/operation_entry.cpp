@@ -3,6 +3,7 @@
 
 #include "app/error_guard.h"
 #include "app/load_chart.h"
+#include "app/register_tabs.h"
 #include "config/field_table.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
@@ -64,7 +65,7 @@ QString TFormEvalQ74Main::OperationMarkText(const QObject& Sender) const
         if (name == QLatin1String(reg.setButton.data(), qsizetype(reg.setButton.size())))
             return QStringLiteral("Set ") + QLatin1String(reg.name.data(), qsizetype(reg.name.size()));
     if (&Sender == BtnStepDirRun)
-        return QStringLiteral("Rotate %1 pps").arg(DriverState().ActualVelocity);
+        return QStringLiteral("Rotate %1 pps").arg(registers_->Values().ActualVelocity);
     if (&Sender == BtnStepDirMoveAbs)
         return QStringLiteral("Move to %1").arg(EditStepDirPosition->Value());
     if (&Sender == BtnStepDirMoveRel)

@@ -53,6 +53,14 @@ void CloseFd(int &fd)
     fd = -1;
 }
 
+// A read of a status value (fluxTrim, the DRVSTATUS flags, loadWatch and its neighbours): what
+// a host's polling asks for.
+bool IsStatusRead(const CommandDatagram &command)
+{
+    const std::uint8_t type = command[2];
+    return command[1] == cmdReadParameter && (type == 180 || type == 182 || type == 206 || type == 207 || type == 208);
+}
+
 } // namespace
 
 PtyBoard::PtyBoard(const BoardFaults &faults) : engine_(TickCountMs()), faults_(faults)
@@ -178,9 +186,19 @@ void PtyBoard::SetFaults(const BoardFaults &faults)
 {
     std::lock_guard lock(mutex_);
     faults_ = faults;
+    armed_.reset();
     answered_ = 0;
+    requests_ = 0;
     // A board that stopped reading sleeps without looking at the line; it must see the change.
     WakeLocked();
+}
+
+void PtyBoard::ArmFaults(const BoardFaults &faults)
+{
+    std::lock_guard lock(mutex_);
+    armed_ = faults;
+    received_.clear();
+    receivedCount_ = 0;
 }
 
 BoardFaults PtyBoard::Faults() const
@@ -233,6 +251,7 @@ void PtyBoard::Run()
     std::deque<OutByte> out;
     Clock::time_point lineFree{};
     bool writeBlocked = false;
+    std::optional<Clock::time_point> unplugAt;
 
     // When a queued byte may go out: its own due time, and on a paced line not before the
     // line is free (free: when the byte before it has left the wire).
@@ -248,6 +267,13 @@ void PtyBoard::Run()
                 return;
             faults = faults_;
             const auto now = Clock::now();
+            if (unplugAt && now >= *unplugAt) {
+                // Unplugged: the host sees a hang-up, and Stop finds nothing left to close.
+                running_ = false;
+                CloseFd(master_);
+                CloseFd(slaveHold_);
+                return;
+            }
             for (const auto byte : injected_)
                 out.push_back({now, byte, false});
             injected_.clear();
@@ -299,6 +325,8 @@ void PtyBoard::Run()
                 wakeAt = sendTime(out.front(), paced, lineFree);
             if (!frame.empty())
                 wakeAt = std::min(wakeAt, lastRx + ResyncGap);
+            if (unplugAt)
+                wakeAt = std::min(wakeAt, *unplugAt);
             if (wakeAt != Clock::time_point::max()) {
                 const auto wait = std::max(Clock::duration::zero(), wakeAt - Clock::now());
                 const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
@@ -347,9 +375,21 @@ void PtyBoard::Run()
                 std::optional<ReplyDatagram> reply;
                 {
                     std::lock_guard lock(mutex_);
-                    ++receivedCount_;
-                    if (keepReceived_)
-                        received_.push_back(command);
+                    const bool unarmed = armed_ && IsStatusRead(command);
+                    if (armed_ && !unarmed) {
+                        faults_ = *armed_;
+                        armed_.reset();
+                        answered_ = 0;
+                        requests_ = 0;
+                    }
+                    if (!unarmed) {
+                        ++receivedCount_;
+                        if (keepReceived_)
+                            received_.push_back(command);
+                        ++requests_;
+                    }
+                    if (faults_.UnplugAtRequest && requests_ == *faults_.UnplugAtRequest)
+                        unplugAt = now;
                     if (std::any_of(out.begin(), out.end(), [](const auto &b) { return b.endsReply; }))
                         ++requestsBeforeReply_;
                     const bool answer = !faults_.NeverAnswer
@@ -367,6 +407,7 @@ void PtyBoard::Run()
                 }
                 if (!reply)
                     continue;
+                const bool unplugHere = unplugAt && *unplugAt == now;
                 if (faults.CorruptReplies) {
                     (*reply)[0] = static_cast<std::uint8_t>(~BoardEngine::ReplyAddress);
                     (*reply)[8] = static_cast<std::uint8_t>(DatagramChecksum(*reply) + 1);
@@ -382,6 +423,12 @@ void PtyBoard::Run()
                     out.push_back({due, (*reply)[k], k == DatagramSize - 1});
                 }
                 const auto tail = out.back().due;
+                if (unplugHere) {
+                    unplugAt = tail;
+                    while (!out.empty() && out.back().due >= tail)
+                        out.pop_back();
+                    continue;
+                }
                 for (std::uint32_t k = 0; k < faults.ExtraBytes; ++k)
                     out.push_back({tail, static_cast<std::uint8_t>(0xA5 ^ (k * 0x3B)), false});
             }

@@ -41,6 +41,10 @@ struct BoardFaults {
     bool PaceAtWireRate = false;
     /// Baud rate of the paced line.
     std::uint32_t PacedBaudRate = 115200;
+    /// Hang up at this request (1: the first from the moment the faults are set) as Stop does,
+    /// where its reply's last piece would go out: a split reply's first piece is sent, the rest
+    /// never is. The board's own side pulls the plug, at that request and no other.
+    std::optional<std::uint32_t> UnplugAtRequest;
 };
 
 /// The simulated board on a pseudo-terminal: the engine runs on its own thread on the master side,
@@ -78,6 +82,10 @@ public:
 
     /// Replaces the line faults; a new StopAfterRequests counts from now.
     void SetFaults(const BoardFaults &faults);
+    /// Sets faults that take hold at the next request that is not a status read (the host's
+    /// polling), as SetFaults would then: until it comes, status reads are answered without
+    /// faults and not logged, so that request is the first of ReceivedCommands.
+    void ArmFaults(const BoardFaults &faults);
     /// The line faults in force.
     BoardFaults Faults() const;
 
@@ -114,6 +122,8 @@ private:
     BoardEngine engine_;
     BoardFaults faults_;
     std::uint32_t answered_ = 0;
+    std::uint32_t requests_ = 0; // since the faults were set
+    std::optional<BoardFaults> armed_;
     std::vector<CommandDatagram> received_;
     std::size_t receivedCount_ = 0;
     bool keepReceived_ = true;

@@ -12,6 +12,7 @@
 #include "link/port_list.h"
 #include "ui/float_spin_edit.h"
 #include "tests/support/window_view.h"
+#include "tests/support/window_seam.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -355,7 +356,7 @@ void TstAppKeyboard::exitShortcutClosesTheWindow()
     Activate(f.form.get());
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.form->isVisible());
-    QVERIFY(!f.form->Chart().Bitmap());
+    QVERIFY(!WindowTestSeam::ChartBitmap(*f.form));
 }
 
 void TstAppKeyboard::escapeStopsTheMotorFromEveryTab_data()
@@ -470,12 +471,19 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QFETCH(QString, shown);
     QFETCH(QString, rps);
     QTemporaryDir dir;
-    WindowFixture f;
-    f.form->DriverState().MotorMicroSteps = 256;
-    f.form->DriverState().ActualVelocity = 51200;
-    Activate(f.form.get());
-    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
-    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
+    // 256 microsteps read from the board at the opening, the motor turning at 51200 pps.
+    LiveWindow live;
+    TFormEvalQ74Main& form = live.Window;
+    live.Board.SetParameter(160, 0); // INTPOL
+    live.Board.SetParameter(140, 8); // MRES: 256
+    QVERIFY(live.Open());
+    QVERIFY(live.WaitForCommands(27));
+    Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(51200);
+    Widget<QPushButton>(form, "BtnStepDirRun")->click();
+    QVERIFY(live.Errors.isEmpty());
+    Activate(&form);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->clear();
 
@@ -483,11 +491,13 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QCOMPARE(box->lineEdit()->text(), shown);
     QCOMPARE(box->currentText(), shown);
     QVERIFY(!box->lineEdit()->hasSelectedText());
-    QCOMPARE(Widget<evalq74::app::StaticText>(f.form, "StaticMotorRPS")->text(), rps);
+    QCOMPARE(Widget<evalq74::app::StaticText>(form, "StaticMotorRPS")->text(), rps);
 
-    f.answer = dir.filePath("typed.Q74");
+    const QString answer = dir.filePath("typed.Q74");
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) { return std::optional<QString>(answer); });
+    const auto forget = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
     Press(Qt::Key_S, Qt::ControlModifier);
-    const QByteArray saved = ReadAll(*f.answer);
+    const QByteArray saved = ReadAll(answer);
     QVERIFY2(saved.contains("\r\nFullsteps=" + shown.toLatin1() + "\r\n"), saved.constData());
 }
 

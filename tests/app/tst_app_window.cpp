@@ -3,6 +3,7 @@
 // start-up settings.
 #include "app/app_resources.h"
 #include "tests/support/named_widgets.h"
+#include "tests/support/window_seam.h"
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
@@ -569,8 +570,8 @@ void TstAppWindow::startStates()
     // Value boxes are passed over by the tab key.
     for (StaticText* box : form->findChildren<StaticText*>())
         QVERIFY2(!(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
-    QVERIFY(form->Chart().Bitmap());
-    QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
+    QVERIFY(WindowTestSeam::ChartBitmap(*form));
+    QCOMPARE(WindowTestSeam::ChartBitmap(*form)->size(), QSize(435, 225));
     QVERIFY(Widget<PaintBox>(form, "PBGraph")->testAttribute(Qt::WA_OpaquePaintEvent));
     // No DEVICE argument: no port item beyond the enumerated ports.
     for (QAction* port : Widget<QMenu>(form, "ItemInterfaceOpen")->actions())
@@ -956,7 +957,7 @@ void TstAppWindow::exitClosesWindowAndFreesBitmap()
     QVERIFY(form->isVisible());
     Action(form, "ItemFileExit")->trigger();
     QVERIFY(!form->isVisible());
-    QVERIFY(!form->Chart().Bitmap());
+    QVERIFY(!WindowTestSeam::ChartBitmap(*form));
 }
 
 QTEST_MAIN(TstAppWindow)

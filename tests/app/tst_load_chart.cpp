@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +107,9 @@ private slots:
     void toolTipSaysWhatIsUnderThePointer();
     void pictureWithoutMarkNamesSpanAndTime_data();
     void pictureWithoutMarkNamesSpanAndTime();
+    void pauseShowsTheFrozenChartWithItsMark_data();
+    void pauseShowsTheFrozenChartWithItsMark();
+    void screenShowsEveryFrameWhole();
 };
 
 void TstLoadChart::barsShowFromTheNextPaint_data()
@@ -353,6 +358,79 @@ void TstLoadChart::pictureWithoutMarkNamesSpanAndTime()
     const QDateTime newest = QDateTime::fromString(caption.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const qint64 age = newest.secsTo(QDateTime::currentDateTime());
     QVERIFY2(age >= newestAgeS - 1 && age <= newestAgeS + 2, qPrintable(caption.captured(1)));
+}
+
+void TstLoadChart::pauseShowsTheFrozenChartWithItsMark_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::newRow("every sample") << 0;
+    QTest::newRow("5 s") << 1;
+}
+
+// Paused, the chart shows the frozen histories as they render, with the mark over them in the
+// top-left corner only; samples go on into the live histories and the chart stays as it was.
+void TstLoadChart::pauseShowsTheFrozenChartWithItsMark()
+{
+    QFETCH(int, span);
+    ChartFixture f;
+    f.ShowSpan(span);
+    f.client.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.client));
+    f.Pause();
+    const QImage frozen = f.graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    const FrozenGraph& shown = f.chart.Frozen();
+    const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, f.bars.CurrentScale,
+                             f.bars.CurrentMinIndex, f.bars.FTMin, f.bars.FTMax};
+    if (span == 0)
+        RenderLoadGraph(unmarked, view);
+    else
+        RenderSpanGraph(unmarked, view, shown.Spans.Span(std::size_t(span)));
+    QVERIFY(frozen != unmarked);
+    const QRect corner(0, 0, 80, 24);
+    QImage outside = frozen;
+    QPainter(&outside).fillRect(corner, Qt::black);
+    QPainter(&unmarked).fillRect(corner, Qt::black);
+    QCOMPARE(outside, unmarked);
+
+    f.now += 100;
+    QVERIFY(!f.chart.AddSample(f.now, 800, 20));
+    f.chart.ShowUnshownSamples(f.bars);
+    QCOMPARE(int(f.chart.LWLine()[f.chart.TimeStep()]), 800);
+    QCOMPARE(f.graph.grab().toImage().convertToFormat(QImage::Format_RGB32), frozen);
+}
+
+// Frames repaint only the rows the lines moved on; what the screen shows (the backing store,
+// not a fresh paint) is still the whole chart of the histories, after steps of the line up
+// and down and after a pause and resume, whose frames redraw all of it.
+void TstLoadChart::screenShowsEveryFrameWhole()
+{
+    ChartFixture f;
+    f.client.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.client));
+    auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return f.client.screen()->grabWindow(f.client.winId(), f.graph.x(), f.graph.y(), GraphWidth, GraphHeight)
+            .toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const quint16 value : {700, 650, 100, 900}) {
+        for (int i = 0; i < 5; ++i) {
+            f.now += 10;
+            QVERIFY(f.chart.AddSample(f.now, value, 12));
+            f.chart.ShowUnshownSamples(f.bars);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(onScreen() == f.Expected(), qPrintable(QString("after loadWatch %1").arg(value)));
+    }
+    f.Pause();
+    QCoreApplication::processEvents();
+    f.chart.PauseItem()->setChecked(false);
+    f.chart.FollowPauseItem();
+    f.now += 10;
+    QVERIFY(f.chart.AddSample(f.now, 400, 12));
+    f.chart.ShowUnshownSamples(f.bars);
+    QCOMPARE(onScreen(), f.Expected());
 }
 
 QTEST_MAIN(TstLoadChart)

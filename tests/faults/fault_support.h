@@ -270,14 +270,6 @@ inline bool OpenAndSettle(LiveWindow &live)
     });
 }
 
-/// Stops the polling with nothing outstanding and forgets the board's commands, so faults set
-/// now meet the next operation's first request and no poll reply is still on its way.
-inline void Quiesce(LiveWindow &live)
-{
-    live.Window.Link.SuspendTracking();
-    live.Board.ClearReceived();
-}
-
 /// Lets the polling run until it has shown these values and moved on by a few passes.
 inline bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
 {

@@ -101,10 +101,13 @@ void VerifyClosed(TFormEvalQ74Main &w)
     }
 }
 
+// The load log the test names when File > Start file logging asks.
+QString AnsweredLog;
+
 // The end of the caption while a load log is written, naming it.
 QString LoggingSuffix(TFormEvalQ74Main &w)
 {
-    return w.Files.FileLogging() ? " - logging to " + QFileInfo(w.Files.LogDialog.FileName).fileName() : QString();
+    return FileLogging(w) ? " - logging to " + QFileInfo(AnsweredLog).fileName() : QString();
 }
 
 // The one message of a loss, the window shown closed and the caption naming the lost port.
@@ -195,24 +198,21 @@ void TestFaultsDevice::unplugWhilePolling()
 {
     const QString link = dir_->filePath("ttyBOARD");
     const QString log = dir_->filePath("load.log");
+    AnsweredLog = log;
     evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(log); });
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Board.SetParameter(180, 11);
     live.Board.SetParameter(206, 500);
+    // The load log runs from before the opening through the unplug, so that every loadWatch
+    // read the board gets is one sample.
+    Action(w, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(w));
     QVERIFY(PointLink(link, live.Board.SlavePath()));
     live.Item(link)->trigger();
     QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.WaitForCommands(30));
     QCOMPARE(MonitorThreads(), 1);
-
-    // The load log runs through the unplug; it starts between two polls, so that every
-    // loadWatch read the board gets from now on is one sample.
-    w.Link.SuspendTracking();
-    live.Board.ClearReceived();
-    Action(w, "ItemFileStartLogging")->trigger();
-    QVERIFY(FileLogging(w));
-    w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
 
     live.Board.Stop();
@@ -283,61 +283,59 @@ void TestFaultsDevice::unplugWhileWaiting()
     if (!opening) {
         live.Item(link)->trigger();
         QVERIFY(live.WaitForCommands(27));
-        w.Link.SuspendTracking();
-        live.Board.ClearReceived();
     }
 
+    // The board pulls its own plug: at the Get's request (with the reply's first five bytes
+    // sent in the "half" case), or at the sixth of the opening's reads, in CHOPCONF. Only the
+    // "slow" reply is cut by the clock, while it is on its way. The polls before the Get's
+    // first request are answered and forgotten.
     BoardFaults faults;
+    faults.UnplugAtRequest = opening ? 6 : 1;
     if (board == "silent")
         faults.NeverAnswer = true;
     if (board == "half") {
         faults.SplitAfterBytes = 5;
-        faults.SplitGapMs = 3000;
+        faults.SplitGapMs = 300;
     }
-    if (board == "slow")
+    if (board == "slow") {
         faults.ReplyDelayMs = 800;
-    live.Board.SetFaults(faults);
+        faults.UnplugAtRequest.reset();
+    }
+    live.Board.ArmFaults(faults);
     // The values shown before; a link lost under the Get changes none of them.
     std::vector<int> before;
     for (const ParameterField &field : FieldsOf(RegisterId::ChopConf))
         before.push_back(ShownValue(w, field));
 
-    // Unplugged while the Get waits for its first reply (with five bytes of it queued in the
-    // "half" case), or in the opening's CHOPCONF reads.
-    bool unplugged = false;
     std::optional<std::uint32_t> requested;
     QTimer unplug;
     unplug.setInterval(1);
     connect(&unplug, &QTimer::timeout, &unplug, [&] {
         if (!requested && live.Board.ReceivedCount() > 0)
             requested = TickCountMs();
-        bool due = opening ? live.Board.ReceivedCount() >= 6 : requested.has_value();
-        if (board == "half")
-            due = w.Comm32->InQueCount() >= 5;
-        if (board == "slow")
-            due = requested && ElapsedMs(*requested, TickCountMs()) >= 300;
-        if (due && !unplugged) {
+        if (requested && ElapsedMs(*requested, TickCountMs()) >= 300) {
             live.Board.Stop();
-            QFile::remove(link);
-            unplugged = true;
             unplug.stop();
         }
     });
-    unplug.start();
+    if (board == "slow")
+        unplug.start();
     const std::uint32_t begin = TickCountMs();
     if (opening)
         live.Item(link)->trigger();
     else
         QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
+    const bool unplugged = !live.Board.IsRunning();
+    QFile::remove(link);
 
     // The operation ends with the link, without waiting out its time-out and without a
     // second word: only the loss is told.
     QVERIFY(unplugged);
     QVERIFY2(took < OperationCeilingMs, qPrintable(QString::number(took)));
     VerifyLost(live, QStringLiteral("ttyBOARD"));
+    QCOMPARE(live.Board.ReceivedCount(), std::size_t(opening ? 6 : 1));
     if (!opening) {
-        QCOMPARE(live.Board.ReceivedCount(), std::size_t{1});
         std::vector<int> after;
         for (const ParameterField &field : FieldsOf(RegisterId::ChopConf))
             after.push_back(ShownValue(w, field));
@@ -469,6 +467,7 @@ void TestFaultsDevice::boardProgramEndsAndStartsAgain()
     // under the same name.
     const QString link = dir_->filePath("ttyKVXQ74");
     const QString log = dir_->filePath("load.log");
+    AnsweredLog = log;
     evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(log); });
     auto start = [&](QProcess &sim) {
         sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--exit-with-parent")});

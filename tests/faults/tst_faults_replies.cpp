@@ -65,25 +65,33 @@ void TestFaultsReplies::lateReply()
     QVERIFY(OpenAndSettle(live));
     PinRegister(live.Board, RegisterId::ChopConf, After);
     const QString fluxTrim = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text();
-    Quiesce(live);
 
-    // Only the Get's first request is answered late.
+    // Only the Get's first request is answered late. Past the wait, that reply carries a TBL
+    // of its own, which the board holds only for that request: taken for any later one, it
+    // would show.
+    const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
+    const bool pastTheWait = delayMs >= int(BoardLink::ReplyTimeoutMs);
+    int lateValue = FieldValue(tbl, After);
+    while (lateValue == FieldValue(tbl, After) || lateValue == FieldValue(tbl, Before))
+        lateValue = tbl.minimum + (lateValue - tbl.minimum + 1) % (tbl.maximum - tbl.minimum + 1);
+    if (pastTheWait)
+        live.Board.SetParameter(tbl.parameter, lateValue);
     BoardFaults late;
     late.ReplyDelayMs = static_cast<std::uint32_t>(delayMs);
-    live.Board.SetFaults(late);
+    live.Board.ArmFaults(late);
     QTimer recover;
     recover.setInterval(1);
     connect(&recover, &QTimer::timeout, &recover, [&] {
         if (live.Board.ReceivedCount() > 0) {
             live.Board.SetFaults({});
+            live.Board.SetParameter(tbl.parameter, FieldValue(tbl, After));
             recover.stop();
         }
     });
     recover.start();
     QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
 
-    const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
-    if (delayMs < int(BoardLink::ReplyTimeoutMs)) {
+    if (!pastTheWait) {
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -127,11 +135,10 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
     const ParameterField &ftimin = FieldsOf(RegisterId::FtConf)[0];
     const int stale = 1 - FieldValue(ftimin, After);
     live.Board.SetParameter(tbl.parameter, stale);
-    Quiesce(live);
 
     BoardFaults late;
     late.ReplyDelayMs = 2500;
-    live.Board.SetFaults(late);
+    live.Board.ArmFaults(late);
     QTimer recover;
     recover.setInterval(1);
     connect(&recover, &QTimer::timeout, &recover, [&] {
@@ -206,8 +213,7 @@ void TestFaultsReplies::lineQuirks()
     PinRegister(live.Board, RegisterId::FtConf, After);
     live.Board.SetParameter(180, 23);
     live.Board.SetParameter(206, 345);
-    Quiesce(live);
-    live.Board.SetFaults(faults);
+    live.Board.ArmFaults(faults);
 
     QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
@@ -296,7 +302,6 @@ void TestFaultsReplies::extraReplyInAGet()
     PinAll(live.Board, Before);
     QVERIFY(OpenAndSettle(live));
     PinRegister(live.Board, RegisterId::ChopConf, After);
-    Quiesce(live);
 
     const ReplyDatagram extra = BuildReplyDatagram(BoardEngine::ReplyAddress, 1, BoardEngine::StatusOk,
                                                    cmdReadParameter, 2);
@@ -304,7 +309,7 @@ void TestFaultsReplies::extraReplyInAGet()
     // exchanges even on a loaded machine; a prompt board can finish all seven before it fires.
     BoardFaults slow;
     slow.ReplyDelayMs = 20;
-    live.Board.SetFaults(slow);
+    live.Board.ArmFaults(slow);
     bool injected = false;
     QTimer repeat;
     repeat.setInterval(1);

@@ -58,10 +58,9 @@ void TestFaultsStops::boardStopsInRegisterGet()
     PinAll(live.Board, Before);
     QVERIFY(OpenAndSettle(live));
     PinRegister(live.Board, RegisterId::ChopConf, After);
-    Quiesce(live);
     BoardFaults stops;
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
-    live.Board.SetFaults(stops);
+    live.Board.ArmFaults(stops);
 
     QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
@@ -121,10 +120,9 @@ void TestFaultsStops::boardStopsInLoad()
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, Before);
 
-    Quiesce(live);
     BoardFaults stops;
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
-    live.Board.SetFaults(stops);
+    live.Board.ArmFaults(stops);
     Action(w, "ItemFileLoad")->trigger();
     QCOMPARE(live.Errors, QStringList{NoResponse});
 

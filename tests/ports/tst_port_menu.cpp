@@ -2,6 +2,7 @@
 // simulated board on a pseudo-terminal.
 #include "tests/status/live_window.h"
 #include "tests/support/named_widgets.h"
+#include "tests/support/window_seam.h"
 
 #include "app/form_controls.h"
 #include "app/load_chart.h"
@@ -302,7 +303,7 @@ void TestPortMenu::windowCloseStopsPolling()
     live.Window.show();
     live.Window.close();
     QTRY_VERIFY(PollingStopped(live.Window));
-    QCOMPARE(live.Window.Chart().Bitmap(), nullptr);
+    QCOMPARE(WindowTestSeam::ChartBitmap(live.Window), nullptr);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(100);
     QVERIFY(live.Board.ReceivedCount() <= sent + 1);
