@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 QString FeaturePageAddressFor(const QString& configured, const QString& exeDir, const QString& sourceDir)
 {
@@ -66,4 +66,4 @@ QIcon ProgramIcon()
     return icon;
 }
 
-} // namespace evalq74
+} // namespace evalq74::app

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 /// The address the feature logo opens: configured when not empty, else a file:// URL of the
 /// first existing page among the installed one (relative to exeDir) and the one in sourceDir;
@@ -28,4 +28,4 @@ void OpenAddress(const QString& address);
 /// The program icon at 16, 32, 48 and 128 pixels.
 QIcon ProgramIcon();
 
-} // namespace evalq74
+} // namespace evalq74::app

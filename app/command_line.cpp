@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace evalq74 {
+namespace evalq74::app {
 namespace {
 
 constexpr char kProgram[] = "evalq74";
@@ -174,4 +174,4 @@ QString DisplayFailureMessage(const QStringList& toolkitArguments, QString (*env
         .arg(what);
 }
 
-} // namespace evalq74
+} // namespace evalq74::app

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 /// What the command line asks for.
 enum class CommandLineAction {
@@ -52,4 +52,4 @@ bool LacksDisplay(const QStringList& toolkitArguments, QString (*environment)(co
 /// QT_QPA_PLATFORM), if any, and points to evalq74-cli. NoDisplayMessage when neither is given.
 QString DisplayFailureMessage(const QStringList& toolkitArguments, QString (*environment)(const char* name));
 
-} // namespace evalq74
+} // namespace evalq74::app

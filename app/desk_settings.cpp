@@ -1,11 +1,7 @@
 #include "app/desk_settings.h"
 
 #include "app/error_guard.h"
-#include "app/file_commands.h"
 #include "app/file_dialogs.h"
-#include "app/form_evalq74_main.h"
-#include "app/load_chart.h"
-#include "app/port_life.h"
 #include "status/graph_span.h"
 
 #include <QAction>
@@ -22,16 +18,6 @@ namespace evalq74::app {
 
 namespace {
 
-// Each file dialog by the key its folder is stored under.
-std::array<std::pair<const char*, FileDialog*>, 5> dialogs(TFormEvalQ74Main& window)
-{
-    return {{{"configurationSave", &window.Files.SaveDialog},
-             {"configurationLoad", &window.Files.OpenDialog},
-             {"export", &window.Files.ExportDialog},
-             {"log", &window.Files.LogDialog},
-             {"graphImage", &window.GraphImageDialog}}};
-}
-
 // A remembered place is taken only where the whole frame stands on one screen's free area.
 bool onAScreen(const QRect& frame)
 {
@@ -43,33 +29,37 @@ bool onAScreen(const QRect& frame)
 
 } // namespace
 
-DeskSettings::DeskSettings(TFormEvalQ74Main& window) : QObject(&window), window_(window), desk_(UserSettings::Read()) {}
-
-void DeskSettings::Restore()
+DeskSettings::DeskSettings(DeskItems items)
+    : QObject(items.Window)
+    , items_(std::move(items))
+    , desk_(UserSettings::Read())
 {
-    for (const auto& [key, dialog] : dialogs(window_))
+}
+
+void DeskSettings::Restore(QAction* reopen)
+{
+    for (const auto& [key, dialog] : items_.Dialogs)
         dialog->Folder = desk_.Folders.value(QLatin1String(key));
 
+    const auto& spans = items_.SpanItems;
     if (desk_.SpanMs) {
-        const auto& items = window_.Chart().SpanItems();
-        for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t i = 0; i < spans.size(); ++i)
             if (GraphSpanChoicesMs[i] == *desk_.SpanMs) {
-                items[i]->setChecked(true);
-                window_.Chart().ChooseSpanItem(items[i]);
+                spans[i]->setChecked(true);
+                items_.ChooseSpan(spans[i]);
             }
     }
-    for (std::size_t i = 0; i < window_.Chart().SpanItems().size(); ++i)
-        connect(window_.Chart().SpanItems()[i], &QAction::triggered, this,
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        connect(spans[i], &QAction::triggered, this,
                 [this, i] { store({{QLatin1String(settings_keys::SpanMs), GraphSpanChoicesMs[i]}}); });
 
-    QAction* reopen = window_.Ports->ReopenItem();
     if (reopen && desk_.ReopenReturningBoard)
         reopen->setChecked(*desk_.ReopenReturningBoard);
     if (reopen)
         connect(reopen, &QAction::toggled, this,
                 [this](bool on) { store({{QLatin1String(settings_keys::ReopenReturningBoard), on}}); });
 
-    openLastPortItem_ = window_.MenuInterface->addAction(QStringLiteral("Open the last port at &start"));
+    openLastPortItem_ = items_.InterfaceMenu->addAction(QStringLiteral("Open the last port at &start"));
     openLastPortItem_->setObjectName(QStringLiteral("ItemInterfaceOpenLast"));
     openLastPortItem_->setMenuRole(QAction::NoRole);
     openLastPortItem_->setCheckable(true);
@@ -78,11 +68,11 @@ void DeskSettings::Restore()
             [this](bool on) { store({{QLatin1String(settings_keys::OpenLastPortAtStart), on}}); });
 
     // After the port life's own refresh of the list, which is connected first.
-    connect(window_.ItemInterfaceOpen, &QMenu::aboutToShow, this, Guarded([this] { markLastPort(); }));
+    connect(items_.OpenMenu, &QMenu::aboutToShow, this, Guarded([this] { markLastPort(); }));
     markLastPort();
 
-    if (desk_.WindowPlace && onAScreen(QRect(*desk_.WindowPlace, window_.frameGeometry().size())))
-        window_.move(*desk_.WindowPlace);
+    if (desk_.WindowPlace && onAScreen(QRect(*desk_.WindowPlace, items_.Window->frameGeometry().size())))
+        items_.Window->move(*desk_.WindowPlace);
 
     // Once the event loop runs, as a command of its own.
     if (desk_.OpenLastPortAtStart)
@@ -98,9 +88,9 @@ void DeskSettings::PortOpened(const QString& devicePath)
 
 void DeskSettings::WindowClosing()
 {
-    QMap<QString, QVariant> values{{QLatin1String(settings_keys::WindowX), window_.pos().x()},
-                                   {QLatin1String(settings_keys::WindowY), window_.pos().y()}};
-    for (const auto& [key, dialog] : dialogs(window_))
+    QMap<QString, QVariant> values{{QLatin1String(settings_keys::WindowX), items_.Window->pos().x()},
+                                   {QLatin1String(settings_keys::WindowY), items_.Window->pos().y()}};
+    for (const auto& [key, dialog] : items_.Dialogs)
         if (!dialog->Folder.isEmpty())
             values.insert(QLatin1String(settings_keys::FolderGroup) + u'/' + QLatin1String(key), dialog->Folder);
     store(values);
@@ -108,7 +98,7 @@ void DeskSettings::WindowClosing()
 
 void DeskSettings::markLastPort()
 {
-    for (QAction* item : window_.ItemInterfaceOpen->actions()) {
+    for (QAction* item : items_.OpenMenu->actions()) {
         QFont font = item->font();
         font.setBold(desk_.LastPort && item->data().toString() == *desk_.LastPort);
         item->setFont(font);
@@ -117,10 +107,10 @@ void DeskSettings::markLastPort()
 
 void DeskSettings::openLastPort()
 {
-    if (!desk_.LastPort || window_.ItemInterfaceClose->isEnabled())
+    if (!desk_.LastPort || items_.CloseItem->isEnabled())
         return;
     // A port that is not there now is no error: the board may simply be unplugged.
-    for (QAction* item : window_.ItemInterfaceOpen->actions())
+    for (QAction* item : items_.OpenMenu->actions())
         if (item->data().toString() == *desk_.LastPort && item->isEnabled()) {
             item->trigger();
             return;

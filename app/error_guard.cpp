@@ -7,7 +7,7 @@
 
 using namespace evalq74::link;
 
-namespace evalq74 {
+namespace evalq74::app {
 
 namespace {
 
@@ -103,4 +103,4 @@ void ReportCurrentException() noexcept
     }
 }
 
-} // namespace evalq74
+} // namespace evalq74::app

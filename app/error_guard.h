@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 /// The text of the error report for message: a "." is appended when message is not empty
 /// and its last character's code is above that of ".".
@@ -62,4 +62,4 @@ auto Guarded(Handler handler)
     };
 }
 
-} // namespace evalq74
+} // namespace evalq74::app

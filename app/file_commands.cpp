@@ -126,7 +126,7 @@ void FileCommands::StartLogging()
     if (logFile_) {
         // Only reachable when Start is used while a log runs: that log ends whole first.
         CloseLoadLog();
-        emit LoggingChanged(false);
+        emit loggingChanged(false);
     }
     if (!LogDialog.Execute(&window_))
         return;
@@ -150,13 +150,13 @@ void FileCommands::StartLogging()
         return;
     logFile_ = std::move(file);
     fileLogging_ = true;
-    emit LoggingChanged(true);
+    emit loggingChanged(true);
 }
 
 void FileCommands::StopLogging()
 {
     fileLogging_ = false;
-    emit LoggingChanged(false);
+    emit loggingChanged(false);
     CloseLoadLog();
 }
 

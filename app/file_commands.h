@@ -61,7 +61,7 @@ public:
 
 signals:
     /// Logging went on or off by a command (not by CloseLoadLog): the menu follows it.
-    void LoggingChanged(bool on);
+    void loggingChanged(bool on);
 
 private:
     QWidget& window_;

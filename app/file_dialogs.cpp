@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 namespace {
 
@@ -51,7 +51,6 @@ void SetFileDialogAnswerer(FileDialogAnswerer newAnswerer)
     answerer() = std::move(newAnswerer);
 }
 
-} // namespace evalq74
 
 FileDialog::FileDialog(Kind kind, QString title, QString filter, QString defaultExt, Options options)
     : DialogKind(kind)
@@ -65,13 +64,13 @@ FileDialog::FileDialog(Kind kind, QString title, QString filter, QString default
 bool FileDialog::Execute(QWidget* parent)
 {
     std::optional<QString> chosen;
-    if (evalq74::answerer()) {
-        chosen = evalq74::answerer()(*this);
+    if (answerer()) {
+        chosen = answerer()(*this);
     } else {
         QFileDialog dialog(parent, Title);
         dialog.setAcceptMode(DialogKind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(DialogOptions.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        dialog.setNameFilters(evalq74::QtNameFilters(Filter));
+        dialog.setNameFilters(evalq74::app::QtNameFilters(Filter));
         dialog.setDefaultSuffix(DefaultExt);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !DialogOptions.OverwritePrompt);
         dialog.setSizeGripEnabled(DialogOptions.Resizable);
@@ -91,7 +90,9 @@ bool FileDialog::Execute(QWidget* parent)
     }
     if (!chosen || chosen->isEmpty())
         return false;
-    FileName = evalq74::WithDefaultExtension(*chosen, DefaultExt);
+    FileName = evalq74::app::WithDefaultExtension(*chosen, DefaultExt);
     Folder = QFileInfo(FileName).absolutePath();
     return true;
 }
+
+} // namespace evalq74::app

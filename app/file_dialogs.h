@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace evalq74 {
+namespace evalq74::app {
 
 /// Converts a "text|pattern|text|pattern" filter to Qt's name filters: one entry per pair,
 /// the text with its pattern list in brackets ("*.a;*.b" becomes "*.a *.b"; "*.*" becomes "*",
@@ -19,7 +19,6 @@ QStringList QtNameFilters(const QString& filter);
 /// start with a "." and may be empty (name then stays as it is).
 QString WithDefaultExtension(const QString& name, const QString& extension);
 
-} // namespace evalq74
 
 /// A standard open or save dialog with its design settings; Execute shows it.
 class FileDialog
@@ -60,8 +59,6 @@ public:
     QString Folder;
 };
 
-namespace evalq74 {
-
 /// Answers a file dialog instead of a person: a file name for OK, nullopt for Cancel.
 using FileDialogAnswerer = std::function<std::optional<QString>(const FileDialog& dialog)>;
 
@@ -69,4 +66,4 @@ using FileDialogAnswerer = std::function<std::optional<QString>(const FileDialog
 /// use it. The answer is taken as typed, so the default extension is still applied.
 void SetFileDialogAnswerer(FileDialogAnswerer answerer);
 
-} // namespace evalq74
+} // namespace evalq74::app

@@ -15,7 +15,7 @@ PaintBox::PaintBox(QWidget* parent)
 void PaintBox::paintEvent(QPaintEvent* event)
 {
     painting_ = event->region();
-    emit OnPaint();
+    emit paintRequested();
     painting_ = QRegion();
 }
 

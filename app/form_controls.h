@@ -12,7 +12,7 @@ class PaintBox : public QWidget
 {
     Q_OBJECT
 public:
-    /// Creates an empty paint box; it draws nothing but what OnPaint's receivers draw.
+    /// Creates an empty paint box; it draws nothing but what paintRequested's receivers draw.
     explicit PaintBox(QWidget* parent = nullptr);
 
     /// The region the paint now running redraws; empty outside a paint. UI thread.
@@ -21,10 +21,10 @@ public:
 signals:
     /// Emitted inside each paint event, where a receiver may paint on the box; connect it
     /// directly (a queued receiver would run outside the paint).
-    void OnPaint();
+    void paintRequested();
 
 protected:
-    /// Emits OnPaint with PaintingRegion set to the event's region.
+    /// Emits paintRequested with PaintingRegion set to the event's region.
     void paintEvent(QPaintEvent* event) override;
 
 private:

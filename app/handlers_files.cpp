@@ -1,8 +1,7 @@
 // The File menu's configuration, export and load log items, run by the file commands part.
 #include "app/form_evalq74_main.h"
 
-#include "app/unsent_marks.h"
-#include "app/window_controls.h"
+#include "app/register_tabs.h"
 #include "link/comm32.h"
 
 #include <QPushButton>
@@ -12,24 +11,23 @@ using namespace evalq74::config;
 
 void TFormEvalQ74Main::ItemFileSaveClick(QObject*)
 {
-    Files.Save(WindowControls(*this));
+    Files.Save(registers_->Controls());
 }
 
 void TFormEvalQ74Main::ItemFileLoadClick(QObject*)
 {
-    WindowControls controls(*this);
-    if (!Files.Load(controls, WindowDriverFields(*this)))
+    if (!Files.Load(registers_->Controls(), registers_->Fields()))
         return;
     // Unsent until the Sets below (or a later Get or Set) reach the board.
-    UnsentEdits().Loaded();
+    registers_->Loaded();
     if (Comm32 != nullptr && Comm32->Enabled())
         for (const RegisterId reg : RegisterOrder())
-            RunRegisterOperation(*this, reg, RegisterOperation::Set);
+            registers_->Set(reg);
 }
 
 void TFormEvalQ74Main::ItemFileExportClick(QObject*)
 {
-    Files.Export(WindowControls(*this));
+    Files.Export(registers_->Controls());
 }
 
 void TFormEvalQ74Main::ItemFileStartLoggingClick(QObject*)

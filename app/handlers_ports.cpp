@@ -6,9 +6,7 @@
 #include "app/error_guard.h"
 #include "app/load_chart.h"
 #include "app/port_life.h"
-#include "app/unsent_marks.h"
-#include "app/window_controls.h"
-#include "config/board_link_exchange.h"
+#include "app/register_tabs.h"
 #include "config/parameter_map.h"
 #include "status/polling_driver.h"
 #include "link/comm32.h"
@@ -25,15 +23,7 @@ using namespace evalq74::app;
 using namespace evalq74::config;
 using namespace evalq74::status;
 
-using evalq74::Guarded;
-
-std::array<QWidget*, 19> TFormEvalQ74Main::LinkControls() const
-{
-    return {BtnDrvCtrlGet,     BtnDrvCtrlSet,     BtnChopConfGet, BtnChopConfSet,    BtnFtConfGet,
-            BtnFtConfSet,      BtnLWSConfGet,     BtnLWSConfSet,  BtnDrvConfGet,     BtnDrvConfSet,
-            BtnStepDirRun,     BtnStepDirStop,    BtnStepDirMoveAbs, BtnStepDirMoveRel, BtnDrvStatusReset,
-            BtnStepDirEnable,  BtnStepDirDisable, LblClockFreq,   CbClockFreq};
-}
+using evalq74::app::Guarded;
 
 void TFormEvalQ74Main::createPortLife()
 {
@@ -44,7 +34,7 @@ void TFormEvalQ74Main::createPortLife()
          .InterfaceMenu = MenuInterface,
          .OpenMenu = ItemInterfaceOpen,
          .CloseItem = ItemInterfaceClose,
-         .LinkControls = LinkControls(),
+         .LinkControls = evalq74::app::LinkControls(*this),
          .CommandLineDevices = CommandLineDevices,
          .DesignCaption = DesignCaption,
          .SetCaption =
@@ -66,13 +56,10 @@ void TFormEvalQ74Main::createPortLife()
          .ReadRegisters =
              [this](bool returned) {
                  for (const RegisterId reg : RegisterOrder()) {
-                     if (!returned) {
-                         RunRegisterOperation(*this, reg, RegisterOperation::Get);
-                         continue;
-                     }
-                     WindowControls controls(*this);
-                     BoardLinkExchange exchange(Link);
-                     UnsentEdits().ReadKeepingEdits(reg, exchange, controls, WindowDriverFields(*this));
+                     if (returned)
+                         registers_->GetKeepingEdits(reg);
+                     else
+                         registers_->Get(reg);
                  }
              },
          .PollingStopped = [this] { return !Link.TrackingEnabled() && !Link.Waiting(); }});

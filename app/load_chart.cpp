@@ -1,11 +1,17 @@
 #include "app/load_chart.h"
 
+#include "app/error_guard.h"
 #include "app/form_controls.h"
+#include "files/export_file.h"
+#include "platform/file_name.h"
+#include "platform/file_write.h"
 #include "platform/tick_counter.h"
+#include "ui/msg_box.h"
 #include "status/graph_span_painter.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -144,6 +150,28 @@ void LoadChart::AddViewMenu(QMenuBar& bar, QAction* before)
     graph_.setMouseTracking(true);
     hoverFilter_ = std::make_unique<GraphHoverFilter>(*this, graph_);
     graph_.installEventFilter(hoverFilter_.get());
+
+    itemContext_ = std::make_unique<QObject>();
+    QObject::connect(pauseItem_, &QAction::triggered, itemContext_.get(), evalq74::app::Guarded([this] { FollowPauseItem(); }));
+    for (QAction* item : spanItems_)
+        QObject::connect(item, &QAction::triggered, itemContext_.get(), evalq74::app::Guarded([this, item] { ChooseSpanItem(item); }));
+}
+
+void LoadChart::SaveGraphImage()
+{
+    if (!GraphImageDialog.Execute(graph_.window()))
+        return;
+    // Encoded first, so the file is written whole by the one safe writer or left as it was.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    if (Picture().save(&buffer, "PNG"))
+        error = evalq74::platform::WriteFileWhole(evalq74::platform::FileNameBytes(GraphImageDialog.FileName.toStdU16String()),
+                                                  std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (error)
+        ShowMessageDialog(evalq74::files::FileWriteErrorText(GraphImageDialog.FileName, error), MessageKind::Error,
+                          MessageButtons{MessageButton::OK}, 0);
 }
 
 void LoadChart::CreateBitmap()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/file_dialogs.h"
 #include "status/graph_painter.h"
 #include "status/graph_readout.h"
 #include "status/graph_span.h"
@@ -98,9 +99,17 @@ public:
     const std::array<QAction*, evalq74::status::GraphSpanChoicesMs.size()>& SpanItems() const { return spanItems_; }
 
     /// Adds the View menu with Pause and Span, the chart's hover readout and its Space key.
-    /// Choosing an item does nothing by itself: whoever wires the items calls FollowPauseItem
-    /// and ChooseSpanItem.
+    /// Pausing and choosing a span only change the view: the items take effect at once
+    /// (FollowPauseItem, ChooseSpanItem), under the error guard.
     void AddViewMenu(QMenuBar& bar, QAction* before);
+
+    /// "Save graph image": a PNG of Picture().
+    FileDialog GraphImageDialog{FileDialog::Kind::Save, QStringLiteral("Save graph image"),
+                                QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"), QStringLiteral("png"),
+                                {.OverwritePrompt = true, .PathMustExist = true, .FileMustExist = false, .Resizable = true}};
+    /// File > Save graph image: asks for a name and writes Picture() whole as PNG; a failure
+    /// is shown in an error box and leaves the old file as it was.
+    void SaveGraphImage();
 
     /// Creates Bitmap, white, with the graph's size.
     void CreateBitmap();
@@ -176,6 +185,8 @@ private:
     std::array<QAction*, evalq74::status::GraphSpanChoicesMs.size()> spanItems_{};
     /// Shows the readout under the mouse; owned here so that it goes with the chart.
     std::unique_ptr<QObject> hoverFilter_;
+    /// Context of the View items' connections, so that they end with the chart.
+    std::unique_ptr<QObject> itemContext_;
 };
 
 } // namespace evalq74::app

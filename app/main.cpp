@@ -23,16 +23,16 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromStdU16String(evalq74::platform::FileNameText(argv[i]));
-    const evalq74::CommandLine commandLine = evalq74::ParseCommandLine(arguments);
-    if (commandLine.Action != evalq74::CommandLineAction::Run) {
-        std::FILE* stream = commandLine.Action == evalq74::CommandLineAction::Fail ? stderr : stdout;
+    const evalq74::app::CommandLine commandLine = evalq74::app::ParseCommandLine(arguments);
+    if (commandLine.Action != evalq74::app::CommandLineAction::Run) {
+        std::FILE* stream = commandLine.Action == evalq74::app::CommandLineAction::Fail ? stderr : stdout;
         std::fputs(commandLine.Output.toLocal8Bit().constData(), stream);
         return commandLine.ExitCode;
     }
 
-    if (evalq74::LacksDisplay(commandLine.ToolkitArguments,
+    if (evalq74::app::LacksDisplay(commandLine.ToolkitArguments,
                               [](const char* name) { return qEnvironmentVariable(name); })) {
-        std::fputs(evalq74::NoDisplayMessage, stderr);
+        std::fputs(evalq74::app::NoDisplayMessage, stderr);
         return 1;
     }
 
@@ -52,7 +52,7 @@ int main(int argc, char* argv[])
     // start that works passes it on.
     static QString displayFailure;
     static QList<std::pair<QtMsgType, QString>> heldMessages;
-    displayFailure = evalq74::DisplayFailureMessage(commandLine.ToolkitArguments,
+    displayFailure = evalq74::app::DisplayFailureMessage(commandLine.ToolkitArguments,
                                                     [](const char* name) { return qEnvironmentVariable(name); });
     const QtMessageHandler toolkitHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type != QtFatalMsg) {
@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     // window title.
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
     QApplication::setApplicationVersion(QStringLiteral(EVALQ74_VERSION));
-    QApplication::setWindowIcon(evalq74::ProgramIcon());
+    QApplication::setWindowIcon(evalq74::app::ProgramIcon());
     // Lets a desktop match the windows to the installed entry (its icon, its name).
     QApplication::setDesktopFileName(QStringLiteral("evalq74"));
 

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace evalq74::app {
+
 namespace {
 
 // Whether key is the shortcut of an enabled item in menu or its submenus.
@@ -27,7 +29,7 @@ bool IsItemShortcut(const QMenu* menu, const QKeySequence& key)
 
 } // namespace
 
-void evalq74::ApplyMenuShortcuts(QMenuBar* menuBar)
+void ApplyMenuShortcuts(QMenuBar* menuBar)
 {
     for (const WindowKey& key : WindowKeys) {
         if (key.Item.empty())
@@ -62,3 +64,5 @@ bool MenuShortcutKeeper::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace evalq74::app

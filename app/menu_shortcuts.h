@@ -10,7 +10,7 @@
 class QMenuBar;
 class QWidget;
 
-namespace evalq74 {
+namespace evalq74::app {
 
 /// A key of the main window, as the help lists it.
 struct WindowKey
@@ -40,8 +40,6 @@ inline constexpr std::array<WindowKey, 8> WindowKeys{{
 /// Gives each menu item under menuBar that WindowKeys names its shortcut.
 void ApplyMenuShortcuts(QMenuBar* menuBar);
 
-} // namespace evalq74
-
 /// Lets the menu shortcuts win over a text box's own use of the same key: on X11 a line edit
 /// takes Ctrl+E (end of line) for itself, so File > Export... would never come from a box.
 class MenuShortcutKeeper : public QObject
@@ -59,3 +57,5 @@ protected:
 private:
     QMenuBar* menuBar_;
 };
+
+} // namespace evalq74::app

@@ -31,7 +31,7 @@ std::function<void()> TFormEvalQ74Main::AsOperation(QObject* Sender, std::functi
             // something the user did not ask it to.
             if (formClosed_ || !sender || !IsEnabled(*sender) || Comm32->Enabled() != portOpen)
                 return;
-            evalq74::Guarded(handler)();
+            evalq74::app::Guarded(handler)();
         });
     };
 }

@@ -102,7 +102,7 @@ void PortLife::BuildPortList()
     connect(reopenItem_, &QAction::toggled, this, Guarded([this](bool) { reopenReturnedPort(); }));
 
     portWatch_ = new PortWatcher(this);
-    connect(portWatch_, &PortWatcher::OnChange, this,
+    connect(portWatch_, &PortWatcher::portsChanged, this,
             Guarded([this](const std::vector<evalq74::platform::PortChange>& changes) { PortsChanged(changes); }));
 
     linkWatchTimer_ = new QTimer(this);
@@ -135,7 +135,7 @@ void PortLife::runWhenIdle()
 {
     if (!pendingLossMessage_.isEmpty()) {
         // Nor does the message open over another handler's dialog.
-        if (evalq74::RunningHandlers() > 0 || operationUnderWay()) {
+        if (evalq74::app::RunningHandlers() > 0 || operationUnderWay()) {
             idleTimer_->start(IdleRetryMs);
             return;
         }
@@ -147,7 +147,7 @@ void PortLife::runWhenIdle()
         try {
             ShowMessageDialog(text, MessageKind::Error, {MessageButton::OK}, 0);
         } catch (...) {
-            evalq74::ReportCurrentException();
+            evalq74::app::ReportCurrentException();
         }
     }
     reopenReturnedPort();

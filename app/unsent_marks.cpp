@@ -3,7 +3,7 @@
 #include "app/window_controls.h"
 #include "config/register_ops.h"
 #include "ui/int_spin_edit.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +24,7 @@ constexpr int kMarkGap = 3;
 // A dark orange, tinted lighter where the theme's background is dark.
 QColor markColour(const QWidget &widget)
 {
-    return ReadableOn(QColor(176, 64, 0), widget.palette().color(QPalette::Window));
+    return evalq74::status::ReadableOn(QColor(176, 64, 0), widget.palette().color(QPalette::Window));
 }
 
 class UnsentMark final : public QWidget
@@ -51,10 +51,13 @@ protected:
 
 } // namespace
 
-UnsentMarks::UnsentMarks(QWidget &window, QTabWidget &pages) : window_(window), pages_(pages)
+UnsentMarks::UnsentMarks(QTabWidget &pages, const WindowControls &controls) : pages_(pages), controls_(controls)
 {
+    for (const auto &info : Registers)
+        if (QWidget *tab = controls.Widget(ControlName(info.tab)))
+            tabs_.emplace_back(info.id, tab);
     for (const auto &field : ParameterMap) {
-        auto *control = window.findChild<QWidget *>(ControlName(field.control));
+        auto *control = controls.Widget(ControlName(field.control));
         if (control == nullptr || control->parentWidget() == nullptr)
             continue;
         auto *mark = new UnsentMark(control->parentWidget());
@@ -64,17 +67,17 @@ UnsentMarks::UnsentMarks(QWidget &window, QTabWidget &pages) : window_(window), 
 
         auto refresh = [this] { Refresh(); };
         if (auto *box = qobject_cast<QCheckBox *>(control))
-            QObject::connect(box, &QCheckBox::toggled, &window, refresh);
+            QObject::connect(box, &QCheckBox::toggled, &context_, refresh);
         else if (auto *list = qobject_cast<QComboBox *>(control))
-            QObject::connect(list, &QComboBox::currentIndexChanged, &window, refresh);
+            QObject::connect(list, &QComboBox::currentIndexChanged, &context_, refresh);
         else if (auto *spin = qobject_cast<IntSpinEdit *>(control))
-            QObject::connect(spin, &QSpinBox::textChanged, &window, refresh);
+            QObject::connect(spin, &QSpinBox::textChanged, &context_, refresh);
     }
 }
 
 void UnsentMarks::Reported(RegisterId reg)
 {
-    reported_.Reported(reg, WindowControls(window_));
+    reported_.Reported(reg, controls_);
     Refresh();
 }
 
@@ -93,13 +96,12 @@ void UnsentMarks::Loaded()
 
 void UnsentMarks::Refresh()
 {
-    const WindowControls controls(window_);
     for (const auto &[field, mark] : marks_)
-        mark->setVisible(reported_.Unsent(*field, controls));
-    for (const auto &info : Registers) {
-        const int tab = pages_.indexOf(window_.findChild<QWidget *>(ControlName(info.tab)));
+        mark->setVisible(reported_.Unsent(*field, controls_));
+    for (const auto &[reg, sheet] : tabs_) {
+        const int tab = pages_.indexOf(sheet);
         if (tab >= 0)
-            pages_.tabBar()->setTabTextColor(tab, reported_.AnyUnsent(info.id, controls) ? markColour(pages_) : QColor());
+            pages_.tabBar()->setTabTextColor(tab, reported_.AnyUnsent(reg, controls_) ? markColour(pages_) : QColor());
     }
 }
 

@@ -3,6 +3,8 @@
 #include "config/parameter_map.h"
 #include "config/reported_values.h"
 
+#include <QObject>
+
 #include <utility>
 #include <vector>
 
@@ -11,15 +13,17 @@ class QWidget;
 
 namespace evalq74::app {
 
+class WindowControls;
+
 /// A dot beside each register control whose value differs from the board's last report, and
 /// the tab of its register in the mark's colour, so that an edit not yet Set shows; the
 /// captions stay as they are.
 class UnsentMarks
 {
 public:
-    /// Places a hidden mark left of each register field's control of window and follows the
-    /// controls' changes (with window as the connections' context, so that they end with it).
-    UnsentMarks(QWidget &window, QTabWidget &pages);
+    /// Places a hidden mark left of each register field's control and follows the controls'
+    /// changes while this exists; controls and pages must outlive it.
+    UnsentMarks(QTabWidget &pages, const WindowControls &controls);
 
     /// The register's Get or Set completed: its controls hold what the board holds.
     void Reported(evalq74::config::RegisterId reg);
@@ -33,10 +37,13 @@ public:
     void Refresh();
 
 private:
-    QWidget &window_;
     QTabWidget &pages_;
+    const WindowControls &controls_;
     evalq74::config::ReportedValues reported_;
     std::vector<std::pair<const evalq74::config::ParameterField *, QWidget *>> marks_;
+    std::vector<std::pair<evalq74::config::RegisterId, QWidget *>> tabs_;
+    // The context of the controls' connections, so that they end with the marks.
+    QObject context_;
 };
 
 } // namespace evalq74::app

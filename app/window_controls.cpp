@@ -1,6 +1,5 @@
 #include "app/window_controls.h"
 
-#include "app/form_evalq74_main.h"
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 
@@ -26,10 +25,20 @@ int clamped(const IntSpinEdit &box, int value)
 
 } // namespace
 
+WindowControls::WindowControls(QWidget &window)
+{
+    const QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets_.reserve(widgets.size());
+    // The window's names are unique; Qt's own inner widgets take names of their own ("qt_...").
+    for (QWidget *widget : widgets)
+        if (!widget->objectName().isEmpty() && !widgets_.contains(widget->objectName()))
+            widgets_.insert(widget->objectName(), widget);
+}
+
 template <typename T>
 T *WindowControls::find(const QString &name) const
 {
-    auto *control = window_.findChild<T *>(name);
+    auto *control = qobject_cast<T *>(widgets_.value(name));
     if (!control)
         throw std::invalid_argument("the window has no control " + name.toStdString() + " of that kind");
     return control;
@@ -102,11 +111,5 @@ void WindowControls::SetCaption(const QString &name, const QString &text) { find
 bool WindowControls::IsEnabled(const QString &name) const { return find<QWidget>(name)->isEnabled(); }
 
 void WindowControls::SetEnabled(const QString &name, bool enabled) { find<QWidget>(name)->setEnabled(enabled); }
-
-DriverFields WindowDriverFields(TFormEvalQ74Main &w)
-{
-    return {w.CurrentScale, w.CurrentMinIndex, w.FTMin,     w.FTMax,
-            w.SenseVoltage, w.MotorMicroSteps, w.DoubleEdge, w.ActualVelocity};
-}
 
 } // namespace evalq74::app

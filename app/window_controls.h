@@ -1,12 +1,11 @@
 #pragma once
 
 #include "config/control_access.h"
-#include "config/driver_fields.h"
-#include "config/register_ops.h"
+
+#include <QHash>
 
 class QComboBox;
 class QWidget;
-class TFormEvalQ74Main;
 
 namespace evalq74::app {
 
@@ -14,13 +13,17 @@ namespace evalq74::app {
 /// the edit text with no item selected. Runs no handler.
 void SelectListText(QComboBox &list, const QString &text);
 
-/// The window's controls found by component name (every widget's objectName is its name), for
-/// the widget-free logic. UI thread only.
+/// The window's controls by component name (every widget's objectName is its name), for the
+/// widget-free logic. The names are resolved once, when this is made, so that reading a
+/// control costs no search of the widget tree. UI thread only.
 class WindowControls final : public evalq74::config::ControlAccess
 {
 public:
-    /// Controls of window, which must outlive this.
-    explicit WindowControls(QWidget &window) : window_(window) {}
+    /// The named widgets under window as they are now; they must outlive this.
+    explicit WindowControls(QWidget &window);
+
+    /// The widget of that name, or null.
+    QWidget *Widget(const QString &name) const { return widgets_.value(name); }
 
     /// QComboBox::currentIndex.
     int ListIndex(const QString &name) const override;
@@ -61,14 +64,7 @@ private:
     template <typename T>
     T *find(const QString &name) const;
 
-    QWidget &window_;
+    QHash<QString, QWidget *> widgets_;
 };
-
-/// The window's state fields that the register operations and calculators keep current.
-evalq74::config::DriverFields WindowDriverFields(TFormEvalQ74Main &window);
-
-/// A register's Get or Set on the window, as its button runs it: the exchanges, the follow-up
-/// and the unsent marks. A board that does not answer ends it with the error.
-void RunRegisterOperation(TFormEvalQ74Main &window, evalq74::config::RegisterId reg, evalq74::config::RegisterOperation op);
 
 } // namespace evalq74::app

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace evalq74 {
+namespace evalq74::app {
 
 QPoint PlacedWindowCorner(const QRect& available, const QSize& frameSize)
 {
@@ -11,4 +11,4 @@ QPoint PlacedWindowCorner(const QRect& available, const QSize& frameSize)
     return {x, y};
 }
 
-} // namespace evalq74
+} // namespace evalq74::app

@@ -165,7 +165,7 @@ int Run(const QStringList& args)
     WatchLines writer(options.format, options.status, out);
 
     const std::uint32_t start = TickCountMs();
-    QObject::connect(&polling, &status::PollingDriver::pollReply, &polling, [&](const PollReplyEffect& effect) {
+    QObject::connect(&polling, &status::PollingDriver::pollReplyDecoded, &polling, [&](const PollReplyEffect& effect) {
         writer.Take(effect, ElapsedMs(start, TickCountMs()) / 1000.0);
         if (!writer.Intact())
             loop.quit();

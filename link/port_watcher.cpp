@@ -13,7 +13,7 @@ PortWatcher::PortWatcher(QObject* parent)
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         const std::vector<evalq74::platform::PortChange> changes = monitor_.Receive();
         if (!changes.empty())
-            emit OnChange(changes);
+            emit portsChanged(changes);
     });
 }
 

@@ -11,7 +11,7 @@ class QSocketNotifier;
 namespace evalq74::link {
 
 
-/// Watches serial ports come and go through the device manager and emits OnChange on the
+/// Watches serial ports come and go through the device manager and emits portsChanged on the
 /// thread that made it, in its event loop; without a device manager it never emits.
 class PortWatcher : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
 
 signals:
     /// The changes that came together (never empty).
-    void OnChange(const std::vector<evalq74::platform::PortChange>& changes);
+    void portsChanged(const std::vector<evalq74::platform::PortChange>& changes);
 
 private:
     evalq74::platform::PortHotplugMonitor monitor_;

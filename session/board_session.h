@@ -17,7 +17,7 @@ namespace evalq74::session {
 /// the polling driver with its tick, made and wired together in one place, so that the window
 /// and `evalq74-cli` talk to the board the same way. The link follows the component's
 /// received-bytes event and the driver its own tick; an error that leaves the tick (a port lost
-/// under a poll request) or a receiver of the driver's pollReply goes to the sink given here.
+/// under a poll request) or a receiver of the driver's pollReplyDecoded goes to the sink given here.
 /// UI thread only.
 class BoardSession : public QObject {
 public:

@@ -1,6 +1,6 @@
 #include "status/graph_painter.h"
 
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -252,8 +252,8 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
 
 void PaintGraphScale(QPainter &painter, int height, const QColor &background)
 {
-    const QColor fluxTrimColor = evalq74::ui::ReadableOn(FluxTrimColor, background);
-    const QColor loadWatchColor = evalq74::ui::ReadableOn(LoadWatchColor, background);
+    const QColor fluxTrimColor = evalq74::status::ReadableOn(FluxTrimColor, background);
+    const QColor loadWatchColor = evalq74::status::ReadableOn(LoadWatchColor, background);
     const QFontMetrics metrics(painter.font());
     int y = height - metrics.height();
     int fluxTrim = 0;

@@ -139,7 +139,7 @@ void PollingDriver::TakePollReply()
     // Emitted from the serial component's event: an error of a receiver goes to the sink, and
     // the cycle moves on as after any reply.
     try {
-        emit pollReply(effect);
+        emit pollReplyDecoded(effect);
     } catch (...) {
         errors_(std::current_exception());
     }

@@ -21,7 +21,7 @@ class TickTimer;
 /// The status polling's whole exchange cycle over one BoardLink: the 1 ms tick, its re-entry
 /// guard, the request's time stamp, the hold of received bytes for the tick, rest, skip and
 /// resume, the reply pace and the give-up. It decodes every poll reply and hands the effect to
-/// its owner (pollReply); the owner shows it. The window and `evalq74-cli watch` both run it.
+/// its owner (pollReplyDecoded); the owner shows it. The window and `evalq74-cli watch` both run it.
 ///
 /// Threads: everything here runs on the thread that created it (the UI thread), which also
 /// owns the link. The serial monitor thread only wakes the tick (the wake handed to the serial
@@ -29,7 +29,7 @@ class TickTimer;
 ///
 /// Who calls what:
 /// - the driver runs Tick on its own Timer().timeout and follows the link's received-bytes
-///   events (BoardLink::rxCharHandled); an error that leaves a tick or a pollReply receiver goes
+///   events (BoardLink::rxCharHandled); an error that leaves a tick or a pollReplyDecoded receiver goes
 ///   to the sink it was given, never into the event dispatch;
 /// - the owner calls Start at start-up and when a port opens, Stop when the port closes,
 ///   ForgetReplyPace when another board may answer, SetStatusOnView as its view changes.
@@ -51,7 +51,7 @@ public:
     /// this is late, and the tick sleeps until the give-up unless the reply wakes it.
     static constexpr std::uint32_t LateReplyMs = 10;
 
-    /// Receives an error that left a tick or a pollReply receiver (UI thread).
+    /// Receives an error that left a tick or a pollReplyDecoded receiver (UI thread).
     using ErrorSink = std::function<void(std::exception_ptr)>;
 
     /// Drives the polling over link, which must outlive it; errors go to errors. Create it
@@ -90,7 +90,7 @@ signals:
     /// A poll reply was taken into the link's RxData and decoded; the link's
     /// ActualParameterIndex moves on to effect.Next right after this returns (also when a
     /// receiver throws: the error goes to the sink).
-    void pollReply(const PollReplyEffect &effect);
+    void pollReplyDecoded(const PollReplyEffect &effect);
 
 private:
     void TakePollReply();

@@ -391,7 +391,7 @@ TMessageForm* BuildMessageDialog(const QString& text, MessageKind kind, MessageB
         const int result = row.result;
         if (i == static_cast<int>(MessageButton::Help)) {
             QObject::connect(button, &QPushButton::clicked, form, [form] {
-                emit form->HelpRequested(form->HelpContext(), form->HelpFile());
+                emit form->helpRequested(form->HelpContext(), form->HelpFile());
                 if (const MessageHelpHandler& help = helpHandler())
                     help(form->HelpContext(), form->HelpFile());
             });

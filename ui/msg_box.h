@@ -153,7 +153,7 @@ public:
 
 signals:
     /// The Help button was pressed; the dialog stays open.
-    void HelpRequested(int helpContext, const QString& helpFile);
+    void helpRequested(int helpContext, const QString& helpFile);
 
 protected:
     /// Ctrl+C copy, Escape for the cancel button.

@@ -1,6 +1,6 @@
 #include "ui/new_led.h"
 
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QPainter>
 #include <QPen>
@@ -94,7 +94,7 @@ void TNewLed::paintEvent(QPaintEvent*)
     // On a dark theme an unlit lamp would fade into the background: a light ring keeps its
     // outline in sight. A light theme shows the images as they are.
     const QWidget* behind = parentWidget() ? parentWidget() : this;
-    const QColor ring = ReadableOn(lampRim, behind->palette().color(behind->backgroundRole()));
+    const QColor ring = evalq74::status::ReadableOn(lampRim, behind->palette().color(behind->backgroundRole()));
     if (ring != lampRim) {
         painter.setPen(QPen(ring, 1));
         painter.setBrush(Qt::NoBrush);

@@ -1,6 +1,6 @@
 #include "ui/vek_roto_label.h"
 
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -158,7 +158,7 @@ void TVekRotoLabel::paintEvent(QPaintEvent*)
     // A transparent label shows its parent's background; a dark theme's takes a lighter tint.
     const QWidget* behind = FTransparent && parentWidget() ? parentWidget() : this;
     const QColor background = FTransparent ? behind->palette().color(behind->backgroundRole()) : Color();
-    QColor captionColor = ReadableOn(savedFontColor, background);
+    QColor captionColor = evalq74::status::ReadableOn(savedFontColor, background);
     if (!isEnabled()) {
         drawAt(start + QPoint(1, 1), pal.color(QPalette::Active, QPalette::Light));
         captionColor = pal.color(QPalette::Active, QPalette::Dark);

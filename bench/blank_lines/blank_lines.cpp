@@ -3,13 +3,15 @@
 // the load and the memory it took on top of what the program held before (the window's from its
 // peak resident set, the tool's from its peak minus that of a small file's export).
 #include "app/file_dialogs.h"
-#include "app/form_evalq74_main.h"
+#include "app/main_window.h"
 #include "platform/ini_profile.h"
 #include "ui/msg_box.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -96,14 +98,15 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return mrOk;
     });
-    evalq74::SetFileDialogAnswerer([&](const FileDialog&) { return QString::fromStdString(big); });
-    TFormEvalQ74Main window;
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) { return QString::fromStdString(big); });
+    const std::unique_ptr<QMainWindow> window = evalq74::app::MakeMainWindow();
+    auto* loadItem = window->findChild<QAction*>(QStringLiteral("ItemFileLoad"));
     const long before = StatusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
-    window.ItemFileLoad->trigger();
+    loadItem->trigger();
     const double windowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const long peak = StatusKiB("VmHWM:");
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 
     std::printf("file: %zu bytes (%zu blank lines, then the keys)\n", blank + sizeof Keys - 1, blank);
     std::printf("| program | load ms | memory taken, MB |\n|---|---|---|\n");

@@ -14,7 +14,7 @@
 // run), then a row of `evalq74-cli watch` polling the same board in a process of its own, a row
 // of the window on a board that stopped answering (after 200 requests, once it fell silent),
 // then the idle CPU and the time from Interface > Open to the first poll request.
-#include "app/form_evalq74_main.h"
+#include "app/main_window.h"
 #include "exchange_floor.h"
 #include "sim/pty_board.h"
 
@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
@@ -286,26 +287,32 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_polling: the board's thread was not found; CPU figures include it\n");
 
     const QString path = QString::fromStdString(board.SlavePath());
-    TFormEvalQ74Main window(QStringList{path});
+    const std::unique_ptr<QMainWindow> form = evalq74::app::MakeMainWindow({path});
+    QMainWindow &window = *form;
     window.show();
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageControl"));
+    auto *drvCtrlTab = window.findChild<QWidget *>(QStringLiteral("TabDrvCtrl1"));
+    auto *drvStatusTab = window.findChild<QWidget *>(QStringLiteral("TabDrvStatus"));
+    auto *openMenu = window.findChild<QMenu *>(QStringLiteral("ItemInterfaceOpen"));
+    auto *closeItem = window.findChild<QAction *>(QStringLiteral("ItemInterfaceClose"));
 
     RunFor(300);
     const Phase idle = Measure(board, {boardThread}, phaseMs);
 
     QAction *item = nullptr;
-    for (QAction *action : window.ItemInterfaceOpen->actions())
+    for (QAction *action : openMenu->actions())
         if (action->data().toString() == path)
             item = action;
     if (!item) {
         std::fprintf(stderr, "bench_polling: the board's port %s is not in Interface > Open\n", qPrintable(path));
         return 1;
     }
-    window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    pages->setCurrentWidget(drvCtrlTab);
     const std::size_t beforeOpen = board.ReceivedCount();
     QElapsedTimer openClock;
     openClock.start();
     item->trigger();
-    if (!window.ItemInterfaceClose->isEnabled()) {
+    if (!closeItem->isEnabled()) {
         std::fprintf(stderr, "bench_polling: opening %s failed\n", qPrintable(path));
         return 1;
     }
@@ -314,24 +321,24 @@ int main(int argc, char *argv[])
     RunFor(200);
 
     const Phase registerTab = Measure(board, {boardThread}, phaseMs / 2);
-    window.PageControl->setCurrentWidget(window.TabDrvStatus);
+    pages->setCurrentWidget(drvStatusTab);
     RunFor(50);
     const Phase statusTab = Measure(board, {boardThread}, phaseMs / 2);
 
     BoardFaults paced;
     paced.PaceAtWireRate = true;
     board.SetFaults(paced);
-    window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    pages->setCurrentWidget(drvCtrlTab);
     RunFor(100);
     const Phase pacedRegister = Measure(board, {boardThread}, phaseMs / 2);
-    window.PageControl->setCurrentWidget(window.TabDrvStatus);
+    pages->setCurrentWidget(drvStatusTab);
     RunFor(50);
     const Phase pacedStatus = Measure(board, {boardThread}, phaseMs / 2);
 
     // A chart that moves every frame, as a turning motor's does; the phases before show a
     // motor at rest, whose flat lines leave most frames nothing to repaint.
     board.SetFaults({});
-    window.PageControl->setCurrentWidget(window.TabDrvCtrl1);
+    pages->setCurrentWidget(drvCtrlTab);
     Phase movingRegister;
     {
         const MovingLoadWatch moving(board);
@@ -340,11 +347,11 @@ int main(int argc, char *argv[])
     }
 
     // The port open and the polling held: what the 1 ms ticks cost with nothing to send.
-    window.Link.SuspendTracking();
+    evalq74::app::HoldPolling(window, true);
     const Phase held = Measure(board, {boardThread}, phaseMs / 2);
-    window.Link.ResumeTracking();
+    evalq74::app::HoldPolling(window, false);
 
-    window.ItemInterfaceClose->trigger();
+    closeItem->trigger();
     RunFor(300);
     const Phase closed = Measure(board, {boardThread}, phaseMs);
     const ExchangeFloor floor = MeasureExchangeFloor(board.SlavePath(), phaseMs / 2);
@@ -357,10 +364,10 @@ int main(int argc, char *argv[])
     board.SetFaults(stopping);
     item->trigger();
     Phase silent;
-    if (window.ItemInterfaceClose->isEnabled()) {
+    if (closeItem->isEnabled()) {
         RunFor(1500);
         silent = Measure(board, {boardThread}, phaseMs);
-        window.ItemInterfaceClose->trigger();
+        closeItem->trigger();
     }
     board.SetFaults({});
 

@@ -10,7 +10,7 @@
 // after Stop, and the board's exchanges. Exits 1 when the log lost or gained a line.
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
-#include "app/form_evalq74_main.h"
+#include "app/main_window.h"
 #include "files/load_log.h"
 #include "sim/pty_board.h"
 #include "status/polling_cycle.h"
@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -119,28 +120,36 @@ int main(int argc, char** argv)
         messages.push_back(text);
         return mrOk;
     });
-    evalq74::SetErrorReporter([&](const QString& text) { messages.push_back(text); });
-    evalq74::SetFileDialogAnswerer([&](const FileDialog&) -> std::optional<QString> { return logPath; });
+    evalq74::app::SetErrorReporter([&](const QString& text) { messages.push_back(text); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) -> std::optional<QString> { return logPath; });
 
     PtyBoard board;
-    auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
+    std::unique_ptr<QMainWindow> window = evalq74::app::MakeMainWindow({QString::fromStdString(board.SlavePath())});
     window->show();
+    auto* pages = window->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    auto* drvStatusTab = window->findChild<QWidget*>(QStringLiteral("TabDrvStatus"));
+    auto* openMenu = window->findChild<QMenu*>(QStringLiteral("ItemInterfaceOpen"));
+    auto* closeItem = window->findChild<QAction*>(QStringLiteral("ItemInterfaceClose"));
+    auto* startLogging = window->findChild<QAction*>(QStringLiteral("ItemFileStartLogging"));
+    auto* stopLogging = window->findChild<QAction*>(QStringLiteral("ItemFileStopLogging"));
+    // Logging is on while its Stop item is enabled.
+    const auto logging = [stopLogging] { return stopLogging->isEnabled(); };
 
     // Counts the samples where the polling hands on a loadWatch reply, which adds one graph
     // sample and, while logging is on, one log line.
     std::size_t samples = 0;
     std::size_t samplesWhileLogging = 0;
-    QObject::connect(window->Polling, &evalq74::status::PollingDriver::pollReply, window.get(),
+    QObject::connect(window->findChild<evalq74::status::PollingDriver*>(), &evalq74::status::PollingDriver::pollReplyDecoded, window.get(),
                      [&](const PollReplyEffect& effect) {
                          if (effect.Handled == ParamLoadWatch) {
                              ++samples;
-                             if (window->Files.FileLogging())
+                             if (logging())
                                  ++samplesWhileLogging;
                          }
                      });
 
     QAction* boardItem = nullptr;
-    for (QAction* action : window->ItemInterfaceOpen->actions())
+    for (QAction* action : openMenu->actions())
         if (action->data().toString() == QString::fromStdString(board.SlavePath()))
             boardItem = action;
     if (boardItem == nullptr) {
@@ -149,13 +158,13 @@ int main(int argc, char** argv)
     }
     boardItem->trigger();
     RunFor(3000); // polling settles, fonts and images are loaded
-    if (!window->ItemInterfaceClose->isEnabled() || samples == 0) {
+    if (!closeItem->isEnabled() || samples == 0) {
         std::fprintf(stderr, "bench_soak: the port did not open or polling does not run\n");
         return 2;
     }
 
-    window->ItemFileStartLogging->trigger();
-    if (!window->Files.FileLogging()) {
+    startLogging->trigger();
+    if (!logging()) {
         std::fprintf(stderr, "bench_soak: logging did not start on %s\n", qPrintable(logPath));
         return 2;
     }
@@ -178,14 +187,14 @@ int main(int argc, char** argv)
         if (clock.elapsed() >= nextReport) {
             // Every other minute with the DRVSTATUS tab on view, so both cycles run.
             drvStatus = !drvStatus;
-            window->PageControl->setCurrentWidget(drvStatus ? window->TabDrvStatus : window->PageControl->widget(0));
+            pages->setCurrentWidget(drvStatus ? drvStatusTab : pages->widget(0));
             std::printf("%6lld  %12.1f  %7zu\n", nextReport / 60000, ResidentMiB(), samplesWhileLogging);
             std::fflush(stdout);
             nextReport += 60000;
         }
     }
     const double seconds = double(clock.elapsed()) / 1000.0;
-    window->ItemFileStopLogging->trigger();
+    stopLogging->trigger();
     const double endMiB = ResidentMiB();
     const std::size_t exchanges = board.RepliesSent() - exchangesBefore;
     const std::size_t logged = samplesWhileLogging;
@@ -205,7 +214,7 @@ int main(int argc, char** argv)
         std::printf("  %s\n", qPrintable(text));
     const bool ok = count.headerOk && count.lines == logged && count.malformed == 0;
     std::printf("%s\n", ok ? "nothing lost: one log line for every sample" : "LOST OR EXTRA LOG LINES");
-    evalq74::SetFileDialogAnswerer({});
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetFileDialogAnswerer({});
+    evalq74::app::SetErrorReporter({});
     return ok ? 0 : 1;
 }

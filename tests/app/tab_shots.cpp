@@ -1,5 +1,6 @@
 // Renders each tab of the main window to <folder>/tab-<name>.png (default docs/images).
 #include "app/form_evalq74_main.h"
+#include "tests/support/named_widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,10 +17,10 @@ int main(int argc, char* argv[])
     form.show();
     QApplication::processEvents();
     int failures = 0;
-    for (int i = 0; i < form.PageControl->count(); ++i) {
-        form.PageControl->setCurrentIndex(i);
+    for (int i = 0; i < Named(form).PageControl->count(); ++i) {
+        Named(form).PageControl->setCurrentIndex(i);
         QApplication::processEvents();
-        QString name = form.PageControl->tabText(i).toLower();
+        QString name = Named(form).PageControl->tabText(i).toLower();
         name.replace(u'/', u'-');
         const QString path = QDir(folder).filePath(QStringLiteral("tab-%1.png").arg(name));
         if (!form.grab().save(path))

@@ -2,6 +2,7 @@
 // by their access keys, the shortcuts reach their items, Escape stops the motor; the full-steps
 // box and the sense-resistor box show what they hold.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 #include "tests/status/live_window.h"
 
 #include "app/form_controls.h"
@@ -174,7 +175,7 @@ void TstAppKeyboard::accessKeysUniquePerTab()
     tabKeys.sort();
     QCOMPARE(tabKeys, keys);
 
-    for (const QAction* menu : f.form->MainMenu->actions()) {
+    for (const QAction* menu : Named(*f.form).MainMenu->actions()) {
         QVERIFY2(!AccessKey(menu->text()).isEmpty(), qPrintable(menu->text()));
         owners.append({AccessKey(menu->text()), menu->text()});
     }
@@ -187,7 +188,7 @@ void TstAppKeyboard::accessKeysUniquePerTab()
 void TstAppKeyboard::menuItemsHaveUniqueAccessKeys()
 {
     WindowFixture f;
-    for (const QAction* bar : f.form->MainMenu->actions()) {
+    for (const QAction* bar : Named(*f.form).MainMenu->actions()) {
         QStringList seen;
         for (const QAction* item : bar->menu()->actions()) {
             if (item->isSeparator())
@@ -206,15 +207,15 @@ void TstAppKeyboard::accessKeysOpenMenusAndChooseItems()
     WindowFixture f;
     Activate(f.form.get());
     Press(Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(f.form->MenuFile->isVisible());
+    QTRY_VERIFY(Named(*f.form).MenuFile->isVisible());
     Press(Qt::Key_L);
     QTRY_COMPARE(f.asked, QStringList{"Load KVXQ74 configuration file"});
-    QVERIFY(!f.form->MenuFile->isVisible());
+    QVERIFY(!Named(*f.form).MenuFile->isVisible());
 
     Press(Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY(f.form->MenuInterface->isVisible());
+    QTRY_VERIFY(Named(*f.form).MenuInterface->isVisible());
     Press(Qt::Key_Escape);
-    QTRY_VERIFY(!f.form->MenuInterface->isVisible());
+    QTRY_VERIFY(!Named(*f.form).MenuInterface->isVisible());
 }
 
 // Alt+W opens View and P pauses the graph; Ctrl+P from a box that takes text resumes it.
@@ -228,8 +229,8 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
     QVERIFY(f.form->Chart().PauseItem()->isChecked() && f.form->Chart().Paused());
 
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
-    f.form->EditRSense->setFocus(Qt::TabFocusReason);
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
+    Named(*f.form).EditRSense->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!f.form->Chart().PauseItem()->isChecked() && !f.form->Chart().Paused());
     QVERIFY(f.errors.isEmpty());
@@ -259,11 +260,11 @@ void TstAppKeyboard::portItemsChosenByNumber()
     Activate(&form);
 
     Press(Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY(form.MenuInterface->isVisible());
+    QTRY_VERIFY(Named(form).MenuInterface->isVisible());
     Press(Qt::Key_O);
-    QTRY_VERIFY(form.ItemInterfaceOpen->isVisible());
+    QTRY_VERIFY(Named(form).ItemInterfaceOpen->isVisible());
     Press(Qt::Key(key));
-    QTRY_VERIFY(!form.ItemInterfaceOpen->isVisible());
+    QTRY_VERIFY(!Named(form).ItemInterfaceOpen->isVisible());
 
     if (opened.isEmpty()) {
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -333,12 +334,12 @@ void TstAppKeyboard::shortcutsTriggerTheirItems()
     QCOMPARE(f.form->findChild<QAction*>(item)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(key)));
     Activate(f.form.get());
     // From a tab whose focused control takes text, and from another tab.
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
-    f.form->EditRSense->setFocus(Qt::TabFocusReason);
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
+    Named(*f.form).EditRSense->setFocus(Qt::TabFocusReason);
     Press(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.asked, QStringList{dialog});
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    f.form->CbMotorFullSteps->setFocus(Qt::TabFocusReason);
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
+    Named(*f.form).CbMotorFullSteps->setFocus(Qt::TabFocusReason);
     Press(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.asked, (QStringList{dialog, dialog}));
     QVERIFY(f.errors.isEmpty());
@@ -347,7 +348,7 @@ void TstAppKeyboard::shortcutsTriggerTheirItems()
 void TstAppKeyboard::exitShortcutClosesTheWindow()
 {
     WindowFixture f;
-    QCOMPARE(f.form->ItemFileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(Named(*f.form).ItemFileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     Activate(f.form.get());
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.form->isVisible());
@@ -377,21 +378,21 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     // No port open: the Stop button is disabled and Escape sends nothing.
     Press(Qt::Key_Escape);
     QVERIFY(live.Open());
-    form.BtnStepDirEnable->click();
-    form.EditStepDirVelocity->SetValue(2000);
-    form.BtnStepDirRun->click();
-    QCOMPARE(form.ActualVelocity, 2000);
+    Named(form).BtnStepDirEnable->click();
+    Named(form).EditStepDirVelocity->SetValue(2000);
+    Named(form).BtnStepDirRun->click();
+    QCOMPARE(form.DriverState().ActualVelocity, 2000);
     QCOMPARE(StopCount(live.Board), 0);
 
-    form.PageControl->setCurrentIndex(tab);
-    QWidget* sheet = form.PageControl->currentWidget();
+    Named(form).PageControl->setCurrentIndex(tab);
+    QWidget* sheet = Named(form).PageControl->currentWidget();
     QWidget* control = focused.isEmpty() ? FirstFocusable(sheet) : form.findChild<QWidget*>(focused);
     QVERIFY(control);
     control->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(QApplication::focusWidget() == control || QApplication::focusWidget()->focusProxy() == control);
     Press(Qt::Key_Escape);
     QCOMPARE(StopCount(live.Board), 1);
-    QCOMPARE(form.ActualVelocity, 0);
+    QCOMPARE(form.DriverState().ActualVelocity, 0);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
 }
 
@@ -402,13 +403,13 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     TFormEvalQ74Main& form = live.Window;
     Activate(&form);
     QVERIFY(live.Open());
-    form.BtnStepDirEnable->click();
-    form.EditStepDirVelocity->SetValue(2000);
-    form.BtnStepDirRun->click();
+    Named(form).BtnStepDirEnable->click();
+    Named(form).EditStepDirVelocity->SetValue(2000);
+    Named(form).BtnStepDirRun->click();
 
-    form.PageControl->setCurrentWidget(form.TabChopConf);
-    form.CbChopConfTbl->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), form.CbChopConfTbl);
+    Named(form).PageControl->setCurrentWidget(Named(form).TabChopConf);
+    Named(form).CbChopConfTbl->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), Named(form).CbChopConfTbl);
     Press(Qt::Key_Down, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget());
     Press(Qt::Key_Escape);
@@ -416,14 +417,14 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     QCOMPARE(StopCount(live.Board), 0);
 
     Press(Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(form.MenuFile->isVisible());
+    QTRY_VERIFY(Named(form).MenuFile->isVisible());
     Press(Qt::Key_Escape);
-    QTRY_VERIFY(!form.MenuFile->isVisible());
+    QTRY_VERIFY(!Named(form).MenuFile->isVisible());
     QCOMPARE(StopCount(live.Board), 0);
     // The menu bar still shows File chosen; the next Escape leaves it for the list again.
-    QCOMPARE(QApplication::focusWidget(), form.MainMenu);
+    QCOMPARE(QApplication::focusWidget(), Named(form).MainMenu);
     Press(Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), form.CbChopConfTbl);
+    QCOMPARE(QApplication::focusWidget(), Named(form).CbChopConfTbl);
     QCOMPARE(StopCount(live.Board), 0);
 
     QDialog dialog(&form);
@@ -433,7 +434,7 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     Press(Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(StopCount(live.Board), 0);
-    QCOMPARE(form.ActualVelocity, 2000);
+    QCOMPARE(form.DriverState().ActualVelocity, 2000);
 
     Activate(&form);
     Press(Qt::Key_Escape);
@@ -463,11 +464,11 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QFETCH(QString, rps);
     QTemporaryDir dir;
     WindowFixture f;
-    f.form->MotorMicroSteps = 256;
-    f.form->ActualVelocity = 51200;
+    f.form->DriverState().MotorMicroSteps = 256;
+    f.form->DriverState().ActualVelocity = 51200;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    QComboBox* box = f.form->CbMotorFullSteps;
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
+    QComboBox* box = Named(*f.form).CbMotorFullSteps;
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->clear();
 
@@ -475,7 +476,7 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QCOMPARE(box->lineEdit()->text(), shown);
     QCOMPARE(box->currentText(), shown);
     QVERIFY(!box->lineEdit()->hasSelectedText());
-    QCOMPARE(f.form->StaticMotorRPS->text(), rps);
+    QCOMPARE(Named(*f.form).StaticMotorRPS->text(), rps);
 
     f.answer = dir.filePath("typed.Q74");
     Press(Qt::Key_S, Qt::ControlModifier);
@@ -497,8 +498,8 @@ void TstAppKeyboard::fullStepsPasteKeepsTheDigits()
     QFETCH(int, modifiers);
     WindowFixture f;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    QComboBox* box = f.form->CbMotorFullSteps;
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
+    QComboBox* box = Named(*f.form).CbMotorFullSteps;
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->setText(QStringLiteral("1"));
     box->lineEdit()->setCursorPosition(1);
@@ -542,8 +543,8 @@ void TstAppKeyboard::fullStepsEditingShortcuts()
     };
     WindowFixture f;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabStepDir);
-    QComboBox* box = f.form->CbMotorFullSteps;
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
+    QComboBox* box = Named(*f.form).CbMotorFullSteps;
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->setText(QStringLiteral("300"));
     box->lineEdit()->setCursorPosition(3);
@@ -571,8 +572,8 @@ void TstAppKeyboard::rsenseShowsTheStartAfterAStep()
     QFETCH(bool, byArrowButton);
     WindowFixture f;
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
-    TFloatSpinEdit* box = f.form->EditRSense;
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
+    TFloatSpinEdit* box = Named(*f.form).EditRSense;
     QCOMPARE(box->cursorPosition(), 0);
     box->setFocus(Qt::TabFocusReason);
     if (byArrowButton)
@@ -590,10 +591,10 @@ void TstAppKeyboard::rsenseShowsTheStartAfterLoad()
     f.answer = dir.filePath("rsense.Q74");
     WriteAll(*f.answer, "[Special]\r\nRsense=0.22\r\n");
     Activate(f.form.get());
-    f.form->PageControl->setCurrentWidget(f.form->TabLwsConf);
+    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
     Press(Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(f.form->EditRSense->text(), QStringLiteral("0.220000000000"));
-    QCOMPARE(f.form->EditRSense->cursorPosition(), 0);
+    QCOMPARE(Named(*f.form).EditRSense->text(), QStringLiteral("0.220000000000"));
+    QCOMPARE(Named(*f.form).EditRSense->cursorPosition(), 0);
 }
 
 QTEST_MAIN(TstAppKeyboard)

@@ -87,7 +87,7 @@ void TstAppParts::errorReportText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(evalq74::ErrorReportText(message), shown);
+    QCOMPARE(evalq74::app::ErrorReportText(message), shown);
 }
 
 void TstAppParts::innermostMessage_data()
@@ -114,7 +114,7 @@ void TstAppParts::innermostMessage()
         raise(depth);
         QFAIL("nothing raised");
     } catch (const std::exception& error) {
-        QCOMPARE(evalq74::InnermostMessage(error), QStringLiteral("innermost"));
+        QCOMPARE(evalq74::app::InnermostMessage(error), QStringLiteral("innermost"));
     }
 }
 
@@ -133,9 +133,9 @@ void TstAppParts::guardReportsAndStops()
     QFETCH(int, kind);
     QFETCH(QString, report);
     QStringList reports;
-    evalq74::SetErrorReporter([&reports](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([&reports](const QString& text) { reports << text; });
     bool after = false;
-    auto handler = evalq74::Guarded([kind, &after] {
+    auto handler = evalq74::app::Guarded([kind, &after] {
         switch (kind) {
         case 0:
             throw BoardError(BoardNoResponseMessage);
@@ -154,7 +154,7 @@ void TstAppParts::guardReportsAndStops()
         after = true;
     });
     handler();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QCOMPARE(reports, QStringList{report});
     QVERIFY(!after);
 }
@@ -162,10 +162,10 @@ void TstAppParts::guardReportsAndStops()
 void TstAppParts::guardedConnectionKeepsEventLoopRunning()
 {
     QStringList reports;
-    evalq74::SetErrorReporter([&reports](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([&reports](const QString& text) { reports << text; });
     QPushButton button;
     int clicks = 0;
-    connect(&button, &QPushButton::clicked, &button, evalq74::Guarded([&clicks] {
+    connect(&button, &QPushButton::clicked, &button, evalq74::app::Guarded([&clicks] {
         ++clicks;
         throw BoardError("Out of range");
     }));
@@ -175,7 +175,7 @@ void TstAppParts::guardedConnectionKeepsEventLoopRunning()
     QTimer::singleShot(0, &button, [&laterEventRan] { laterEventRan = true; });
     QTRY_VERIFY(laterEventRan);
     button.click();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QCOMPARE(clicks, 2);
     QCOMPARE(reports, (QStringList{"Out of range.", "Out of range."}));
 }
@@ -199,7 +199,7 @@ void TstAppParts::realReportIsModalBoxWithTitleIconAndOk()
             }
         }
     });
-    evalq74::Guarded([] { throw BoardError("Invalid floating point operation"); })();
+    evalq74::app::Guarded([] { throw BoardError("Invalid floating point operation"); })();
     QCOMPARE(title, QStringLiteral("KVXQ74 Eval"));
     QCOMPARE(text, QStringLiteral("Invalid floating point operation."));
     QCOMPARE(icon, QMessageBox::Critical);
@@ -211,15 +211,15 @@ void TstAppParts::errorsWhileAReportIsOpenDoNotStack()
 {
     QStringList reports;
     // While the first report is open, a ticking handler keeps failing.
-    evalq74::SetErrorReporter([&reports](const QString& text) {
+    evalq74::app::SetErrorReporter([&reports](const QString& text) {
         reports << text;
         for (int tick = 0; tick < 100; ++tick)
-            evalq74::Guarded([] { throw BoardError("Tick failed"); })();
+            evalq74::app::Guarded([] { throw BoardError("Tick failed"); })();
     });
-    evalq74::Guarded([] { throw BoardError(BoardNoResponseMessage); })();
+    evalq74::app::Guarded([] { throw BoardError(BoardNoResponseMessage); })();
     // Once it is closed, the next error is reported again.
-    evalq74::Guarded([] { throw BoardError("Later"); })();
-    evalq74::SetErrorReporter({});
+    evalq74::app::Guarded([] { throw BoardError("Later"); })();
+    evalq74::app::SetErrorReporter({});
     QCOMPARE(reports, (QStringList{"The board does not respond!", "Later."}));
 }
 
@@ -240,7 +240,7 @@ void TstAppParts::qtNameFilters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
-    QCOMPARE(evalq74::QtNameFilters(filter), expected);
+    QCOMPARE(evalq74::app::QtNameFilters(filter), expected);
 }
 
 void TstAppParts::defaultExtension_data()
@@ -261,7 +261,7 @@ void TstAppParts::defaultExtension()
     QFETCH(QString, name);
     QFETCH(QString, extension);
     QFETCH(QString, expected);
-    QCOMPARE(evalq74::WithDefaultExtension(name, extension), expected);
+    QCOMPARE(evalq74::app::WithDefaultExtension(name, extension), expected);
 }
 
 void TstAppParts::dialogAnsweredThroughSeam_data()
@@ -281,18 +281,18 @@ void TstAppParts::dialogAnsweredThroughSeam()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QFETCH(QString, fileName);
-    FileDialog dialog(FileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"),
+    evalq74::app::FileDialog dialog(evalq74::app::FileDialog::Kind::Save, QStringLiteral("Save KVXQ74 configuration"),
                        QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74"), QStringLiteral("Q74"), {});
     dialog.FileName = QStringLiteral("/tmp/previous.Q74");
     QString seenTitle;
-    evalq74::SetFileDialogAnswerer([&](const FileDialog& asked) -> std::optional<QString> {
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog& asked) -> std::optional<QString> {
         seenTitle = asked.Title;
         if (!answer)
             return std::nullopt;
         return typed;
     });
     const bool result = dialog.Execute();
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
     QCOMPARE(seenTitle, dialog.Title);
     QCOMPARE(result, accepted);
     QCOMPARE(dialog.FileName, fileName);
@@ -429,7 +429,7 @@ void TstAppParts::featurePageAddress()
     if (sourcePage)
         QVERIFY(touch(source));
 
-    const QString address = evalq74::FeaturePageAddressFor(configured, dir.filePath(QStringLiteral("prefix/bin")),
+    const QString address = evalq74::app::FeaturePageAddressFor(configured, dir.filePath(QStringLiteral("prefix/bin")),
                                                             dir.filePath(QStringLiteral("src")));
     if (expected == u"installed")
         QCOMPARE(address, QUrl::fromLocalFile(QFileInfo(installed).canonicalFilePath()).toString());

@@ -67,7 +67,7 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QSize, frame);
         QFETCH(QPoint, corner);
-        QCOMPARE(evalq74::PlacedWindowCorner(available, frame), corner);
+        QCOMPARE(evalq74::app::PlacedWindowCorner(available, frame), corner);
     }
 };
 

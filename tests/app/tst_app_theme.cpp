@@ -2,10 +2,11 @@
 // design's exactly; on a dark one the scale's numbers, the line names and the lamps' outlines
 // keep their contrast with the background, in the same hue.
 #include "app/form_controls.h"
+#include "tests/support/named_widgets.h"
 #include "app/form_evalq74_main.h"
 #include "status/graph_painter.h"
 #include "ui/new_led.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 #include "ui/vek_roto_label.h"
 
 #include <QImage>
@@ -72,7 +73,7 @@ private:
                     seen << design;
                 const QString where = QStringLiteral("pixel (%1, %2) %3 for %4").arg(x).arg(y).arg(pixel.name(), design.name());
                 if (dark) {
-                    QVERIFY2(evalq74::ui::ContrastRatio(pixel, background) >= evalq74::ui::MinimumContrast, qPrintable(where));
+                    QVERIFY2(evalq74::status::ContrastRatio(pixel, background) >= evalq74::status::MinimumContrast, qPrintable(where));
                     QVERIFY2(HueDistance(pixel, design) <= 3, qPrintable(where));
                 } else {
                     QVERIFY2(pixel.rgb() == design.rgb(), qPrintable(where));
@@ -103,7 +104,7 @@ private slots:
     void scaleNumbers()
     {
         QFETCH(QColor, background);
-        const QImage image = grabOn(form->PBScale, background);
+        const QImage image = grabOn(Named(*form).PBScale, background);
         checkInk(image, background, [](int x) { return x < 20 ? FluxTrimColor : LoadWatchColor; },
                  {FluxTrimColor, LoadWatchColor});
     }
@@ -113,7 +114,7 @@ private slots:
     void lineNames()
     {
         QFETCH(QColor, background);
-        for (auto [label, design] : {std::pair{form->LblLWLine, LoadWatchColor}, std::pair{form->LblFTLine, FluxTrimColor}}) {
+        for (auto [label, design] : {std::pair{Named(*form).LblLWLine, LoadWatchColor}, std::pair{Named(*form).LblFTLine, FluxTrimColor}}) {
             const QImage image = grabOn(label, background);
             checkInk(image, background, [design = design](int) { return design; }, {design});
             if (QTest::currentTestFailed())
@@ -136,7 +137,7 @@ private slots:
     void lampOutlines()
     {
         QFETCH(TNewLedColor, color);
-        TNewLed* lamp = form->LedDrvStatusSTST;
+        TNewLed* lamp = Named(*form).LedDrvStatusSTST;
         lamp->SetLedColor(color);
 
         const QImage dark = grabOn(lamp, kDarkWindow);
@@ -147,8 +148,8 @@ private slots:
             while (dark.rect().contains(point) && dark.pixelColor(point).rgb() == kDarkWindow.rgb())
                 point += step;
             QVERIFY2(dark.rect().contains(point), "the lamp draws nothing");
-            const double contrast = evalq74::ui::ContrastRatio(dark.pixelColor(point), kDarkWindow);
-            QVERIFY2(contrast >= evalq74::ui::MinimumContrast,
+            const double contrast = evalq74::status::ContrastRatio(dark.pixelColor(point), kDarkWindow);
+            QVERIFY2(contrast >= evalq74::status::MinimumContrast,
                      qPrintable(QStringLiteral("edge at (%1, %2): %3:1").arg(point.x()).arg(point.y()).arg(contrast)));
         }
 
@@ -183,18 +184,18 @@ private slots:
         QFETCH(QColor, colour);
         QFETCH(QColor, background);
         QFETCH(bool, kept);
-        const QColor readable = evalq74::ui::ReadableOn(colour, background);
+        const QColor readable = evalq74::status::ReadableOn(colour, background);
         if (kept) {
             QCOMPARE(readable, colour);
             return;
         }
         QVERIFY(readable != colour);
-        const double contrast = evalq74::ui::ContrastRatio(readable, background);
+        const double contrast = evalq74::status::ContrastRatio(readable, background);
         if (readable != QColor(Qt::white)) {
-            QVERIFY(contrast >= evalq74::ui::MinimumContrast);
+            QVERIFY(contrast >= evalq74::status::MinimumContrast);
             QVERIFY(HueDistance(readable, colour) <= 3);
         } else {
-            QVERIFY(contrast < evalq74::ui::MinimumContrast);
+            QVERIFY(contrast < evalq74::status::MinimumContrast);
         }
     }
 };

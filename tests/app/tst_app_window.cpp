@@ -2,6 +2,7 @@
 // range, start state and the DRVCTRL tab order; the window's size rules, menus, dialogs and
 // start-up settings.
 #include "app/app_resources.h"
+#include "tests/support/named_widgets.h"
 #include "app/error_guard.h"
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
@@ -132,7 +133,7 @@ private slots:
 void TstAppWindow::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
-    evalq74::SetErrorReporter([this](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString& text) { reports << text; });
     // A user whose locale writes "," as decimal separator.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
@@ -146,7 +147,7 @@ void TstAppWindow::initTestCase()
 void TstAppWindow::cleanupTestCase()
 {
     form.reset();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
 }
 
@@ -564,7 +565,7 @@ void TstAppWindow::startStates()
         QVERIFY2(!(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
     QVERIFY(form->Chart().Bitmap());
     QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
-    QVERIFY(form->PBGraph->testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(Named(*form).PBGraph->testAttribute(Qt::WA_OpaquePaintEvent));
     QCOMPARE(form->CommandLineDevices, QStringList());
 }
 
@@ -587,21 +588,21 @@ void TstAppWindow::linkControlsStartDisabled()
             continue;
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }
-    QVERIFY(!form->ItemInterfaceClose->isEnabled());
-    QVERIFY(!form->ItemFileStopLogging->isEnabled());
+    QVERIFY(!Named(*form).ItemInterfaceClose->isEnabled());
+    QVERIFY(!Named(*form).ItemFileStopLogging->isEnabled());
 }
 
 void TstAppWindow::tabsInOrderWithDrvCtrlOnView()
 {
     const QStringList names = {"TabDrvCtrl1", "TabChopConf", "TabFtConf", "TabLwsConf", "TabDrvConf", "TabDrvStatus", "TabStepDir"};
     const QStringList captions = {"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF", "DRVSTATUS", "Step/Dir"};
-    QTabWidget* pages = form->PageControl;
+    QTabWidget* pages = Named(*form).PageControl;
     QCOMPARE(pages->count(), 7);
     for (int i = 0; i < pages->count(); ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
     }
-    QCOMPARE(pages->currentWidget(), form->TabDrvCtrl1);
+    QCOMPARE(pages->currentWidget(), Named(*form).TabDrvCtrl1);
 }
 
 void TstAppWindow::tabOrder_data()
@@ -646,7 +647,7 @@ void TstAppWindow::tabOrder()
         for (const QString& name : linkControls)
             control(name)->setEnabled(enabled);
     };
-    form->PageControl->setCurrentWidget(control(tab));
+    Named(*form).PageControl->setCurrentWidget(control(tab));
     setLink(boardOpen);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -662,7 +663,7 @@ void TstAppWindow::tabOrder()
         visited << (focused ? focused->objectName() : QString());
     }
     setLink(false);
-    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
+    Named(*form).PageControl->setCurrentWidget(Named(*form).TabDrvCtrl1);
     // After the tab's last control the focus leaves the tab's controls.
     QVERIFY2(!order.contains(visited.constLast()), qPrintable(visited.join(u',')));
     visited.removeLast();
@@ -717,7 +718,7 @@ void TstAppWindow::menus()
         QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]);
     }
     // The menu bar: File, View, then Interface, each with its access key.
-    const QList<QAction*> bar = form->MainMenu->actions();
+    const QList<QAction*> bar = Named(*form).MainMenu->actions();
     QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("Vie&w"));
@@ -726,10 +727,10 @@ void TstAppWindow::menus()
 
 void TstAppWindow::interfaceOpenIsASubmenu()
 {
-    QVERIFY(form->ItemInterfaceOpen);
-    QCOMPARE(form->ItemInterfaceOpen->objectName(), QStringLiteral("ItemInterfaceOpen"));
-    QCOMPARE(form->ItemInterfaceOpen->menuAction()->menu(), form->ItemInterfaceOpen);
-    QCOMPARE(form->MenuInterface->actions().constFirst(), form->ItemInterfaceOpen->menuAction());
+    QVERIFY(Named(*form).ItemInterfaceOpen);
+    QCOMPARE(Named(*form).ItemInterfaceOpen->objectName(), QStringLiteral("ItemInterfaceOpen"));
+    QCOMPARE(Named(*form).ItemInterfaceOpen->menuAction()->menu(), Named(*form).ItemInterfaceOpen);
+    QCOMPARE(Named(*form).MenuInterface->actions().constFirst(), Named(*form).ItemInterfaceOpen->menuAction());
 }
 
 void TstAppWindow::components()
@@ -776,11 +777,11 @@ void TstAppWindow::fileDialogs()
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, defaultExt);
-    const FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
+    const evalq74::app::FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
         : dialog == u"OpenDialog"                  ? &form->Files.OpenDialog
         : dialog == u"ExportDialog"                ? &form->Files.ExportDialog
                                                    : &form->Files.LogDialog;
-    QCOMPARE(d->DialogKind == FileDialog::Kind::Open, open);
+    QCOMPARE(d->DialogKind == evalq74::app::FileDialog::Kind::Open, open);
     QCOMPARE(d->Title, title);
     QCOMPARE(d->Filter, filter);
     QCOMPARE(d->DefaultExt, defaultExt);
@@ -796,13 +797,13 @@ void TstAppWindow::rsenseShowsPointUnderCommaLocale()
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
     QCOMPARE(QLocale().groupSeparator(), QStringLiteral(","));
     QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234.5"));
-    QCOMPARE(form->EditRSense->locale().decimalPoint(), QStringLiteral("."));
+    QCOMPARE(Named(*form).EditRSense->locale().decimalPoint(), QStringLiteral("."));
 }
 
 void TstAppWindow::graphLabels()
 {
-    TVekRotoLabel* fluxTrim = form->LblFTLine;
-    TVekRotoLabel* loadWatch = form->LblLWLine;
+    TVekRotoLabel* fluxTrim = Named(*form).LblFTLine;
+    TVekRotoLabel* loadWatch = Named(*form).LblLWLine;
     QCOMPARE(fluxTrim->Caption(), QStringLiteral("fluxTrim"));
     QCOMPARE(loadWatch->Caption(), QStringLiteral("loadWatch"));
     QCOMPARE(fluxTrim->Angle(), ag90);
@@ -816,21 +817,21 @@ void TstAppWindow::graphLabels()
 
 void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
 {
-    QCOMPARE(form->LblStepDirAcceleration->buddy(), form->EditStepDirAcceleration);
-    QCOMPARE(form->LblStepDirVelocity->buddy(), form->EditStepDirVelocity);
-    QCOMPARE(form->LblStepDirPosition->buddy(), form->EditStepDirPosition);
+    QCOMPARE(Named(*form).LblStepDirAcceleration->buddy(), Named(*form).EditStepDirAcceleration);
+    QCOMPARE(Named(*form).LblStepDirVelocity->buddy(), Named(*form).EditStepDirVelocity);
+    QCOMPARE(Named(*form).LblStepDirPosition->buddy(), Named(*form).EditStepDirPosition);
 }
 
 void TstAppWindow::logoClickOpensFeaturePage()
 {
     QStringList opened;
-    evalq74::SetAddressOpener([&opened](const QString& address) { opened << address; });
-    form->PageControl->setCurrentWidget(form->TabDrvCtrl1);
-    QTest::mouseClick(form->ImgAmpSaver, Qt::LeftButton);
+    evalq74::app::SetAddressOpener([&opened](const QString& address) { opened << address; });
+    Named(*form).PageControl->setCurrentWidget(Named(*form).TabDrvCtrl1);
+    QTest::mouseClick(Named(*form).ImgAmpSaver, Qt::LeftButton);
     // A press that ends outside the picture is no click.
-    QTest::mousePress(form->ImgAmpSaver, Qt::LeftButton);
-    QTest::mouseRelease(form->ImgAmpSaver, Qt::LeftButton, {}, QPoint(-5, -5));
-    evalq74::SetAddressOpener({});
+    QTest::mousePress(Named(*form).ImgAmpSaver, Qt::LeftButton);
+    QTest::mouseRelease(Named(*form).ImgAmpSaver, Qt::LeftButton, {}, QPoint(-5, -5));
+    evalq74::app::SetAddressOpener({});
     QCOMPARE(opened.size(), 1);
     // The build tree and the source tree both hold the shipped page.
     QVERIFY2(opened.constFirst().startsWith(u"file:///") && opened.constFirst().endsWith(u"/feature/index.html"),
@@ -840,30 +841,30 @@ void TstAppWindow::logoClickOpensFeaturePage()
 void TstAppWindow::checkBoxSetFromCodeRunsItsHandler()
 {
     // The INTPOL reaction locks the microstep list to "16" while ticked.
-    form->CheckDrvCtrlIntpol->setChecked(true);
-    QVERIFY(!form->CbDrvCtrlMRes->isEnabled());
-    QCOMPARE(form->CbDrvCtrlMRes->currentIndex(), 4);
-    form->CheckDrvCtrlIntpol->setChecked(false);
-    QVERIFY(form->CbDrvCtrlMRes->isEnabled());
-    form->CbDrvCtrlMRes->setCurrentIndex(0);
+    Named(*form).CheckDrvCtrlIntpol->setChecked(true);
+    QVERIFY(!Named(*form).CbDrvCtrlMRes->isEnabled());
+    QCOMPARE(Named(*form).CbDrvCtrlMRes->currentIndex(), 4);
+    Named(*form).CheckDrvCtrlIntpol->setChecked(false);
+    QVERIFY(Named(*form).CbDrvCtrlMRes->isEnabled());
+    Named(*form).CbDrvCtrlMRes->setCurrentIndex(0);
 }
 
 void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
 {
-    QComboBox* fullSteps = form->CbMotorFullSteps;
+    QComboBox* fullSteps = Named(*form).CbMotorFullSteps;
     // Before any DRVCTRL Get the velocity calculation empties the speed texts, which shows
     // whether it ran.
     fullSteps->setCurrentIndex(1);
-    QCOMPARE(form->StaticMotorRPM->text(), QStringLiteral("0"));
+    QCOMPARE(Named(*form).StaticMotorRPM->text(), QStringLiteral("0"));
 
     fullSteps->lineEdit()->clear();
     QTest::keyClicks(fullSteps->lineEdit(), QStringLiteral("6a0"));
     QCOMPARE(fullSteps->currentText(), QStringLiteral("60"));
-    QCOMPARE(form->StaticMotorRPM->text(), QString());
-    QCOMPARE(form->StaticMotorRPS->text(), QString());
+    QCOMPARE(Named(*form).StaticMotorRPM->text(), QString());
+    QCOMPARE(Named(*form).StaticMotorRPS->text(), QString());
 
-    form->StaticMotorRPM->setText(QStringLiteral("0"));
-    form->StaticMotorRPS->setText(QStringLiteral("0"));
+    Named(*form).StaticMotorRPM->setText(QStringLiteral("0"));
+    Named(*form).StaticMotorRPS->setText(QStringLiteral("0"));
     fullSteps->setCurrentIndex(0);
     fullSteps->setEditText(QStringLiteral("300"));
 }
@@ -871,7 +872,7 @@ void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
 void TstAppWindow::exitClosesWindowAndFreesBitmap()
 {
     QVERIFY(form->isVisible());
-    form->ItemFileExit->trigger();
+    Named(*form).ItemFileExit->trigger();
     QVERIFY(!form->isVisible());
     QVERIFY(!form->Chart().Bitmap());
 }

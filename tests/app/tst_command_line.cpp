@@ -7,7 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-using evalq74::CommandLineAction;
+using evalq74::app::CommandLineAction;
 
 Q_DECLARE_METATYPE(CommandLineAction)
 
@@ -74,7 +74,7 @@ void TstCommandLine::parse()
     QFETCH(int, exitCode);
     QFETCH(QString, outputStart);
 
-    const evalq74::CommandLine line = evalq74::ParseCommandLine(QStringList{"/usr/bin/evalq74"} + arguments);
+    const evalq74::app::CommandLine line = evalq74::app::ParseCommandLine(QStringList{"/usr/bin/evalq74"} + arguments);
     QCOMPARE(line.Action, action);
     QCOMPARE(line.ExitCode, exitCode);
     if (outputStart.isEmpty())
@@ -102,9 +102,9 @@ void TstCommandLine::programWithoutDisplay_data()
                                     << QByteArray("evalq74: unknown option --bogus\n\nUsage: evalq74 [options] [DEVICE...]\n")
                                     << QStringList{};
     // Instead of the toolkit's abort (status 134), one line that says what to do.
-    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::NoDisplayMessage) << QStringList{};
+    QTest::newRow("window") << QStringList{} << 1 << QByteArray() << QByteArray(evalq74::app::NoDisplayMessage) << QStringList{};
     QTest::newRow("window with a device") << QStringList{"/dev/pts/9"} << 1 << QByteArray()
-                                          << QByteArray(evalq74::NoDisplayMessage) << QStringList{};
+                                          << QByteArray(evalq74::app::NoDisplayMessage) << QStringList{};
     // A stale DISPLAY over ssh, a Wayland socket gone, a platform that is not there: the toolkit
     // fails while starting, and says so in one line instead of its own lines and an abort.
     const QByteArray advice = "; set DISPLAY or WAYLAND_DISPLAY to one that can be reached, or use evalq74-cli\n";
@@ -148,8 +148,8 @@ void TstCommandLine::displayFound()
     QFETCH(QString, variable);
     QFETCH(bool, lacks);
     setVariable = variable;
-    const evalq74::CommandLine line = evalq74::ParseCommandLine(QStringList{"evalq74"} + arguments);
-    QCOMPARE(evalq74::LacksDisplay(line.ToolkitArguments, FakeEnvironment), lacks);
+    const evalq74::app::CommandLine line = evalq74::app::ParseCommandLine(QStringList{"evalq74"} + arguments);
+    QCOMPARE(evalq74::app::LacksDisplay(line.ToolkitArguments, FakeEnvironment), lacks);
 }
 
 // No display, or one the toolkit cannot start on: one line and status 1, never an abort.

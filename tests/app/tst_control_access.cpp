@@ -174,7 +174,7 @@ private slots:
 
 void TstControlAccess::initTestCase()
 {
-    evalq74::SetErrorReporter([this](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString& text) { reports << text; });
 }
 
 void TstControlAccess::cleanup()
@@ -184,7 +184,7 @@ void TstControlAccess::cleanup()
 
 void TstControlAccess::cleanupTestCase()
 {
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
 }
 
 // Every list's items in order and its start selection; every other control's start value.

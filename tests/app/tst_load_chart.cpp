@@ -34,7 +34,7 @@ struct ChartFixture {
         scale.setGeometry(447, 8, 54, GraphHeight);
         fluxTrimName.setGeometry(499, 165, 17, 73);
         loadWatchName.setGeometry(514, 176, 17, 64);
-        QObject::connect(&graph, &PaintBox::OnPaint, &graph, [this] { chart.PaintGraph(bars); });
+        QObject::connect(&graph, &PaintBox::paintRequested, &graph, [this] { chart.PaintGraph(bars); });
         chart.SetClock([this] { return now; });
         chart.AddViewMenu(menuBar, nullptr);
         chart.CreateBitmap();

@@ -2,6 +2,7 @@
 // settings are written, the polling ends and the program ends normally, closing the port. Once in this process, with the window on the
 // simulated board and a real signal, and once in the real program, ended with kill.
 #include "app/error_guard.h"
+#include "tests/support/named_widgets.h"
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
 #include "app/signal_close.h"
@@ -68,13 +69,13 @@ void TestSignalClose::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath(QStringLiteral("config"))));
-    evalq74::SetErrorReporter([this](const QString& text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString& text) { reports << text; });
 }
 
 void TestSignalClose::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetFileDialogAnswerer({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     reports.clear();
 }
@@ -94,7 +95,7 @@ void TestSignalClose::signalClosesAsExitDoes()
     board.SetParameter(206, 612);
     board.SetParameter(180, 9);
     const QString log = home->filePath(QStringLiteral("load.log"));
-    evalq74::SetFileDialogAnswerer([&](const FileDialog&) { return std::optional<QString>(log); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog&) { return std::optional<QString>(log); });
     ScopedMessageDialogHandler messages([this](const QString& text, MessageKind, MessageButtons) {
         reports << text;
         return mrOk;
@@ -105,11 +106,11 @@ void TestSignalClose::signalClosesAsExitDoes()
     new evalq74::app::SignalClose(*form);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->ItemFileStartLogging->trigger();
-    for (QAction* item : form->ItemInterfaceOpen->actions())
+    Named(*form).ItemFileStartLogging->trigger();
+    for (QAction* item : Named(*form).ItemInterfaceOpen->actions())
         if (item->data().toString() == device)
             item->trigger();
-    QVERIFY(form->ItemInterfaceClose->isEnabled());
+    QVERIFY(Named(*form).ItemInterfaceClose->isEnabled());
     // A few dozen samples: less than the log's buffer, so none reaches the file before its end.
     QTRY_VERIFY_WITH_TIMEOUT(CountLoadReads(board) >= 40, 20000);
 

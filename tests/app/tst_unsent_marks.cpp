@@ -1,11 +1,12 @@
 // The marks of unsent edits through the window on the simulated board: the opening's reads, a
 // change by keys, Get, Set, and a file loaded with no port open.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "config/parameter_map.h"
 #include "ui/int_spin_edit.h"
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,8 +61,8 @@ class TestUnsentMarks : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; }); }
-    void cleanup() { evalq74::SetFileDialogAnswerer({}); }
+    void init() { evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &) { return answer; }); }
+    void cleanup() { evalq74::app::SetFileDialogAnswerer({}); }
     void getChangeSetLoad();
 
 private:
@@ -80,42 +81,42 @@ void TestUnsentMarks::getChangeSetLoad()
     QCOMPARE(markedTabs(window), QStringList());
 
     // A change by keys marks the control and its tab; going back to the board's value clears both.
-    pages(window).setCurrentWidget(window.TabChopConf);
-    window.CbChopConfCSync->setFocus();
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
-    QCOMPARE(window.CbChopConfCSync->currentIndex(), 1);
+    pages(window).setCurrentWidget(Named(window).TabChopConf);
+    Named(window).CbChopConfCSync->setFocus();
+    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Down);
+    QCOMPARE(Named(window).CbChopConfCSync->currentIndex(), 1);
     QCOMPARE(markedControls(window), QStringList{"CbChopConfCSync"});
     QCOMPARE(markedTabs(window), QStringList{"CHOPCONF"});
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Up);
+    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Up);
     QCOMPARE(markedControls(window), QStringList());
     QCOMPARE(markedTabs(window), QStringList());
 
     // Typed into a spin box: marked while it differs; Get brings the board's value back.
-    const int boardHyst = window.EditChopConfHyst->Value();
+    const int boardHyst = Named(window).EditChopConfHyst->Value();
     QVERIFY(boardHyst != 42);
-    auto *hystEdit = window.EditChopConfHyst->findChild<QLineEdit *>();
-    window.EditChopConfHyst->setFocus();
+    auto *hystEdit = Named(window).EditChopConfHyst->findChild<QLineEdit *>();
+    Named(window).EditChopConfHyst->setFocus();
     QTest::keyClick(hystEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(hystEdit, QStringLiteral("42"));
     QCOMPARE(markedControls(window), QStringList{"EditChopConfHyst"});
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
+    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Down);
     QCOMPARE(markedControls(window), (QStringList{"CbChopConfCSync", "EditChopConfHyst"}));
-    window.BtnChopConfGet->click();
-    QCOMPARE(window.EditChopConfHyst->Value(), boardHyst);
+    Named(window).BtnChopConfGet->click();
+    QCOMPARE(Named(window).EditChopConfHyst->Value(), boardHyst);
     QCOMPARE(markedControls(window), QStringList());
     QCOMPARE(markedTabs(window), QStringList());
 
     // Set sends the edit: no mark, and a Get after it finds the same value.
-    QTest::keyClick(window.CbChopConfCSync, Qt::Key_Down);
-    pages(window).setCurrentWidget(window.TabDrvConf);
-    window.CbDrvConfSLPH->setFocus();
-    QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Down);
+    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Down);
+    pages(window).setCurrentWidget(Named(window).TabDrvConf);
+    Named(window).CbDrvConfSLPH->setFocus();
+    QTest::keyClick(Named(window).CbDrvConfSLPH, Qt::Key_Down);
     QCOMPARE(markedTabs(window), (QStringList{"CHOPCONF", "DRVCONF"}));
-    window.BtnChopConfSet->click();
+    Named(window).BtnChopConfSet->click();
     QCOMPARE(markedControls(window), QStringList{"CbDrvConfSLPH"});
     QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
-    window.BtnChopConfGet->click();
-    QCOMPARE(window.CbChopConfCSync->currentIndex(), 1);
+    Named(window).BtnChopConfGet->click();
+    QCOMPARE(Named(window).CbChopConfCSync->currentIndex(), 1);
     QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
 
     // A file loaded with no port open: every loaded control and every register tab is marked,
@@ -123,11 +124,11 @@ void TestUnsentMarks::getChangeSetLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     answer = dir.filePath(QStringLiteral("board.Q74"));
-    window.ItemFileSave->trigger();
+    Named(window).ItemFileSave->trigger();
     QVERIFY(QFile::exists(*answer));
-    window.ItemInterfaceClose->trigger();
-    QVERIFY(!window.ItemInterfaceClose->isEnabled());
-    window.ItemFileLoad->trigger();
+    Named(window).ItemInterfaceClose->trigger();
+    QVERIFY(!Named(window).ItemInterfaceClose->isEnabled());
+    Named(window).ItemFileLoad->trigger();
     QCOMPARE(markedControls(window), everyRegisterControl());
     QCOMPARE(markedTabs(window), (QStringList{"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF"}));
     QVERIFY(live.Open());
@@ -135,17 +136,17 @@ void TestUnsentMarks::getChangeSetLoad()
     QCOMPARE(markedTabs(window), QStringList());
 
     // Loaded with the port open, the file goes to the board at once: nothing stays marked.
-    window.ItemFileLoad->trigger();
+    Named(window).ItemFileLoad->trigger();
     QCOMPARE(markedControls(window), QStringList());
 
     // On a dark theme the tab's mark stays readable.
     QPalette dark = window.palette();
     dark.setColor(QPalette::Window, QColor(50, 50, 50));
     window.setPalette(dark);
-    QTest::keyClick(window.CbDrvConfSLPH, Qt::Key_Up);
-    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(window.TabDrvConf));
+    QTest::keyClick(Named(window).CbDrvConfSLPH, Qt::Key_Up);
+    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(Named(window).TabDrvConf));
     QVERIFY(tabMark.isValid());
-    QVERIFY2(evalq74::ui::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::ui::MinimumContrast, qPrintable(tabMark.name()));
+    QVERIFY2(evalq74::status::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::status::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
 }
 

@@ -2,6 +2,7 @@
 // settings files that cannot be used: missing, garbage, unreadable, unwritable. The board on
 // the pseudo-terminal tells what the windows sent.
 #include "app/desk_settings.h"
+#include "tests/support/named_widgets.h"
 #include "app/error_guard.h"
 #include "app/file_commands.h"
 #include "app/file_dialogs.h"
@@ -44,13 +45,13 @@ struct StartedWindow {
 
     QAction *boardItem() const
     {
-        for (QAction *item : window.ItemInterfaceOpen->actions())
+        for (QAction *item : Named(window).ItemInterfaceOpen->actions())
             if (item->data().toString() == boardPath)
                 return item;
         qFatal("the board's port is not listed");
     }
 
-    bool open() const { return window.ItemInterfaceClose->isEnabled(); }
+    bool open() const { return Named(window).ItemInterfaceClose->isEnabled(); }
 
     TFormEvalQ74Main window;
     QString boardPath;
@@ -87,8 +88,8 @@ void TestUserSettings::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     useConfigHome(home->filePath(QStringLiteral("config")));
-    evalq74::SetFileDialogAnswerer([this](const FileDialog &) { return answer; });
-    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &) { return answer; });
+    evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
     dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
         reports << text;
         return mrOk;
@@ -98,8 +99,8 @@ void TestUserSettings::init()
 void TestUserSettings::cleanup()
 {
     dialogs.reset();
-    evalq74::SetFileDialogAnswerer({});
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetFileDialogAnswerer({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     reports.clear();
 }
@@ -115,10 +116,10 @@ void TestUserSettings::rememberedByTheNextStart()
         first.window.Chart().SpanItems()[2]->trigger();
         first.window.Ports->ReopenItem()->trigger();
         QVERIFY(!first.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!first.window.Desk->OpenLastPortItem()->isChecked());
-        first.window.Desk->OpenLastPortItem()->trigger();
+        QVERIFY(!first.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
+        first.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->trigger();
         answer = savedFolder + QStringLiteral("/board.Q74");
-        first.window.ItemFileSave->trigger();
+        Named(first.window).ItemFileSave->trigger();
         QVERIFY(QFile::exists(*answer));
         first.boardItem()->trigger();
         QVERIFY(first.open());
@@ -139,7 +140,7 @@ void TestUserSettings::rememberedByTheNextStart()
     QCOMPARE(second.window.Chart().SpanChoice(), std::size_t{2});
     QVERIFY(second.window.Chart().SpanItems()[2]->isChecked());
     QVERIFY(!second.window.Ports->ReopenItem()->isChecked());
-    QVERIFY(second.window.Desk->OpenLastPortItem()->isChecked());
+    QVERIFY(second.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
     QCOMPARE(second.window.Files.SaveDialog.Folder, savedFolder);
     QCOMPARE(second.window.Files.OpenDialog.Folder, QString());
     QCOMPARE(second.window.pos(), place);
@@ -160,7 +161,7 @@ void TestUserSettings::lastPortMarkedButNotOpened()
     QVERIFY(!second.open());
     QCOMPARE(board.ReceivedCount(), std::size_t{0});
     QVERIFY(second.boardItem()->font().bold());
-    for (QAction *item : second.window.ItemInterfaceOpen->actions())
+    for (QAction *item : Named(second.window).ItemInterfaceOpen->actions())
         QCOMPARE(item->isChecked(), false);
 }
 
@@ -205,7 +206,7 @@ void TestUserSettings::unusableSettings()
         QVERIFY(!window.open());
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
         QVERIFY(window.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!window.window.Desk->OpenLastPortItem()->isChecked());
+        QVERIFY(!window.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
         QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{0});
         QCOMPARE(window.window.Files.LogDialog.Folder, QString());
         QVERIFY(qAbs(window.window.geometry().center().x() - area.center().x()) <= 1);
@@ -213,7 +214,7 @@ void TestUserSettings::unusableSettings()
             break;
         // What the user changes, where it cannot be stored, only does what it would without settings.
         window.window.Chart().SpanItems()[3]->trigger();
-        window.window.Desk->OpenLastPortItem()->trigger();
+        window.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->trigger();
         window.boardItem()->trigger();
         QVERIFY(window.open());
         window.window.close();

@@ -4,6 +4,7 @@
 // its tests compare with: the board's log of command datagrams, the window's files and a
 // configuration with every register field away from the board's start.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_evalq74_main.h"
@@ -234,13 +235,13 @@ class DialogAnswers
 public:
     DialogAnswers()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) -> std::optional<QString> {
             if (names.isEmpty())
                 return std::nullopt;
             return names.takeFirst();
         });
     }
-    ~DialogAnswers() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogAnswers() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogAnswers(const DialogAnswers&) = delete;
     DialogAnswers& operator=(const DialogAnswers&) = delete;
 

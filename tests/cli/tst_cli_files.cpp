@@ -66,12 +66,12 @@ void TestCliFiles::readWritesTheWindowsFile()
     {
         DialogAnswers answers;
         answers.names << windowFile;
-        w.Window.ItemFileSave->trigger();
+        Named(w.Window).ItemFileSave->trigger();
     }
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    w.Window.ItemCloseClick(&w.Window);
+    Named(w.Window).ItemInterfaceClose->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.
@@ -79,8 +79,8 @@ void TestCliFiles::readWritesTheWindowsFile()
     const QString resaved = dir->filePath("resaved.Q74");
     DialogAnswers answers;
     answers.names << cliFile << resaved;
-    fresh.ItemFileLoad->trigger();
-    fresh.ItemFileSave->trigger();
+    Named(fresh).ItemFileLoad->trigger();
+    Named(fresh).ItemFileSave->trigger();
     QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
 }
 
@@ -106,7 +106,7 @@ void TestCliFiles::applySendsTheWindowsLoadAndReadsBackTheFile()
     w.Board.ClearReceived();
     DialogAnswers answers;
     answers.names << file;
-    w.Window.ItemFileLoad->trigger();
+    Named(w.Window).ItemFileLoad->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
 }
@@ -168,8 +168,8 @@ void TestCliFiles::exportWritesTheWindowsExport()
     const QString windowExport = dir->filePath("window.c");
     DialogAnswers answers;
     answers.names << file << windowExport;
-    window.ItemFileLoad->trigger();
-    window.ItemFileExport->trigger();
+    Named(window).ItemFileLoad->trigger();
+    Named(window).ItemFileExport->trigger();
 
     // Line 2 holds the moment of the export.
     QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');

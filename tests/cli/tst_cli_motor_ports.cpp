@@ -67,9 +67,9 @@ void TestCliMotorPorts::motorSendsTheWindowsDatagrams()
     LiveWindow w;
     QVERIFY(w.Open());
     w.Board.ClearReceived();
-    w.Window.EditStepDirAcceleration->SetValue(acceleration);
-    w.Window.EditStepDirVelocity->SetValue(velocity);
-    w.Window.EditStepDirPosition->SetValue(position);
+    Named(w.Window).EditStepDirAcceleration->SetValue(acceleration);
+    Named(w.Window).EditStepDirVelocity->SetValue(velocity);
+    Named(w.Window).EditStepDirPosition->SetValue(position);
     QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
 }

@@ -2,6 +2,7 @@
 // simulated board behind a pseudo-terminal: the datagrams the board received and the controls
 // afterwards.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/error_guard.h"
 #include "app/form_controls.h"
@@ -68,8 +69,8 @@ struct WindowOnBoard {
         // The link controls, as opening a port enables them.
         for (auto *button : window->findChildren<QPushButton *>())
             button->setEnabled(true);
-        window->CbClockFreq->setEnabled(true);
-        window->LblClockFreq->setEnabled(true);
+        Named(*window).CbClockFreq->setEnabled(true);
+        Named(*window).LblClockFreq->setEnabled(true);
     }
 
     /// The board's log without the status polling's reads.
@@ -131,13 +132,13 @@ struct WindowOnBoard {
     {
         const auto &w = *window;
         return QStringLiteral("CS=%1 MinIdx=%2 FTMin=%3 FTMax=%4 SV=%5 uSteps=%6 DEdge=%7")
-            .arg(w.CurrentScale)
-            .arg(w.CurrentMinIndex)
-            .arg(w.FTMin)
-            .arg(w.FTMax)
-            .arg(w.SenseVoltage)
-            .arg(w.MotorMicroSteps)
-            .arg(int(w.DoubleEdge));
+            .arg(w.DriverState().CurrentScale)
+            .arg(w.DriverState().CurrentMinIndex)
+            .arg(w.DriverState().FTMin)
+            .arg(w.DriverState().FTMax)
+            .arg(w.DriverState().SenseVoltage)
+            .arg(w.DriverState().MotorMicroSteps)
+            .arg(int(w.DriverState().DoubleEdge));
     }
 
     PtyBoard board;
@@ -178,7 +179,7 @@ private:
 void TestRegisterWindow::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("KVXQ74 Eval"));
-    evalq74::SetErrorReporter([this](const QString &text) { reports << text; });
+    evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
 }
 
 void TestRegisterWindow::cleanup()
@@ -256,10 +257,10 @@ void TestRegisterWindow::setThenGet()
     for (const auto &f : fields)
         b.setValue(f.control, 0);
     b.board.ClearReceived();
-    b.window->MotorMicroSteps = b.window->CurrentMinIndex = b.window->CurrentScale = 0;
-    b.window->FTMin = b.window->FTMax = 0;
-    b.window->SenseVoltage = 0;
-    b.window->DoubleEdge = false;
+    b.window->DriverState().MotorMicroSteps = b.window->DriverState().CurrentMinIndex = b.window->DriverState().CurrentScale = 0;
+    b.window->DriverState().FTMin = b.window->DriverState().FTMax = 0;
+    b.window->DriverState().SenseVoltage = 0;
+    b.window->DriverState().DoubleEdge = false;
 
     b.click(getButton.toLatin1());
     SentList reads;
@@ -277,39 +278,39 @@ void TestRegisterWindow::intpolFromGet()
     WindowOnBoard b;
     b.board.SetParameter(160, 1);
     b.board.SetParameter(140, 8);
-    auto *mres = b.window->CbDrvCtrlMRes;
+    auto *mres = Named(*b.window).CbDrvCtrlMRes;
     QSignalSpy shown(mres, &QComboBox::currentIndexChanged);
 
     b.click("BtnDrvCtrlGet");
 
-    QVERIFY(b.window->CheckDrvCtrlIntpol->isChecked());
+    QVERIFY(Named(*b.window).CheckDrvCtrlIntpol->isChecked());
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0][0].toInt(), 4);
     QCOMPARE(shown[1][0].toInt(), 8);
     QCOMPARE(mres->currentText(), QString("256"));
     QVERIFY(!mres->isEnabled());
-    QVERIFY(!b.window->LblDrvCtrlMRes->isEnabled());
-    QCOMPARE(b.window->MotorMicroSteps, 256u);
+    QVERIFY(!Named(*b.window).LblDrvCtrlMRes->isEnabled());
+    QCOMPARE(b.window->DriverState().MotorMicroSteps, 256u);
 }
 
 void TestRegisterWindow::intpolByTheUser()
 {
     WindowOnBoard b;
-    auto *mres = b.window->CbDrvCtrlMRes;
+    auto *mres = Named(*b.window).CbDrvCtrlMRes;
     mres->setCurrentIndex(2);
 
-    b.window->CheckDrvCtrlIntpol->click();
+    Named(*b.window).CheckDrvCtrlIntpol->click();
     QCOMPARE(mres->currentText(), QString("16"));
     QVERIFY(!mres->isEnabled());
-    QVERIFY(!b.window->LblDrvCtrlMRes->isEnabled());
+    QVERIFY(!Named(*b.window).LblDrvCtrlMRes->isEnabled());
 
     mres->setCurrentIndex(7);
-    b.window->CheckDrvCtrlIntpol->click();
+    Named(*b.window).CheckDrvCtrlIntpol->click();
     QCOMPARE(mres->currentIndex(), 7);
     QVERIFY(mres->isEnabled());
-    QVERIFY(b.window->LblDrvCtrlMRes->isEnabled());
+    QVERIFY(Named(*b.window).LblDrvCtrlMRes->isEnabled());
     QVERIFY(b.commands().empty());
-    QCOMPARE(b.window->MotorMicroSteps, 0u);
+    QCOMPARE(b.window->DriverState().MotorMicroSteps, 0u);
 }
 
 void TestRegisterWindow::repliesOutOfRange()
@@ -322,14 +323,14 @@ void TestRegisterWindow::repliesOutOfRange()
     b.click("BtnChopConfGet");
     b.click("BtnLWSConfGet");
 
-    QVERIFY(b.window->CheckChopConfRndTf->isChecked());
-    QCOMPARE(b.window->EditChopConfTOff->Value(), 15);
-    QCOMPARE(b.window->CbChopConfCDir->currentIndex(), -1);
-    QCOMPARE(b.window->EditLWSConfCurrentScale->Value(), 31);
-    QCOMPARE(b.window->CurrentScale, 31u);
+    QVERIFY(Named(*b.window).CheckChopConfRndTf->isChecked());
+    QCOMPARE(Named(*b.window).EditChopConfTOff->Value(), 15);
+    QCOMPARE(Named(*b.window).CbChopConfCDir->currentIndex(), -1);
+    QCOMPARE(Named(*b.window).EditLWSConfCurrentScale->Value(), 31);
+    QCOMPARE(b.window->DriverState().CurrentScale, 31u);
     // Recomputed at once: no sense voltage is known yet.
-    QCOMPARE(b.window->StaticCurrentRMS->text(), QString("0.000"));
-    QCOMPARE(b.window->StaticCurrentPeak->text(), QString("0.000"));
+    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("0.000"));
+    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("0.000"));
 }
 
 void TestRegisterWindow::listWithoutSelectionSendsMinusOne()
@@ -337,7 +338,7 @@ void TestRegisterWindow::listWithoutSelectionSendsMinusOne()
     WindowOnBoard b;
     b.board.SetParameter(162, 7);
     b.click("BtnChopConfGet");
-    QCOMPARE(b.window->CbChopConfTbl->currentIndex(), -1);
+    QCOMPARE(Named(*b.window).CbChopConfTbl->currentIndex(), -1);
     b.board.ClearReceived();
 
     b.click("BtnChopConfSet");
@@ -349,28 +350,28 @@ void TestRegisterWindow::listWithoutSelectionSendsMinusOne()
 void TestRegisterWindow::lwtBothWays()
 {
     WindowOnBoard b;
-    b.window->EditLWSConfLWT->SetValue(-64);
+    Named(*b.window).EditLWSConfLWT->SetValue(-64);
     b.click("BtnLWSConfSet");
     const auto frames = b.commands();
     QCOMPARE(frames.size(), std::size_t(4));
     QCOMPARE(QString::fromStdString(FormatDatagram(frames[1])).mid(12, 11), QString("FF FF FF C0"));
 
-    b.window->EditLWSConfLWT->SetValue(0);
+    Named(*b.window).EditLWSConfLWT->SetValue(0);
     b.click("BtnLWSConfGet");
-    QCOMPARE(b.window->EditLWSConfLWT->Value(), -64);
+    QCOMPARE(Named(*b.window).EditLWSConfLWT->Value(), -64);
 
     b.board.SetParameter(174, 0x40);
     b.click("BtnLWSConfGet");
-    QCOMPARE(b.window->EditLWSConfLWT->Value(), 63);
+    QCOMPARE(Named(*b.window).EditLWSConfLWT->Value(), 63);
 }
 
 void TestRegisterWindow::noReplyOnChopConfSet()
 {
     WindowOnBoard b;
-    b.window->CbChopConfTbl->setCurrentIndex(3);
-    b.window->EditChopConfTOff->SetValue(7);
-    b.window->CheckChopConfRndTf->setChecked(true);
-    b.window->EditChopConfHyst->SetValue(33);
+    Named(*b.window).CbChopConfTbl->setCurrentIndex(3);
+    Named(*b.window).EditChopConfTOff->SetValue(7);
+    Named(*b.window).CheckChopConfRndTf->setChecked(true);
+    Named(*b.window).EditChopConfHyst->SetValue(33);
     const auto rndtfBefore = b.board.Parameter(184);
     const auto hystBefore = b.board.Parameter(188);
     BoardFaults faults;
@@ -428,27 +429,27 @@ void TestRegisterWindow::stepDirButtons()
     QFETCH(QString, rpm);
 
     WindowOnBoard b;
-    b.window->EditStepDirAcceleration->SetValue(acceleration);
-    b.window->EditStepDirVelocity->SetValue(velocity);
-    b.window->EditStepDirPosition->SetValue(position);
-    b.window->CbMotorFullSteps->setCurrentIndex(1); // "600"
-    b.window->MotorMicroSteps = 16;
-    b.window->ActualVelocity = 123;
+    Named(*b.window).EditStepDirAcceleration->SetValue(acceleration);
+    Named(*b.window).EditStepDirVelocity->SetValue(velocity);
+    Named(*b.window).EditStepDirPosition->SetValue(position);
+    Named(*b.window).CbMotorFullSteps->setCurrentIndex(1); // "600"
+    b.window->DriverState().MotorMicroSteps = 16;
+    b.window->DriverState().ActualVelocity = 123;
 
     b.click(button.toLatin1());
 
     QCOMPARE(describe(b.sent()), describe(sent));
     if (!lastFrame.isEmpty())
         QCOMPARE(QString::fromStdString(FormatDatagram(b.commands().back())), lastFrame);
-    QCOMPARE(b.window->ActualVelocity, actualVelocity);
-    QCOMPARE(b.window->StaticMotorRPM->text(), rpm);
+    QCOMPARE(b.window->DriverState().ActualVelocity, actualVelocity);
+    QCOMPARE(Named(*b.window).StaticMotorRPM->text(), rpm);
     QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::clockOnlyOnTheUsersChoice()
 {
     WindowOnBoard b;
-    auto *clock = b.window->CbClockFreq;
+    auto *clock = Named(*b.window).CbClockFreq;
     clock->setCurrentIndex(4);
     QCoreApplication::processEvents();
     QVERIFY(b.commands().empty());
@@ -468,8 +469,8 @@ void TestRegisterWindow::refusedVelocityBox()
         shown.append({text, kind, buttons});
         return mrOk;
     });
-    b.window->EditStepDirVelocity->findChild<QLineEdit *>()->setText("");
-    b.window->ActualVelocity = 42;
+    Named(*b.window).EditStepDirVelocity->findChild<QLineEdit *>()->setText("");
+    b.window->DriverState().ActualVelocity = 42;
 
     for (const char *button : {"BtnStepDirRun", "BtnStepDirMoveAbs", "BtnStepDirMoveRel"})
         b.click(button);
@@ -481,7 +482,7 @@ void TestRegisterWindow::refusedVelocityBox()
         QVERIFY(buttons == MessageButtons{MessageButton::OK});
     }
     QVERIFY(b.commands().empty());
-    QCOMPARE(b.window->ActualVelocity, 42);
+    QCOMPARE(b.window->DriverState().ActualVelocity, 42);
 
     // Stop never refuses: the motor can always be stopped.
     b.click("BtnStepDirStop");
@@ -494,37 +495,37 @@ void TestRegisterWindow::currentCalculator()
     b.board.SetParameter(179, 0); // VSENSE 1/18 VDD
     b.board.SetParameter(6, 15);
     b.click("BtnDrvConfGet");
-    QCOMPARE(b.window->SenseVoltage, 0.31);
+    QCOMPARE(b.window->DriverState().SenseVoltage, 0.31);
     // Recomputed at once with CS still 0 and the start resistor 0.165.
-    QCOMPARE(b.window->StaticCurrentRMS->text(), QString("0.040"));
-    QCOMPARE(b.window->StaticCurrentPeak->text(), QString("0.057"));
+    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("0.040"));
+    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("0.057"));
     b.click("BtnLWSConfGet");
-    QCOMPARE(b.window->StaticCurrentRMS->text(), QString("0.643"));
-    QCOMPARE(b.window->StaticCurrentPeak->text(), QString("0.910"));
+    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("0.643"));
+    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("0.910"));
 
-    b.window->EditRSense->setText("0.1");
-    QCOMPARE(b.window->StaticCurrentRMS->text(), QString("1.062"));
-    QCOMPARE(b.window->StaticCurrentPeak->text(), QString("1.502"));
-    b.window->EditRSense->setText("abc");
-    QCOMPARE(b.window->StaticCurrentRMS->text(), QString());
-    QCOMPARE(b.window->StaticCurrentPeak->text(), QString());
+    Named(*b.window).EditRSense->setText("0.1");
+    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("1.062"));
+    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("1.502"));
+    Named(*b.window).EditRSense->setText("abc");
+    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString());
+    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString());
 }
 
 void TestRegisterWindow::fullStepsKeyFilter()
 {
     WindowOnBoard b;
-    b.window->MotorMicroSteps = 256;
-    b.window->ActualVelocity = 51200;
-    auto *edit = b.window->CbMotorFullSteps->lineEdit();
+    b.window->DriverState().MotorMicroSteps = 256;
+    b.window->DriverState().ActualVelocity = 51200;
+    auto *edit = Named(*b.window).CbMotorFullSteps->lineEdit();
     edit->clear();
     QTest::keyClicks(edit, "6a0");
     QCOMPARE(edit->text(), QString("60"));
-    QCOMPARE(b.window->StaticMotorRPS->text(), QString("5.000"));
+    QCOMPARE(Named(*b.window).StaticMotorRPS->text(), QString("5.000"));
 
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QCOMPARE(b.window->StaticMotorRPS->text(), QString());
-    QCOMPARE(b.window->StaticMotorRPM->text(), QString());
+    QCOMPARE(Named(*b.window).StaticMotorRPS->text(), QString());
+    QCOMPARE(Named(*b.window).StaticMotorRPM->text(), QString());
 }
 
 QTEST_MAIN(TestRegisterWindow)

@@ -4,6 +4,7 @@
 // window, a paint counter, a port lock held by another process, and a thread without some of
 // the superuser's rights.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/form_controls.h"
 #include "config/parameter_map.h"
@@ -281,15 +282,15 @@ inline bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
 {
     TFormEvalQ74Main &w = live.Window;
     if (!LiveWindow::WaitUntil([&] {
-            return w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
-                   && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+            return Named(w).StaticDrvStatusFT->text() == QString::number(fluxTrim)
+                   && Named(w).StaticDrvStatusLW->text() == QString::number(loadWatch);
         }, 8000))
         return false;
     // Each new pass starts with a request for 180, sent once the last pass's sample was taken.
     const std::size_t passes = ReadsOf(live.Board, 180);
     return LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }, 8000)
-           && w.StaticDrvStatusFT->text() == QString::number(fluxTrim)
-           && w.StaticDrvStatusLW->text() == QString::number(loadWatch);
+           && Named(w).StaticDrvStatusFT->text() == QString::number(fluxTrim)
+           && Named(w).StaticDrvStatusLW->text() == QString::number(loadWatch);
 }
 
 /// The list as one line for a failure message.

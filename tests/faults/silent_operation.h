@@ -1,10 +1,11 @@
 #pragma once
 
-// The silent board's check of one operation, shared by the programs that split the operations
-// between them: the operation ends with the no-reply error within its bound after its first
-// datagram, the window paints all the while, the polling stays off with the caption saying so,
-// and once the board answers again a typed value reaches it and the polling runs again.
+// The silent board's check of one operation, for the programs that share the operations out:
+// the operation ends with the no-reply error within its bound after its first datagram, the
+// window paints all the while, the polling stays off with the caption saying so, and once the
+// board answers again a typed value reaches it and the polling runs again.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -37,7 +38,7 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString file = dir.filePath("settings.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     std::function<void()> start;
     if (operation == "open") {
@@ -46,12 +47,12 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
         QVERIFY(live.Open());
         QVERIFY(live.WaitForCommands(27));
         if (operation == "load") {
-            w.ItemFileSave->trigger();
+            Named(w).ItemFileSave->trigger();
             QVERIFY(QFile::exists(file));
-            start = [&] { w.ItemFileLoad->trigger(); };
+            start = [&] { Named(w).ItemFileLoad->trigger(); };
         } else if (operation == "CbClockFreq") {
-            w.CbClockFreq->setFocus();
-            start = [&] { QTest::keyClick(w.CbClockFreq, Qt::Key_Down); };
+            Named(w).CbClockFreq->setFocus();
+            start = [&] { QTest::keyClick(Named(w).CbClockFreq, Qt::Key_Down); };
         } else {
             QPushButton *button = w.findChild<QPushButton *>(operation);
             QVERIFY(button);
@@ -66,8 +67,8 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
     live.Board.ClearReceived();
 
     {
-        PaintCounter paints(w.PBGraph);
-        RepaintRequests requests(w.PBGraph);
+        PaintCounter paints(Named(w).PBGraph);
+        RepaintRequests requests(Named(w).PBGraph);
         const std::uint32_t begin = TickCountMs();
         start();
         const std::uint32_t took = ElapsedMs(begin, TickCountMs());
@@ -97,20 +98,20 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
     QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
     QVERIFY(w.Comm32->Enabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
-    QVERIFY(w.BtnChopConfSet->isEnabled());
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(Named(w).BtnChopConfSet->isEnabled());
 
     // The board answers again: the user types a value and the next Set takes it to the board,
     // and the polling runs again.
     live.Board.SetFaults({});
     live.Errors.clear();
-    w.PageControl->setCurrentWidget(w.TabChopConf);
-    w.EditChopConfTOff->setFocus();
-    w.EditChopConfTOff->selectAll();
-    QTest::keyClicks(w.EditChopConfTOff, "11");
-    QCOMPARE(w.EditChopConfTOff->Value(), 11);
+    Named(w).PageControl->setCurrentWidget(Named(w).TabChopConf);
+    Named(w).EditChopConfTOff->setFocus();
+    Named(w).EditChopConfTOff->selectAll();
+    QTest::keyClicks(Named(w).EditChopConfTOff, "11");
+    QCOMPARE(Named(w).EditChopConfTOff->Value(), 11);
     live.Board.ClearReceived();
-    QTest::mouseClick(w.BtnChopConfSet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfSet, Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(live.Board.Parameter(167), 11);
     QVERIFY(LiveWindow::WaitUntil([&] {

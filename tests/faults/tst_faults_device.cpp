@@ -2,6 +2,7 @@
 // the real window on the simulated board behind a pseudo-terminal, reached through a symbolic
 // link as a stable device name is. The device going away and coming back: tst_faults_unplug.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -45,7 +46,7 @@ const QString CouldNotOpen = QStringLiteral("Could not open port!");
 
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
-    const auto controls = w.LinkControls();
+    const auto controls = evalq74::app::LinkControls(Named(w));
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
 
@@ -54,9 +55,9 @@ void VerifyClosed(TFormEvalQ74Main &w)
 {
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(!w.Comm32->MonitorRunning());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
     QVERIFY(AllLinkControls(w, false));
-    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -90,7 +91,7 @@ void TestFaultsDevice::init()
 
 void TestFaultsDevice::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsDevice::closeWhileTheLineBabbles_data()
@@ -112,9 +113,9 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
         errors << text;
         return mrOk;
     });
-    evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
+    evalq74::app::SetErrorReporter([&](const QString &text) { errors << text; });
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
-    QAction *item = window->ItemInterfaceOpen->actions().constLast();
+    QAction *item = Named(*window).ItemInterfaceOpen->actions().constLast();
     QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
     item->trigger();
     QVERIFY(window->Comm32->Enabled());
@@ -131,7 +132,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     LiveWindow::Run(300);
     QVERIFY(window->Comm32->MonitorRunning());
     if (byMenu) {
-        window->ItemInterfaceClose->trigger();
+        Named(*window).ItemInterfaceClose->trigger();
         VerifyClosed(*window);
     } else {
         window->show();
@@ -140,16 +141,16 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     }
     babbling = false;
     babble.join();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY(errors.isEmpty());
     if (!byMenu)
         return;
 
     LiveWindow::Run(300);
-    evalq74::SetErrorReporter([&](const QString &text) { errors << text; });
+    evalq74::app::SetErrorReporter([&](const QString &text) { errors << text; });
     board.ClearReceived();
     item->trigger();
-    evalq74::SetErrorReporter({});
+    evalq74::app::SetErrorReporter({});
     QVERIFY(errors.isEmpty());
     QVERIFY(window->Comm32->Enabled());
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 26; }));

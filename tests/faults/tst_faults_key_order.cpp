@@ -2,6 +2,7 @@
 // board behind a pseudo-terminal. The board's log shows them in the order of the keys, none run
 // inside another.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
@@ -63,7 +64,7 @@ private slots:
 
 void TestFaultsKeyOrder::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsKeyOrder::commandsReachTheBoardInTheOrderOfTheKeys_data()
@@ -102,9 +103,9 @@ void TestFaultsKeyOrder::commandsReachTheBoardInTheOrderOfTheKeys()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(OpenAndSettle(live));
-    w.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Named(w).PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
     if (tab == QLatin1String("TabStepDir")) {
-        QTest::mouseClick(w.BtnStepDirEnable, Qt::LeftButton);
+        QTest::mouseClick(Named(w).BtnStepDirEnable, Qt::LeftButton);
         QVERIFY(LiveWindow::WaitUntil([&] { return !UserCommands(live.Board.ReceivedCommands()).empty(); }));
     }
     LiveWindow::Run(50);

@@ -4,6 +4,7 @@
 // log shows whether the second ran inside the first and whether a poll slipped in between.
 // Keys given faster than the board answers: tst_faults_key_order.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
@@ -98,7 +99,7 @@ private slots:
 
 void TestFaultsOverlap::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsOverlap::secondCommandWaitsForTheFirst_data()
@@ -159,13 +160,13 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("before.Q74"));
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Named(w).PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
 
     BoardFaults slow;
     slow.ReplyDelayMs = SlowReplyMs;
@@ -174,7 +175,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         // the wrong request shows; the file holds the window's.
         PinAll(live.Board, Before);
         QVERIFY(OpenAndSettle(live));
-        w.ItemFileSave->trigger();
+        Named(w).ItemFileSave->trigger();
         QVERIFY(QFile::exists(file));
     }
     PinAll(live.Board, After);
@@ -191,8 +192,8 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         } else if (command.startsWith(QLatin1String("menu "))) {
             w.findChild<QAction *>(command.mid(5))->trigger();
         } else if (command == QLatin1String("clock")) {
-            w.CbClockFreq->setFocus();
-            QTest::keyClick(w.CbClockFreq, Qt::Key_Down);
+            Named(w).CbClockFreq->setFocus();
+            QTest::keyClick(Named(w).CbClockFreq, Qt::Key_Down);
         } else if (command == QLatin1String("close window")) {
             w.close();
         } else if (command == QLatin1String("open")) {
@@ -260,7 +261,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         QVERIFY(LiveWindow::WaitUntil([&] { return IsStatusRead(live.Board.ReceivedCommands().back()); }));
     } else if (end == QLatin1String("port closed")) {
         QVERIFY(!w.Comm32->Enabled());
-        QVERIFY(!w.BtnDrvCtrlGet->isEnabled());
+        QVERIFY(!Named(w).BtnDrvCtrlGet->isEnabled());
     } else {
         QVERIFY(!w.isVisible());
         QVERIFY(!w.Link.TrackingEnabled());

@@ -4,6 +4,7 @@
 // purge before a send drops the rest), nothing hangs, and the next operation after the board
 // recovers works.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -40,7 +41,7 @@ private slots:
 
 void TestFaultsReplies::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsReplies::lateReply_data()
@@ -59,7 +60,7 @@ void TestFaultsReplies::lateReply()
     PinAll(live.Board, Before);
     QVERIFY(OpenAndSettle(live));
     PinRegister(live.Board, RegisterId::ChopConf, After);
-    const QString fluxTrim = w.StaticDrvStatusFT->text();
+    const QString fluxTrim = Named(w).StaticDrvStatusFT->text();
     Quiesce(live);
 
     // Only the Get's first request is answered late.
@@ -75,7 +76,7 @@ void TestFaultsReplies::lateReply()
         }
     });
     recover.start();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
 
     const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
     if (delayMs < int(BoardLink::ReplyTimeoutMs)) {
@@ -92,11 +93,11 @@ void TestFaultsReplies::lateReply()
         QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }, 3000));
         QCOMPARE(int(DatagramLongValue(w.Link.RxData())), FieldValue(tbl, After));
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
-        QCOMPARE(w.StaticDrvStatusFT->text(), fluxTrim);
+        QCOMPARE(Named(w).StaticDrvStatusFT->text(), fluxTrim);
         QCOMPARE(w.Link.TrackingEnabled(), false);
 
         live.Errors.clear();
-        QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -135,11 +136,11 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
         }
     });
     recover.start();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
     live.Errors.clear();
 
-    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(ShownValue(w, ftimin), stale);
     const QStringList wrong = RegisterMismatches(w, RegisterId::FtConf, After);
@@ -147,7 +148,7 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
     QVERIFY2(wrong.front().startsWith("FTIMIN"), qPrintable(wrong.front()));
 
     // Nothing is left over: the same Get again reads every field right.
-    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
@@ -182,7 +183,7 @@ void TestFaultsReplies::noiseOnTheLine()
     if (bytes > 1000) {
         // While the line babbles, an operation still ends (with whatever it read) and the
         // polling goes on; once the babble is gone the board's values come through again.
-        QTest::mouseClick(w.BtnDrvConfGet, Qt::LeftButton);
+        QTest::mouseClick(Named(w).BtnDrvConfGet, Qt::LeftButton);
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         live.Board.SetParameter(180, 43);
         live.Board.SetParameter(206, 1001);
@@ -190,7 +191,7 @@ void TestFaultsReplies::noiseOnTheLine()
     }
     LiveWindow::Run(100);
 
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -232,7 +233,7 @@ void TestFaultsReplies::extraReplyInAGet()
         }
     });
     repeat.start();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     live.Board.SetFaults({});
     QVERIFY(injected);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
@@ -242,7 +243,7 @@ void TestFaultsReplies::extraReplyInAGet()
     QCOMPARE(ShownValue(w, fields[1]), FieldValue(fields[1], After));
 
     LiveWindow::Run(100);
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));

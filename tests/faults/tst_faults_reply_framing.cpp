@@ -3,6 +3,7 @@
 // whatever 9 bytes come next; the purge before a send drops the rest), the polling shows what
 // comes, and once the line is clean again the polling and the next Get are right.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -35,7 +36,7 @@ private slots:
 
 void TestFaultsReplyFraming::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsReplyFraming::lineQuirks_data()
@@ -88,7 +89,7 @@ void TestFaultsReplyFraming::lineQuirks()
     Quiesce(live);
     live.Board.SetFaults(faults);
 
-    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
@@ -111,7 +112,7 @@ void TestFaultsReplyFraming::lineQuirks()
     live.Board.SetParameter(206, 346);
     QVERIFY(PollingShows(live, 24, 346));
     PinRegister(live.Board, RegisterId::FtConf, Before);
-    QTest::mouseClick(w.BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, Before).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, Before))));

@@ -2,8 +2,9 @@
 // pseudo-terminal. Each register operation (the open's reads, a Get, a Set, a configuration's
 // load) ends with the no-reply error within its bound, the polling keeps asking without a word,
 // and the window goes on painting and taking input, then works again once the board answers.
-// The Step/Dir commands' share is tst_faults_silent_motor.
+// The motor commands' share is tst_faults_silent_motor.
 #include "tests/faults/silent_operation.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -47,7 +48,7 @@ void TestFaultsSilent::init()
 
 void TestFaultsSilent::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsSilent::registerOperationEndsWithNoResponse_data()
@@ -81,7 +82,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 11);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "11"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "11"; }));
 
     BoardFaults silent;
     silent.NeverAnswer = true;
@@ -89,9 +90,9 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     live.Board.ClearReceived();
     live.Board.SetParameter(180, 27);
 
-    PaintCounter paints(w.PBGraph);
+    PaintCounter paints(Named(w).PBGraph);
     {
-        RepaintRequests requests(w.PBGraph);
+        RepaintRequests requests(Named(w).PBGraph);
         // At least two repeats of the request the board left unanswered, none of them sooner
         // than the poll's 500 ms give-up (the margin covers how late this loop notices one).
         std::vector<std::uint32_t> arrivals;
@@ -104,11 +105,11 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
             QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
                      qPrintable(QStringLiteral("asked again after %1 ms").arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
         // Input is taken while the polling waits.
-        w.PageControl->setCurrentWidget(w.TabStepDir);
-        w.EditStepDirVelocity->setFocus();
-        w.EditStepDirVelocity->selectAll();
-        QTest::keyClicks(w.EditStepDirVelocity, "1234");
-        QCOMPARE(w.EditStepDirVelocity->Value(), 1234);
+        Named(w).PageControl->setCurrentWidget(Named(w).TabStepDir);
+        Named(w).EditStepDirVelocity->setFocus();
+        Named(w).EditStepDirVelocity->selectAll();
+        QTest::keyClicks(Named(w).EditStepDirVelocity, "1234");
+        QCOMPARE(Named(w).EditStepDirVelocity->Value(), 1234);
         LiveWindow::Run(200);
     }
     QVERIFY2(paints.Count >= 2, qPrintable(QStringLiteral("%1 paints").arg(paints.Count)));
@@ -122,7 +123,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "27"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "27"; }));
     const std::size_t passes = ReadsOf(live.Board, 180);
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }));
     QVERIFY(live.Errors.isEmpty());

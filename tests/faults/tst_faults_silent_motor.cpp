@@ -29,7 +29,7 @@ void TestFaultsSilentMotor::init()
 
 void TestFaultsSilentMotor::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 

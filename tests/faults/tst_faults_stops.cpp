@@ -3,6 +3,7 @@
 // ends at the unanswered request with the no-reply error, what came before it stays, nothing
 // after it is sent, and the next operation after the board recovers works.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -34,7 +35,7 @@ private slots:
 
 void TestFaultsStops::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsStops::boardStopsInRegisterGet_data()
@@ -59,7 +60,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
     live.Board.SetFaults(stops);
 
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
 
     // The fields read before the silence show the board's values, the rest what they showed;
@@ -79,7 +80,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
 
     live.Board.SetFaults({});
     live.Errors.clear();
-    QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -103,7 +104,7 @@ void TestFaultsStops::boardStopsInLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("bench.Q74");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(file); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(file); });
 
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
@@ -112,7 +113,7 @@ void TestFaultsStops::boardStopsInLoad()
     // A file with other values than the window and the board hold.
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, After);
-    w.ItemFileSave->trigger();
+    Named(w).ItemFileSave->trigger();
     QVERIFY(QFile::exists(file));
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, Before);
@@ -121,7 +122,7 @@ void TestFaultsStops::boardStopsInLoad()
     BoardFaults stops;
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
     live.Board.SetFaults(stops);
-    w.ItemFileLoad->trigger();
+    Named(w).ItemFileLoad->trigger();
     QCOMPARE(live.Errors, QStringList{NoResponse});
 
     // Every control shows the file; the board got the fields up to the failing one, in

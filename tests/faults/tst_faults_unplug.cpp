@@ -3,6 +3,7 @@
 // removed on unplug and points at the new terminal after). An unplug while polling, while an
 // operation waits and at shifting moments, and the board program ending and starting again.
 #include "tests/faults/fault_support.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -74,7 +75,7 @@ std::vector<int> ReadTypesOf(const PtyBoard &board)
 
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
-    const auto controls = w.LinkControls();
+    const auto controls = evalq74::app::LinkControls(Named(w));
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
 
@@ -83,9 +84,9 @@ void VerifyClosed(TFormEvalQ74Main &w)
 {
     QVERIFY(!w.Comm32->Enabled());
     QVERIFY(!w.Comm32->MonitorRunning());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
     QVERIFY(AllLinkControls(w, false));
-    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -130,9 +131,9 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     std::vector<int> reads = ReadTypesOf(returned);
     reads.resize(std::min<std::size_t>(reads.size(), 25));
     QCOMPARE(reads, RegisterReads());
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 21);
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
-    w.ItemInterfaceClose->trigger();
+    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 21);
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
+    Named(w).ItemInterfaceClose->trigger();
     if (loadWatchReads)
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
@@ -167,21 +168,21 @@ void TestFaultsUnplug::init()
 
 void TestFaultsUnplug::cleanup()
 {
-    evalq74::SetFileDialogAnswerer({});
+    evalq74::app::SetFileDialogAnswerer({});
 }
 
 void TestFaultsUnplug::unplugWhilePolling()
 {
     const QString link = dir_->filePath("ttyBOARD");
     const QString log = dir_->filePath("load.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(log); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(log); });
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Board.SetParameter(180, 11);
     live.Board.SetParameter(206, 500);
     QVERIFY(PointLink(link, live.Board.SlavePath()));
     live.Item(link)->trigger();
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
     QVERIFY(live.WaitForCommands(30));
     QVERIFY(w.Comm32->MonitorRunning());
 
@@ -189,7 +190,7 @@ void TestFaultsUnplug::unplugWhilePolling()
     // loadWatch read the board gets from now on is one sample.
     w.Link.SuspendTracking();
     live.Board.ClearReceived();
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
@@ -220,7 +221,7 @@ void TestFaultsUnplug::unplugWhilePolling()
     // Every sample of both boards is in the log, in order, and none came from the dead line;
     // only the first board's last loadWatch reply may have been lost with the line.
     QVERIFY(w.Files.FileLogging());
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemFileStopLogging->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -307,7 +308,7 @@ void TestFaultsUnplug::unplugWhileWaiting()
     if (opening)
         live.Item(link)->trigger();
     else
-        QTest::mouseClick(w.BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
 
     // The operation ends with the link, without waiting out its time-out and without a
@@ -387,7 +388,7 @@ void TestFaultsUnplug::boardProgramEndsAndStartsAgain()
     // under the same name.
     const QString link = dir_->filePath("ttyKVXQ74");
     const QString log = dir_->filePath("load.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(log); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(log); });
     auto start = [&](QProcess &sim) {
         sim.start(QStringLiteral(BOARD_SIM_PATH), {QStringLiteral("--link"), link, QStringLiteral("--exit-with-parent")});
         return sim.waitForStarted() && LiveWindow::WaitUntil([&] { return sim.canReadLine(); }, 10000)
@@ -430,15 +431,15 @@ void TestFaultsUnplug::boardProgramEndsAndStartsAgain()
     QVERIFY(w.Comm32->MonitorRunning());
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     LiveWindow::Run(500);
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemFileStopLogging->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
     second.terminate();

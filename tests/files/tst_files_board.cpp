@@ -1,6 +1,7 @@
 // The File menu with the board's port open: the simulated board on a pseudo-terminal, opened
 // through Interface > Open as a user would, its log of command datagrams checked.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 #include "tests/status/live_window.h"
 
 #include "app/error_guard.h"
@@ -62,20 +63,20 @@ public:
               return mrOk;
           })
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog&) { return answer; });
-        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog&) { return answer; });
+        evalq74::app::SetErrorReporter([this](const QString& text) { errors.append(text); });
         form = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
     }
     ~BoardFixture()
     {
         form.reset();
-        evalq74::SetFileDialogAnswerer({});
-        evalq74::SetErrorReporter({});
+        evalq74::app::SetFileDialogAnswerer({});
+        evalq74::app::SetErrorReporter({});
     }
 
     QAction* portItem() const
     {
-        for (QAction* item : form->ItemInterfaceOpen->actions())
+        for (QAction* item : Named(*form).ItemInterfaceOpen->actions())
             if (item->data().toString() == QString::fromStdString(board.SlavePath()))
                 return item;
         return nullptr;
@@ -87,7 +88,7 @@ public:
         if (item == nullptr)
             return false;
         item->trigger();
-        return form->ItemInterfaceClose->isEnabled();
+        return Named(*form).ItemInterfaceClose->isEnabled();
     }
 
     // Lets the polling run until the board has been asked count more loadWatch reads.
@@ -150,7 +151,7 @@ void TestFilesBoard::loadWritesTheFiveRegisters()
                    "[DRVCONF]\r\nSlpH=3\r\nSlpL=2\r\nDiss2G=1\r\nTS2G=1\r\nSDOff=1\r\nVSense=1\r\n"
                    "[Special]\r\nRsense=0.22\r\nFullsteps=200\r\nVelocity=1000\r\nAcceleration=500\r\nClockFreq=3\r\n");
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
 
     // What the controls then hold is what each field must carry, limits applied.
@@ -175,24 +176,24 @@ void TestFilesBoard::loadWritesTheFiveRegisters()
     // The board holds them, and the clock and motion settings stayed in the window.
     QCOMPARE(f.board.Parameter(174), -64);
     QCOMPARE(f.board.Parameter(140), 8);
-    QCOMPARE(f.form->CbClockFreq->currentIndex(), 3);
+    QCOMPARE(Named(*f.form).CbClockFreq->currentIndex(), 3);
 }
 
 void TestFilesBoard::loadWithPortClosedSendsNothing()
 {
     BoardFixture f;
     QVERIFY(f.open());
-    f.form->ItemInterfaceClose->trigger();
-    QVERIFY(!f.form->ItemInterfaceClose->isEnabled());
+    Named(*f.form).ItemInterfaceClose->trigger();
+    QVERIFY(!Named(*f.form).ItemInterfaceClose->isEnabled());
     f.board.ClearReceived();
 
     const QString path = dir->filePath("offline.Q74");
     WriteAll(path, "[CHOPCONF]\r\nTOff=5\r\n[Special]\r\nClockFreq=2\r\n");
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
 
     QCOMPARE(f.board.ReceivedCount(), std::size_t{0});
-    QCOMPARE(f.form->EditChopConfTOff->Value(), 5);
+    QCOMPARE(Named(*f.form).EditChopConfTOff->Value(), 5);
 }
 
 void TestFilesBoard::loadOfUnusableFileSendsNothing_data()
@@ -233,13 +234,13 @@ void TestFilesBoard::loadOfUnusableFileSendsNothing()
 
     BoardFixture f;
     QVERIFY(f.open());
-    f.form->EditChopConfTOff->SetValue(7);
+    Named(*f.form).EditChopConfTOff->SetValue(7);
     f.board.ClearReceived();
     f.answer = dir->filePath(name);
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
 
     QCOMPARE(f.messages, QStringList{message.arg(*f.answer)});
-    QCOMPARE(f.form->EditChopConfTOff->Value(), 7);
+    QCOMPARE(Named(*f.form).EditChopConfTOff->Value(), 7);
     // The polling goes on; no register is written, and the board keeps its settings.
     f.servePolls(2);
     std::vector<CommandDatagram> sent;
@@ -256,19 +257,19 @@ void TestFilesBoard::intpolThenMres()
     const QString path = dir->filePath("intpol.Q74");
     WriteAll(path, "[DRVCTRL]\r\nIntpol=1\r\nMStepRes=2\r\n");
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
 
-    QVERIFY(f.form->CheckDrvCtrlIntpol->isChecked());
-    QCOMPARE(f.form->CbDrvCtrlMRes->currentIndex(), 2);
-    QCOMPARE(f.form->CbDrvCtrlMRes->currentText(), QString("4"));
-    QVERIFY(!f.form->CbDrvCtrlMRes->isEnabled());
-    QVERIFY(!f.form->LblDrvCtrlMRes->isEnabled());
+    QVERIFY(Named(*f.form).CheckDrvCtrlIntpol->isChecked());
+    QCOMPARE(Named(*f.form).CbDrvCtrlMRes->currentIndex(), 2);
+    QCOMPARE(Named(*f.form).CbDrvCtrlMRes->currentText(), QString("4"));
+    QVERIFY(!Named(*f.form).CbDrvCtrlMRes->isEnabled());
+    QVERIFY(!Named(*f.form).LblDrvCtrlMRes->isEnabled());
 
     // A file with INTPOL clear enables the list again and keeps its own index.
     WriteAll(path, "[DRVCTRL]\r\nIntpol=0\r\nMStepRes=6\r\n");
-    f.form->ItemFileLoad->trigger();
-    QVERIFY(f.form->CbDrvCtrlMRes->isEnabled());
-    QCOMPARE(f.form->CbDrvCtrlMRes->currentIndex(), 6);
+    Named(*f.form).ItemFileLoad->trigger();
+    QVERIFY(Named(*f.form).CbDrvCtrlMRes->isEnabled());
+    QCOMPARE(Named(*f.form).CbDrvCtrlMRes->currentIndex(), 6);
 }
 
 void TestFilesBoard::logServedSamples_data()
@@ -290,13 +291,13 @@ void TestFilesBoard::logServedSamples()
     f.board.SetParameter(180, fluxTrim);
     const QString path = dir->filePath("served.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
     QVERIFY(f.form->Files.FileLogging());
     QVERIFY(f.open());
     f.servePolls(26);
     if (QTest::currentTestFailed())
         return;
-    f.form->ItemFileStopLogging->trigger();
+    Named(*f.form).ItemFileStopLogging->trigger();
     const std::size_t served = CountReads(f.board.ReceivedCommands(), 206);
 
     const QList<QByteArray> lines = ReadAll(path).split('\n');
@@ -319,7 +320,7 @@ void TestFilesBoard::logFlushedAtWindowClose()
     f.board.SetParameter(180, 3);
     const QString path = dir->filePath("closing.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
     QVERIFY(f.open());
     f.servePolls(30);
     if (QTest::currentTestFailed())

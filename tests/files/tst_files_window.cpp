@@ -1,6 +1,7 @@
 // The File menu on the real main window: configuration save and load, the register export and
 // the load log, with the file dialogs and message dialogs answered through their seams.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
@@ -117,7 +118,7 @@ void TestFilesWindow::saveFreshWindow()
     Fixture f;
     const QString path = dir->filePath("fresh");
     f.answer = path;
-    f.form->ItemFileSave->trigger();
+    Named(*f.form).ItemFileSave->trigger();
 
     QCOMPARE(f.asked, QStringList{"Save KVXQ74 configuration"});
     // The default extension is added to a name typed without one.
@@ -133,7 +134,7 @@ void TestFilesWindow::saveOverForeignFile()
     WriteAll(path, "; bench 4\r\n[Special]\r\nOwner=kim\r\nrsense=9\r\n");
     f.set("EditChopConfHyst", 12);
     f.answer = path;
-    f.form->ItemFileSave->trigger();
+    Named(*f.form).ItemFileSave->trigger();
 
     const QByteArray text = ReadAll(path);
     QVERIFY2(text.startsWith("; bench 4\r\n[Special]\r\nOwner=kim\r\nrsense=0.165\r\nFullsteps=300\r\n"), text.constData());
@@ -143,7 +144,7 @@ void TestFilesWindow::saveOverForeignFile()
 void TestFilesWindow::saveCancelled()
 {
     Fixture f;
-    f.form->ItemFileSave->trigger();
+    Named(*f.form).ItemFileSave->trigger();
     QCOMPARE(f.asked.size(), 1);
     QVERIFY(QDir(dir->path()).isEmpty());
     QVERIFY(f.messages.isEmpty());
@@ -166,7 +167,7 @@ void TestFilesWindow::saveUnwritable()
     Fixture f;
     const QString path = dir->filePath(relative);
     f.answer = path;
-    f.form->ItemFileSave->trigger();
+    Named(*f.form).ItemFileSave->trigger();
 
     QCOMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].kind, MessageKind::Error);
@@ -207,7 +208,7 @@ void TestFilesWindow::load()
     const QString path = dir->filePath("in.Q74");
     WriteAll(path, file);
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
 
     QCOMPARE(f.asked, QStringList{"Load KVXQ74 configuration file"});
     QCOMPARE(f.value(control), expected);
@@ -229,7 +230,7 @@ void TestFilesWindow::loadOfOneKeyGivesDefaultsForTheRest()
     static constexpr char binary[] = "\x7F" "ELF\x02\x01\x01\x00[x]\xFF\n[CHOPCONF]\nTOff=6\n";
     WriteAll(path, QByteArray(binary, sizeof binary - 1));
     f.answer = path;
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
 
     QCOMPARE(f.value("EditChopConfTOff"), QVariant(6));
     QCOMPARE(f.value("CheckDrvCtrlDEdge"), QVariant(0));
@@ -246,11 +247,11 @@ void TestFilesWindow::lwtRoundTrip()
     const QString path = dir->filePath("lwt.Q74");
     f.set("EditLWSConfLWT", -64);
     f.answer = path;
-    f.form->ItemFileSave->trigger();
+    Named(*f.form).ItemFileSave->trigger();
     QVERIFY(ReadAll(path).contains("\r\nLWThreshold=-64\r\n"));
 
     f.set("EditLWSConfLWT", 5);
-    f.form->ItemFileLoad->trigger();
+    Named(*f.form).ItemFileLoad->trigger();
     QCOMPARE(f.value("EditLWSConfLWT"), QVariant(-64));
 }
 
@@ -295,7 +296,7 @@ void TestFilesWindow::exportBytes()
     const QString path = dir->filePath("regs");
     f.answer = path;
     const QDateTime before = QDateTime::currentDateTime();
-    f.form->ItemFileExport->trigger();
+    Named(*f.form).ItemFileExport->trigger();
     const QDateTime after = QDateTime::currentDateTime();
 
     QCOMPARE(f.asked, QStringList{"Export KVXQ74 configuration"});
@@ -345,7 +346,7 @@ void TestFilesWindow::exportRefusesUnfitField()
         f.control<IntSpinEdit>(control)->SetText(typed);
     const QString path = dir->filePath("regs.c");
     f.answer = path;
-    f.form->ItemFileExport->trigger();
+    Named(*f.form).ItemFileExport->trigger();
 
     QVERIFY(f.asked.isEmpty());
     QCOMPARE(f.messages.size(), 1);
@@ -376,7 +377,7 @@ void TestFilesWindow::exportWriteError()
 
     Fixture f;
     f.answer = target;
-    f.form->ItemFileExport->trigger();
+    Named(*f.form).ItemFileExport->trigger();
 
     QCOMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].text, "File write error!\n" + target + ": " + reason);
@@ -389,26 +390,26 @@ void TestFilesWindow::logLinesAndMenu()
 {
     Fixture f;
     const QString path = dir->filePath("load");
-    QVERIFY(f.form->ItemFileStartLogging->isEnabled());
-    QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
+    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
+    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
 
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
     QCOMPARE(f.asked, QStringList{"Create new log file"});
     QVERIFY(f.form->Files.FileLogging());
-    QVERIFY(!f.form->ItemFileStartLogging->isEnabled());
-    QVERIFY(f.form->ItemFileStopLogging->isEnabled());
+    QVERIFY(!Named(*f.form).ItemFileStartLogging->isEnabled());
+    QVERIFY(Named(*f.form).ItemFileStopLogging->isEnabled());
     // The header is on disk at once: a log without samples holds only it.
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n"));
 
     f.form->Files.WriteLogSample(512, 17);
     f.form->Files.WriteLogSample(65535, 255);
     f.form->Files.WriteLogSample(0, 0);
-    f.form->ItemFileStopLogging->trigger();
+    Named(*f.form).ItemFileStopLogging->trigger();
 
     QVERIFY(!f.form->Files.FileLogging());
-    QVERIFY(f.form->ItemFileStartLogging->isEnabled());
-    QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
+    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
+    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n512;17\r\n65535;255\r\n0;0\r\n"));
 
     // Samples after Stop are not logged.
@@ -435,12 +436,12 @@ void TestFilesWindow::logCancelledOrUnwritable()
     Fixture f;
     if (!cancel)
         f.answer = dir->filePath(relative);
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
 
     QCOMPARE(f.asked.size(), 1);
     QVERIFY(!f.form->Files.FileLogging());
-    QVERIFY(f.form->ItemFileStartLogging->isEnabled());
-    QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
+    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
+    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
     // Log errors are silent.
     QVERIFY(f.messages.isEmpty());
     QVERIFY(f.errors.isEmpty());
@@ -453,16 +454,16 @@ void TestFilesWindow::logRestartReplacesFile()
     Fixture f;
     const QString path = dir->filePath("again.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
     f.form->Files.WriteLogSample(100, 1);
-    f.form->ItemFileStopLogging->trigger();
+    Named(*f.form).ItemFileStopLogging->trigger();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n100;1\r\n"));
 
-    f.form->ItemFileStartLogging->trigger();
-    const FileDialog& dialog = f.form->Files.LogDialog;
+    Named(*f.form).ItemFileStartLogging->trigger();
+    const evalq74::app::FileDialog& dialog = f.form->Files.LogDialog;
     QVERIFY(dialog.DialogOptions.OverwritePrompt);
     f.form->Files.WriteLogSample(200, 2);
-    f.form->ItemFileStopLogging->trigger();
+    Named(*f.form).ItemFileStopLogging->trigger();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n200;2\r\n"));
 }
 
@@ -471,7 +472,7 @@ void TestFilesWindow::logClosedWithWindow()
     Fixture f;
     const QString path = dir->filePath("closing.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
     QByteArray expected = "loadWatch; fluxTrim\r\n";
     // More than one block, so some lines wait in the buffer when the window closes.
     for (quint32 i = 0; i < 3000; ++i) {
@@ -484,7 +485,7 @@ void TestFilesWindow::logClosedWithWindow()
     QVERIFY(!f.form->Files.FileLogging());
     QCOMPARE(ReadAll(path), expected);
     // The close leaves the menu items as they were.
-    QVERIFY(f.form->ItemFileStopLogging->isEnabled());
+    QVERIFY(Named(*f.form).ItemFileStopLogging->isEnabled());
 }
 
 namespace {
@@ -492,10 +493,10 @@ namespace {
 // The File menu item that writes the file of command, and the file name it is given.
 QAction* WriterItem(const Fixture& f, const QString& command)
 {
-    return command == u"export" ? f.form->ItemFileExport
-        : command == u"save"    ? f.form->ItemFileSave
-        : command == u"picture" ? f.form->ItemFileSaveGraph
-                                : f.form->ItemFileStartLogging;
+    return command == u"export" ? Named(*f.form).ItemFileExport
+        : command == u"save"    ? Named(*f.form).ItemFileSave
+        : command == u"picture" ? Named(*f.form).ItemFileSaveGraph
+                                : Named(*f.form).ItemFileStartLogging;
 }
 
 QString WriterFileName(const QString& command)
@@ -554,14 +555,14 @@ void TestFilesWindow::writersOnAwkwardTargets()
                                     : "File write error!\n" + answer + ": not a regular file");
         QVERIFY(S_ISFIFO(StatOf(written).st_mode));
         QVERIFY(!f.form->Files.FileLogging());
-        QVERIFY(f.form->ItemFileStartLogging->isEnabled());
+        QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
         QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
                  QStringList{QString::fromStdString(name)});
         return;
     }
     QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.isEmpty() ? QString() : f.messages[0].text));
     if (command == u"log")
-        f.form->ItemFileStopLogging->trigger();
+        Named(*f.form).ItemFileStopLogging->trigger();
     const struct stat info = StatOf(written);
     QVERIFY(S_ISREG(info.st_mode));
     QVERIFY(info.st_size > 0);
@@ -611,7 +612,7 @@ void TestFilesWindow::logEndsOnWriteError()
     Fixture f;
     const QString path = dir->filePath("limited.log");
     f.answer = path;
-    f.form->ItemFileStartLogging->trigger();
+    Named(*f.form).ItemFileStartLogging->trigger();
     QVERIFY(f.form->Files.FileLogging());
 
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -627,8 +628,8 @@ void TestFilesWindow::logEndsOnWriteError()
     std::signal(SIGXFSZ, previous);
 
     QVERIFY(!f.form->Files.FileLogging());
-    QVERIFY(f.form->ItemFileStartLogging->isEnabled());
-    QVERIFY(!f.form->ItemFileStopLogging->isEnabled());
+    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
+    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
     QTRY_COMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].text, "File write error!\n" + path + ": File too large");
 }

@@ -34,18 +34,18 @@ public:
               return mrOk;
           })
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog& dialog) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog& dialog) -> std::optional<QString> {
             asked.append(dialog.Title);
             return answer;
         });
-        evalq74::SetErrorReporter([this](const QString& text) { errors.append(text); });
+        evalq74::app::SetErrorReporter([this](const QString& text) { errors.append(text); });
         form = std::make_unique<TFormEvalQ74Main>();
     }
     ~WindowFixture()
     {
         form.reset();
-        evalq74::SetFileDialogAnswerer({});
-        evalq74::SetErrorReporter({});
+        evalq74::app::SetFileDialogAnswerer({});
+        evalq74::app::SetErrorReporter({});
     }
     WindowFixture(const WindowFixture&) = delete;
     WindowFixture& operator=(const WindowFixture&) = delete;

@@ -3,6 +3,7 @@
 // opener, a device node removed, and the port's life on its own wiring, with no window around
 // it. A lost board that comes back: tst_port_return.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/port_life.h"
 #include "config/parameter_map.h"
@@ -63,7 +64,7 @@ public:
 QStringList Captions(TFormEvalQ74Main &w)
 {
     QStringList captions;
-    for (QAction *item : w.ItemInterfaceOpen->actions())
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
         captions << evalq74::app::PortItemCaption(item->text());
     return captions;
 }
@@ -71,8 +72,8 @@ QStringList Captions(TFormEvalQ74Main &w)
 // Opens the Interface > Open submenu as the user does, and closes it again.
 void OpenPortMenu(TFormEvalQ74Main &w)
 {
-    w.ItemInterfaceOpen->popup(QPoint(0, 0));
-    w.ItemInterfaceOpen->hide();
+    Named(w).ItemInterfaceOpen->popup(QPoint(0, 0));
+    Named(w).ItemInterfaceOpen->hide();
 }
 
 bool Link(const QString &link, const std::string &target)
@@ -198,13 +199,13 @@ void TestPortLife::captionFollowsTheLink()
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(w.Comm32->Enabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
 
     // Answering again, it is just the open port again.
     live.Board.SetFaults({});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == Base + " - " + name; }, 4000));
 
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
     QCOMPARE(w.windowTitle(), Base);
     QVERIFY(live.Dialogs.empty());
 }
@@ -227,7 +228,7 @@ void TestPortLife::portMenuFollowsThePorts()
     OpenPortMenu(w);
     QCOMPARE(Captions(w), (QStringList{"ttyACM0 Evaluation Board", "ttyUSB3", board, "/tmp/kvxq74-fixed"}));
     QCOMPARE(live.BoardItem(), boardItem);
-    QCOMPARE(w.ItemInterfaceOpen->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
+    QCOMPARE(Named(w).ItemInterfaceOpen->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
 
     // While a port is open, a new port's item comes disabled like the others, and the open
     // port's item stays checked.
@@ -235,12 +236,12 @@ void TestPortLife::portMenuFollowsThePorts()
     ports.names = {"ttyACM0", "ttyUSB3", "ttyUSB4"};
     OpenPortMenu(w);
     QCOMPARE(Captions(w).size(), 5);
-    for (QAction *item : w.ItemInterfaceOpen->actions())
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     QVERIFY(live.BoardItem()->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    w.ItemInterfaceClose->trigger();
-    for (QAction *item : w.ItemInterfaceOpen->actions())
+    Named(w).ItemInterfaceClose->trigger();
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
         QVERIFY(item->isEnabled());
 
     // No port at all: only the command line's.
@@ -299,7 +300,7 @@ void TestPortLife::terminalTakenByAnotherOpener()
         QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
         QCOMPARE(FirstReads(returned, 25), RegisterReads());
         QVERIFY(other.Untouched());
-        w.ItemInterfaceClose->trigger();
+        Named(w).ItemInterfaceClose->trigger();
     }
     QVERIFY(live.Errors.isEmpty());
 }
@@ -323,7 +324,7 @@ void TestPortLife::nameThatIsNoUtf8OpensFromTheMenu()
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
     QCOMPARE(FirstReads(board, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - tty\uFFFDBOARD");
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 }
@@ -353,7 +354,7 @@ void TestPortLife::nodeRemovedEndsTheLink()
     QVERIFY(w.Comm32->Lost());
     QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
     QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
     QVERIFY(live.Errors.isEmpty());
 }

@@ -1,6 +1,7 @@
 // The Interface menu of the real window: its items, opening and closing a port against the
 // simulated board on a pseudo-terminal.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/form_controls.h"
 #include "app/load_chart.h"
@@ -37,9 +38,9 @@ void VerifyNoPortOpen(LiveWindow &live)
 {
     TFormEvalQ74Main &w = live.Window;
     QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), false));
-    for (QAction *item : w.ItemInterfaceOpen->actions()) {
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), false));
+    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -81,7 +82,7 @@ void TestPortMenu::commandLineDevicesAreListed()
 {
     LiveWindow live({}, {"/tmp/no such device", "/tmp/a&b"});
     TFormEvalQ74Main &w = live.Window;
-    const QList<QAction*> items = w.ItemInterfaceOpen->actions();
+    const QList<QAction*> items = Named(w).ItemInterfaceOpen->actions();
     QVERIFY(items.size() >= 3);
     // After the enumerated ports, in command-line order, each captioned exactly with its path
     // after its number.
@@ -97,7 +98,7 @@ void TestPortMenu::commandLineDevicesAreListed()
         QVERIFY(item->isEnabled());
     }
     QCOMPARE(w.Ports->PortItemGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
 }
 
 void TestPortMenu::portItemText_data()
@@ -190,10 +191,10 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     QAction *item = live.BoardItem();
     QVERIFY(item->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), item);
-    for (QAction *portItem : w.ItemInterfaceOpen->actions())
+    for (QAction *portItem : Named(w).ItemInterfaceOpen->actions())
         QVERIFY(!portItem->isEnabled());
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), true));
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), true));
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 
@@ -208,8 +209,8 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     QCOMPARE(int(commands[25][1]), int(cmdReadParameter));
     QCOMPARE(int(commands[25][2]), 180);
     // The register values reached their controls.
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 23);
-    QCOMPARE(w.EditFtConfFTMax->Value(), 9);
+    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 23);
+    QCOMPARE(Named(w).EditFtConfFTMax->Value(), 9);
 }
 
 void TestPortMenu::closingSendsNothingAndKeepsValues()
@@ -219,24 +220,24 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
     live.Board.SetParameter(6, 17);
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == "321"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == "321"; }));
 
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(300);
     QCOMPARE(live.Board.ReceivedCount(), sent);
 
     // No port open, but the item of the port opened last is remembered.
     QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!w.ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), false));
-    for (QAction *portItem : w.ItemInterfaceOpen->actions()) {
+    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), false));
+    for (QAction *portItem : Named(w).ItemInterfaceOpen->actions()) {
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
     }
     QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    QCOMPARE(w.StaticDrvStatusLW->text(), QString("321"));
-    QCOMPARE(w.EditLWSConfCurrentScale->Value(), 17);
+    QCOMPARE(Named(w).StaticDrvStatusLW->text(), QString("321"));
+    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 17);
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -244,7 +245,7 @@ void TestPortMenu::reopeningReadsAgain()
 {
     LiveWindow live;
     QVERIFY(live.Open());
-    live.Window.ItemInterfaceClose->trigger();
+    Named(live.Window).ItemInterfaceClose->trigger();
     live.Board.SetParameter(6, 11);
     live.Board.ClearReceived();
     QVERIFY(live.Open());
@@ -253,7 +254,7 @@ void TestPortMenu::reopeningReadsAgain()
     const std::vector<int> types = live.ReadTypes();
     QCOMPARE(std::vector<int>(types.begin(), types.begin() + 25), RegisterReads());
     QCOMPARE(types[25], 180);
-    QCOMPARE(live.Window.EditLWSConfCurrentScale->Value(), 11);
+    QCOMPARE(Named(live.Window).EditLWSConfCurrentScale->Value(), 11);
 }
 
 void TestPortMenu::silentBoardEndsOpeningAtFirstGet_data()
@@ -284,8 +285,8 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     QVERIFY(w.Comm32->Enabled());
     QVERIFY(item->isChecked());
     QCOMPARE(w.Ports->CheckedMenuItem(), item);
-    QVERIFY(w.ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(w.LinkControls(), true));
+    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), true));
 }
 
 void TestPortMenu::windowCloseStopsPolling()
@@ -300,7 +301,7 @@ void TestPortMenu::windowCloseStopsPolling()
     LiveWindow::Run(100);
     QVERIFY(live.Board.ReceivedCount() <= sent + 1);
     // A paint after the bitmap went must not fail.
-    live.Window.PBGraph->repaint();
+    Named(live.Window).PBGraph->repaint();
 }
 
 QTEST_MAIN(TestPortMenu)

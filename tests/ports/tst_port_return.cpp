@@ -1,6 +1,7 @@
 // A lost board that comes back, in the real window: under another name, while the loss message
 // is up, with an unsent edit in a tab, and not at all while reopening is turned off.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/port_life.h"
 #include "config/parameter_map.h"
@@ -177,7 +178,7 @@ void TestPortReturn::boardBackUnderAnotherName()
     FakeEnumerator fake(ports);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    w.ItemInterfaceOpen->actions().front()->trigger();
+    Named(w).ItemInterfaceOpen->actions().front()->trigger();
     QVERIFY(w.Comm32->Enabled());
     QCOMPARE(w.windowTitle(), Base + " - ttyACM0");
     QVERIFY(LiveWindow::WaitUntil([&] { return first->ReceivedCount() >= 27; }));
@@ -289,7 +290,7 @@ void TestPortReturn::boardBackWhileTheLossMessageIsUp()
     QCOMPARE(seen.captionAtShow, Base + " - ttyBOARD (lost)");
     QCOMPARE(seen.reads, RegisterReads());
     QCOMPARE(seen.caption, Base + " - ttyBOARD");
-    QVERIFY(w.Comm32->Enabled() && w.ItemInterfaceClose->isEnabled());
+    QVERIFY(w.Comm32->Enabled() && Named(w).ItemInterfaceClose->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -364,7 +365,7 @@ void TestPortReturn::unsentEditSurvivesAReturn()
     while (tbl->currentIndex() < returnedTbl)
         QTest::keyClick(tbl, Qt::Key_Down);
     QVERIFY(tblMark->isHidden());
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
     QVERIFY(live.Errors.isEmpty());
 }
 

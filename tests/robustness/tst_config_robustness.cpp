@@ -3,6 +3,7 @@
 // with duplicate sections or keys, with values out of range. Each gives a clear outcome, none
 // a crash, and a save into the same file keeps the file's other lines.
 #include "tests/files/window_fixture.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/error_guard.h"
 #include "app/file_dialogs.h"
@@ -46,13 +47,13 @@ public:
     void load(const QString& path)
     {
         answer = path;
-        form->ItemFileLoad->trigger();
+        Named(*form).ItemFileLoad->trigger();
     }
 
     void save(const QString& path)
     {
         answer = path;
-        form->ItemFileSave->trigger();
+        Named(*form).ItemFileSave->trigger();
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/error_guard.h"
+#include "tests/support/named_widgets.h"
 #include "app/form_evalq74_main.h"
 #include "link/datagram.h"
 #include "sim/pty_board.h"
@@ -39,10 +40,10 @@ public:
           }),
           Window(QStringList{QString::fromStdString(Board.SlavePath())} + extraDevices)
     {
-        evalq74::SetErrorReporter([this](const QString &text) { Errors << text; });
+        evalq74::app::SetErrorReporter([this](const QString &text) { Errors << text; });
     }
 
-    ~LiveWindow() { evalq74::SetErrorReporter({}); }
+    ~LiveWindow() { evalq74::app::SetErrorReporter({}); }
 
     LiveWindow(const LiveWindow &) = delete;
     LiveWindow &operator=(const LiveWindow &) = delete;
@@ -57,7 +58,7 @@ public:
     /// The port item whose device path is path, or nullptr.
     QAction *Item(const QString &path) const
     {
-        for (QAction *action : Window.ItemInterfaceOpen->actions())
+        for (QAction *action : Named(Window).ItemInterfaceOpen->actions())
             if (action->data().toString() == path)
                 return action;
         return nullptr;
@@ -73,7 +74,7 @@ public:
         if (!item)
             return false;
         item->trigger();
-        const bool open = Window.ItemInterfaceClose->isEnabled();
+        const bool open = Named(Window).ItemInterfaceClose->isEnabled();
         if (!open) {
             // Say why, so that a failure on a loaded machine can be told from a fault.
             QStringList shown = Errors;

@@ -1,6 +1,7 @@
 // The load graph for reading in the real window against the simulated board: pause, spans,
 // the hover readout and the saved picture.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/load_chart.h"
@@ -28,7 +29,7 @@ namespace {
 
 QImage Chart(TFormEvalQ74Main &w)
 {
-    return w.PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return Named(w).PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 /// Rows of chart column x in the given colour.
@@ -45,7 +46,7 @@ std::vector<int> RowsOf(const QImage &image, int x, QColor color)
 struct DialogSeam {
     DialogSeam()
     {
-        evalq74::SetFileDialogAnswerer([this](const FileDialog &dialog) -> std::optional<QString> {
+        evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &dialog) -> std::optional<QString> {
             Title = dialog.Title;
             Filter = dialog.Filter;
             DefaultExt = dialog.DefaultExt;
@@ -53,7 +54,7 @@ struct DialogSeam {
             return Answer;
         });
     }
-    ~DialogSeam() { evalq74::SetFileDialogAnswerer({}); }
+    ~DialogSeam() { evalq74::app::SetFileDialogAnswerer({}); }
     DialogSeam(const DialogSeam &) = delete;
     DialogSeam &operator=(const DialogSeam &) = delete;
 
@@ -126,7 +127,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     seam.Answer = dir_.filePath("paused.log");
     live.Board.SetParameter(180, 20);  // row 77
     live.Board.SetParameter(206, 512); // row 113
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
@@ -141,7 +142,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     // The mark is drawn over what the frozen data renders to.
     QImage unmarked = frozen;
     const LoadGraphView frozenView{w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
-                                   w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax};
+                                   w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax};
     if (span == 0)
         RenderLoadGraph(unmarked, frozenView);
     else
@@ -156,20 +157,20 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
 
     // Polling, texts and the log go on; the chart stays as it was.
     live.Board.SetParameter(206, 800); // row 50
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("800"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == QString("800"); }));
     QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.Chart().TimeStep() >= 40; }));
     LiveWindow::Run(100);
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 800);
     QCOMPARE(Chart(w), frozen);
 
     // Space on the chart, once it has the focus from a click, resumes at the present.
-    QTest::mouseClick(w.PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.PBGraph));
+    QTest::mouseClick(Named(w).PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Named(w).PBGraph));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
     QVERIFY(!w.Chart().PauseItem()->isChecked());
     QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.Chart().TimeStep()), LoadWatchColor) == std::vector<int>{50}; }));
 
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemFileStopLogging->trigger();
     // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
     const std::size_t reads = Reads(live.Board, 206);
     const int lines512 = LogLines(seam.Answer, "512;20");
@@ -196,7 +197,7 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
     live.Board.SetParameter(206, 100); // row 204
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString("100"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == QString("100"); }));
     // The newest columns, at the right edge, come to hold the new value alone; the chart left
     // of the first sample stays empty.
     QVERIFY(LiveWindow::WaitUntil([&] {
@@ -218,10 +219,10 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
 
     // Back to every sample: the chart of the histories, bit for bit.
     w.Chart().SpanItems()[0]->trigger();
-    live.Window.ItemInterfaceClose->trigger();
+    Named(live.Window).ItemInterfaceClose->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
-    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+    RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
     QCOMPARE(Chart(w), expected);
 }
 
@@ -252,19 +253,19 @@ void TestGraphView::hoverShowsTheReadout()
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
-    w.ItemInterfaceClose->trigger();
+    Named(w).ItemInterfaceClose->trigger();
 
     // The help event Qt sends when the mouse rests over the chart.
     const QPoint at(column, 100);
-    QHelpEvent help(QEvent::ToolTip, at, w.PBGraph->mapToGlobal(at));
-    QApplication::sendEvent(w.PBGraph, &help);
+    QHelpEvent help(QEvent::ToolTip, at, Named(w).PBGraph->mapToGlobal(at));
+    QApplication::sendEvent(Named(w).PBGraph, &help);
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QRegularExpression(pattern).match(QToolTip::text()).hasMatch(), qPrintable(QToolTip::text()));
 
     // Where the chart shows no sample yet there is no readout.
     const QPoint empty(emptyColumn, 100);
-    QHelpEvent none(QEvent::ToolTip, empty, w.PBGraph->mapToGlobal(empty));
-    QApplication::sendEvent(w.PBGraph, &none);
+    QHelpEvent none(QEvent::ToolTip, empty, Named(w).PBGraph->mapToGlobal(empty));
+    QApplication::sendEvent(Named(w).PBGraph, &none);
     QVERIFY(LiveWindow::WaitUntil([] { return !QToolTip::isVisible(); }, 2000));
 }
 
@@ -283,7 +284,7 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
 
     DialogSeam seam;
     seam.Answer = dir_.filePath("chart"); // the default extension is added
-    w.ItemFileSaveGraph->trigger();
+    Named(w).ItemFileSaveGraph->trigger();
     QCOMPARE(seam.Title, QString("Save graph image"));
     QCOMPARE(seam.Filter, QString("PNG images (*.png)|*.png|All files (*.*)|*.*"));
     QCOMPARE(seam.DefaultExt, QString("png"));
@@ -294,14 +295,14 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     saved = saved.convertToFormat(QImage::Format_RGB32);
     // The chart, its scale and both names: from the chart's corner to the labels' far edges,
     // and a strip below them.
-    const QRect area(w.PBGraph->pos(), QPoint(w.LblLWLine->geometry().right(), w.LblLWLine->geometry().bottom()));
+    const QRect area(Named(w).PBGraph->pos(), QPoint(Named(w).LblLWLine->geometry().right(), Named(w).LblLWLine->geometry().bottom()));
     QCOMPARE(saved.width(), area.width());
     QVERIFY(saved.height() > area.height() + 10);
     // The chart is the frozen one without the mark the screen shows.
     QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(unmarked, {w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
-                               w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
-    const QRect chartArea(QPoint(0, 0), w.PBGraph->size());
+                               w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
+    const QRect chartArea(QPoint(0, 0), Named(w).PBGraph->size());
     QCOMPARE(saved.copy(chartArea), unmarked);
     QVERIFY(Chart(w) != unmarked);
     // Beside the chart it is what the window shows.
@@ -323,10 +324,10 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
         return false;
     };
     const QPoint origin = area.topLeft();
-    QVERIFY(has(w.LblLWLine->geometry().translated(-origin), LoadWatchColor));
-    QVERIFY(has(w.LblFTLine->geometry().translated(-origin), FluxTrimColor));
-    QVERIFY(has(w.PBScale->geometry().translated(-origin), LoadWatchColor));
-    QVERIFY(has(w.PBScale->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(Named(w).LblLWLine->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(Named(w).LblFTLine->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(Named(w).PBScale->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(Named(w).PBScale->geometry().translated(-origin), FluxTrimColor));
     const QRect strip(0, area.height(), saved.width(), saved.height() - area.height());
     QVERIFY(has(strip, w.palette().color(QPalette::WindowText)));
     QVERIFY2(QRegularExpression(R"(^Every sample, newest \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)").match(w.Chart().PictureCaption()).hasMatch(),
@@ -339,7 +340,7 @@ void TestGraphView::savedPictureWriteError()
     LiveWindow live;
     DialogSeam seam;
     seam.Answer = dir_.filePath("no-such-folder/chart.png");
-    live.Window.ItemFileSaveGraph->trigger();
+    Named(live.Window).ItemFileSaveGraph->trigger();
     QCOMPARE(live.Dialogs.size(), std::size_t(1));
     QCOMPARE(live.Dialogs[0].Text, "File write error!\n" + seam.Answer + ": No such file or directory");
     QCOMPARE(live.Dialogs[0].Kind, MessageKind::Error);
@@ -359,13 +360,13 @@ void TestGraphView::screenShowsEveryFrameWhole()
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
     auto onScreen = [&] {
-        const QPoint corner = w.PBGraph->mapTo(&w, QPoint(0, 0));
+        const QPoint corner = Named(w).PBGraph->mapTo(&w, QPoint(0, 0));
         return w.screen()->grabWindow(w.winId(), corner.x(), corner.y(), GraphWidth, GraphHeight).toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
     auto expected = [&] {
         QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
-        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.CurrentScale, w.CurrentMinIndex, w.FTMin, w.FTMax});
+        RenderLoadGraph(image, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
         return image;
     };
     auto settled = [&] {
@@ -377,7 +378,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     };
     for (const int value : {700, 650, 100, 900}) {
         live.Board.SetParameter(206, value);
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.StaticDrvStatusLW->text() == QString::number(value); }));
+        QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == QString::number(value); }));
         LiveWindow::Run(60);
         QVERIFY2(settled(), qPrintable(QString("after loadWatch %1").arg(value)));
     }

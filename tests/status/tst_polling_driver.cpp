@@ -66,7 +66,7 @@ struct PolledBoard {
             if (!link.ReplyReady() || waited > PollGiveUpMs)
                 ticksWhileAwaited.push_back(waited);
         });
-        QObject::connect(&driver, &PollingDriver::pollReply, &driver,
+        QObject::connect(&driver, &PollingDriver::pollReplyDecoded, &driver,
                          [this](const PollReplyEffect &effect) { replies.push_back(effect.Handled); });
         session.Open(QString::fromStdString(board.SlavePath()));
         link.MarkFree();

@@ -1,5 +1,6 @@
 // The polling cycle of the real window against the simulated board over a pseudo-terminal.
 #include "tests/status/live_window.h"
+#include "tests/support/named_widgets.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -124,7 +125,7 @@ void TestPollingLive::pollOrder()
     BoardFaults faults;
     faults.PaceAtWireRate = paced;
     LiveWindow live(faults);
-    live.Window.PageControl->setCurrentWidget(drvStatus ? live.Window.TabDrvStatus : live.Window.TabChopConf);
+    Named(live.Window).PageControl->setCurrentWidget(drvStatus ? Named(live.Window).TabDrvStatus : Named(live.Window).TabChopConf);
     QVERIFY(live.Open());
     live.Board.ClearReceived();
     QVERIFY(live.WaitForCommands(30));
@@ -139,7 +140,7 @@ void TestPollingLive::switchingTabsTakesEffectAtLoadWatch()
 {
     LiveWindow live;
     QVERIFY(live.Open());
-    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvStatus);
+    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvStatus);
     QVERIFY(WaitForFullPass(live));
     // Leaving the tab mid-pass lets the pass run to its end.
     live.Board.ClearReceived();
@@ -147,7 +148,7 @@ void TestPollingLive::switchingTabsTakesEffectAtLoadWatch()
         const std::vector<int> t = live.ReadTypes();
         return !t.empty() && t.back() == 208;
     }));
-    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvCtrl1);
+    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvCtrl1);
     live.Board.ClearReceived();
     QVERIFY(live.WaitForCommands(12));
     QCOMPARE(FromFirstPass(live.ReadTypes(), 6), (std::vector<int>{180, 206, 180, 206, 180, 206}));
@@ -175,15 +176,15 @@ void TestPollingLive::phaseLamps()
     QFETCH(TNewLedColor, phaseV);
 
     LiveWindow live;
-    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvStatus);
-    QCOMPARE(live.Window.LedDrvStatusPhA->LedColor(), lcDarkGray);
+    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvStatus);
+    QCOMPARE(Named(live.Window).LedDrvStatusPhA->LedColor(), lcDarkGray);
     live.Board.SetParameter(182, word);
     QVERIFY(live.Open());
     QVERIFY(WaitForFullPass(live));
     // The lamps and the text show the pass at the screen's next frame.
-    QTRY_COMPARE(live.Window.LedDrvStatusPhA->LedColor(), phaseU);
-    QTRY_COMPARE(live.Window.LedDrvStatusPhB->LedColor(), phaseV);
-    QTRY_COMPARE(live.Window.StaticDrvStatusMStep->text(), QString::number(word));
+    QTRY_COMPARE(Named(live.Window).LedDrvStatusPhA->LedColor(), phaseU);
+    QTRY_COMPARE(Named(live.Window).LedDrvStatusPhB->LedColor(), phaseV);
+    QTRY_COMPARE(Named(live.Window).StaticDrvStatusMStep->text(), QString::number(word));
 }
 
 void TestPollingLive::flagLamps_data()
@@ -207,17 +208,17 @@ void TestPollingLive::flagLamps()
     QFETCH(QList<TNewLedColor>, lamps);
 
     LiveWindow live;
-    live.Window.PageControl->setCurrentWidget(live.Window.TabDrvStatus);
+    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvStatus);
     live.Board.SetParameter(208, flags);
     live.Board.SetParameter(207, pin);
     QVERIFY(live.Open());
     QVERIFY(WaitForFullPass(live));
     TFormEvalQ74Main &w = live.Window;
     const auto shown = [&] {
-        return QList<TNewLedColor>{w.LedDrvStatusSTST->LedColor(), w.LedDrvStatusOLA->LedColor(),
-                                   w.LedDrvStatusS2GA->LedColor(), w.LedDrvStatusOTPW->LedColor(),
-                                   w.LedDrvStatusOT->LedColor(),   w.LedDrvStatusLW->LedColor(),
-                                   w.LedDrvStatusLWPin->LedColor()};
+        return QList<TNewLedColor>{Named(w).LedDrvStatusSTST->LedColor(), Named(w).LedDrvStatusOLA->LedColor(),
+                                   Named(w).LedDrvStatusS2GA->LedColor(), Named(w).LedDrvStatusOTPW->LedColor(),
+                                   Named(w).LedDrvStatusOT->LedColor(),   Named(w).LedDrvStatusLW->LedColor(),
+                                   Named(w).LedDrvStatusLWPin->LedColor()};
     };
     QTRY_COMPARE(shown(), lamps);
 }
@@ -230,18 +231,16 @@ void TestPollingLive::valuesAndGraphFollowTheBoard()
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 12; }));
-    QCOMPARE(w.StaticDrvStatusFT->text(), QString("20"));
-    QCOMPARE(w.StaticDrvStatusLW->text(), QString("512"));
-    QCOMPARE(int(w.FluxTrim), 20);
-    QCOMPARE(int(w.LoadWatch), 512);
+    QCOMPARE(Named(w).StaticDrvStatusFT->text(), QString("20"));
+    QCOMPARE(Named(w).StaticDrvStatusLW->text(), QString("512"));
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 512);
     QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 20);
     // The DRVSTATUS displays stay as they were while another tab is on view.
-    QCOMPARE(w.StaticDrvStatusMStep->text(), QString("0"));
-    QCOMPARE(w.LedDrvStatusSTST->LedColor(), lcDarkGray);
+    QCOMPARE(Named(w).StaticDrvStatusMStep->text(), QString("0"));
+    QCOMPARE(Named(w).LedDrvStatusSTST->LedColor(), lcDarkGray);
 
     // The chart on the screen shows both lines at their rows (columns 2 to 9 are flat segments).
-    const QImage chart = w.PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage chart = Named(w).PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(chart.size(), QSize(GraphWidth, GraphHeight));
     for (int x = 2; x < 10; ++x) {
         QCOMPARE(QColor(chart.pixel(x, 113)), LoadWatchColor);
@@ -264,20 +263,19 @@ void TestPollingLive::replyInPieces()
     w.Link.SendPollRequest();
     // With the polling off no tick looks at the line: the monitor hands the reply over.
     w.Comm32->HoldRxForTick(false);
-    const QString before = w.StaticDrvStatusFT->text();
+    const QString before = Named(w).StaticDrvStatusFT->text();
 
     const std::vector<std::uint8_t> reply{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x00, 0x1D, 0x86};
     live.Board.Inject({reply.begin(), reply.begin() + 8});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->InQueCount() == 8; }));
     LiveWindow::Run(50);
-    QCOMPARE(w.StaticDrvStatusFT->text(), before);
+    QCOMPARE(Named(w).StaticDrvStatusFT->text(), before);
     QCOMPARE(w.Link.ReplyReady(), false);
     QCOMPARE(int(w.Link.ActualParameterIndex()), 180);
 
     live.Board.Inject({reply.back()});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }));
-    QTRY_COMPARE(w.StaticDrvStatusFT->text(), QString("29"));
-    QCOMPARE(int(w.FluxTrim), 29);
+    QTRY_COMPARE(Named(w).StaticDrvStatusFT->text(), QString("29"));
     QCOMPARE(int(w.Link.ActualParameterIndex()), 206);
     QCOMPARE(w.Link.WaitForAsyncReply(), false);
 }
@@ -295,15 +293,15 @@ void TestPollingLive::replyWithoutPollChangesNoDisplay()
     w.Link.SendCommand(1, cmdReadParameter, 180, 0, 0, false, false);
     w.Comm32->HoldRxForTick(false);
     QVERIFY(!w.Link.ReplyReady());
-    const QString ft = w.StaticDrvStatusFT->text();
-    const QString lw = w.StaticDrvStatusLW->text();
+    const QString ft = Named(w).StaticDrvStatusFT->text();
+    const QString lw = Named(w).StaticDrvStatusLW->text();
     const quint32 samples = w.Chart().TimeStep();
     const auto index = w.Link.ActualParameterIndex();
 
     live.Board.Inject({0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }));
-    QCOMPARE(w.StaticDrvStatusFT->text(), ft);
-    QCOMPARE(w.StaticDrvStatusLW->text(), lw);
+    QCOMPARE(Named(w).StaticDrvStatusFT->text(), ft);
+    QCOMPARE(Named(w).StaticDrvStatusLW->text(), lw);
     QCOMPARE(w.Chart().TimeStep(), samples);
     QCOMPARE(w.Link.ActualParameterIndex(), index);
 }
@@ -346,7 +344,7 @@ void TestPollingLive::resetSendsDisableThenEnable()
     LiveWindow live;
     QVERIFY(live.Open());
     live.Board.ClearReceived();
-    live.Window.BtnDrvStatusReset->click();
+    Named(live.Window).BtnDrvStatusReset->click();
     QVERIFY(live.WaitForCommands(4));
     std::vector<CommandDatagram> commands = live.Board.ReceivedCommands();
     const auto reset = std::find_if(commands.begin(), commands.end(),
@@ -368,13 +366,13 @@ void TestPollingLive::resetWithoutAnswerStopsPolling()
     BoardFaults silent;
     silent.NeverAnswer = true;
     live.Board.SetFaults(silent);
-    live.Window.BtnDrvStatusReset->click();
+    Named(live.Window).BtnDrvStatusReset->click();
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
     QCOMPARE(live.Window.Link.TrackingEnabled(), false);
     live.Board.ClearReceived();
     LiveWindow::Run(700);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
-    QVERIFY(live.Window.BtnDrvStatusReset->isEnabled());
+    QVERIFY(Named(live.Window).BtnDrvStatusReset->isEnabled());
 }
 
 void TestPollingLive::timerRestsWithoutPort()
@@ -384,7 +382,7 @@ void TestPollingLive::timerRestsWithoutPort()
     QCOMPARE(live.Window.Polling->Timer().isActive(), false);
     QVERIFY(live.Open());
     QCOMPARE(live.Window.Polling->Timer().isActive(), true);
-    live.Window.ItemInterfaceClose->trigger();
+    Named(live.Window).ItemInterfaceClose->trigger();
     LiveWindow::Run(20);
     QCOMPARE(live.Window.Polling->Timer().isActive(), false);
     QVERIFY(live.Open());
@@ -397,7 +395,7 @@ void TestPollingLive::chartPaintsAtScreenRate()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     int paints = 0;
-    PaintCounter counter(w.PBGraph, paints);
+    PaintCounter counter(Named(w).PBGraph, paints);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(206, 100);
@@ -423,11 +421,11 @@ void TestPollingLive::chartPaintsAtScreenRate()
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().LWLine()[w.Chart().TimeStep() - 2] == 900; }));
     w.Link.SuspendTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.StatusPacer->Pending() && !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
     // The newest segment ends, excluded, at column TimeStep - 1; the one before ends at 900.
     const int x = int(w.Chart().TimeStep()) - 2;
     QCOMPARE(QColor(w.Chart().Bitmap()->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
-    QCOMPARE(w.StaticDrvStatusLW->text(), QString("900"));
+    QTRY_COMPARE(Named(w).StaticDrvStatusLW->text(), QString("900"));
 }
 
 void TestPollingLive::everySampleLogged()
@@ -436,19 +434,19 @@ void TestPollingLive::everySampleLogged()
     TFormEvalQ74Main &w = live.Window;
     QTemporaryDir dir;
     const QString path = dir.filePath("samples.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(path); });
-    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(path); });
+    const auto answerer = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
     w.show();
     live.Board.SetParameter(206, 321);
     live.Board.SetParameter(180, 12);
     QVERIFY(live.Open());
     live.Board.ClearReceived();
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     LiveWindow::Run(400);
     // Closing waits for the outstanding reply, so every loadWatch read was answered and handled.
-    w.ItemInterfaceClose->trigger();
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemInterfaceClose->trigger();
+    Named(w).ItemFileStopLogging->trigger();
     std::size_t reads = 0;
     for (int type : live.ReadTypes())
         reads += type == 206 ? 1 : 0;
@@ -470,13 +468,13 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     TFormEvalQ74Main &w = live.Window;
     QTemporaryDir dir;
     const QString path = dir.filePath("samples.log");
-    evalq74::SetFileDialogAnswerer([&](const FileDialog &) { return std::optional<QString>(path); });
-    const auto answerer = qScopeGuard([] { evalq74::SetFileDialogAnswerer({}); });
+    evalq74::app::SetFileDialogAnswerer([&](const evalq74::app::FileDialog &) { return std::optional<QString>(path); });
+    const auto answerer = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
     live.Board.SetParameter(206, 654);
     live.Board.SetParameter(180, 21);
     QVERIFY(live.Open());
     live.Board.ClearReceived();
-    w.ItemFileStartLogging->trigger();
+    Named(w).ItemFileStartLogging->trigger();
     QVERIFY(w.Files.FileLogging());
     const quint32 firstStep = w.Chart().TimeStep();
     auto loadWatchReads = [&] {
@@ -484,8 +482,8 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
         return std::size_t(std::count(types.begin(), types.end(), 206));
     };
     QVERIFY(LiveWindow::WaitUntil([&] { return loadWatchReads() >= 30; }, 20000));
-    w.ItemInterfaceClose->trigger();
-    w.ItemFileStopLogging->trigger();
+    Named(w).ItemInterfaceClose->trigger();
+    Named(w).ItemFileStopLogging->trigger();
 
     // Every loadWatch reply made a sample, in the graph and in the log.
     const std::size_t reads = loadWatchReads();
@@ -507,7 +505,7 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.PageControl->setCurrentWidget(w.TabChopConf);
+    Named(w).PageControl->setCurrentWidget(Named(w).TabChopConf);
     QVERIFY(live.Open());
     QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 10));
     // The access key clicks the button from the event loop: handle events until the Get ended.

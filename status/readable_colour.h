@@ -3,7 +3,7 @@
 // Colours that stay readable on whatever the desktop's theme puts behind them. Qt Gui only.
 #include <QColor>
 
-namespace evalq74::ui {
+namespace evalq74::status {
 
 /// The contrast a text or a lamp's edge keeps with what is behind it, at the least.
 inline constexpr double MinimumContrast = 4.5;
@@ -20,4 +20,4 @@ double ContrastRatio(const QColor& a, const QColor& b);
 /// so the hue stays) that keeps MinimumContrast, or white where none does.
 QColor ReadableOn(const QColor& colour, const QColor& background);
 
-} // namespace evalq74::ui
+} // namespace evalq74::status

@@ -1,9 +1,9 @@
-#include "ui/readable_colour.h"
+#include "status/readable_colour.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace evalq74::ui {
+namespace evalq74::status {
 namespace {
 
 double Linear(int component)
@@ -51,4 +51,4 @@ QColor ReadableOn(const QColor& colour, const QColor& background)
     return Tint(rgb, low);
 }
 
-} // namespace evalq74::ui
+} // namespace evalq74::status
