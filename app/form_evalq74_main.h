@@ -134,6 +134,9 @@ private:
     /// Asked for while another runs, it waits for its turn and is dropped then if the window
     /// closed, Sender is gone or disabled, or the port opened or closed meanwhile.
     std::function<void()> AsOperation(QObject* Sender, std::function<void()> handler);
+    /// What the chart's mark calls the operation of Sender that just changed the board: "Set
+    /// CHOPCONF", "Rotate 3200 pps", "Load", ...; else the sender's caption.
+    QString OperationMarkText(const QObject& Sender) const;
 
     void createComponents();
     void createPortLife();

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QShortcut>
+#include <QStringList>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -54,13 +55,13 @@ public:
         switch (event->type()) {
         case QEvent::ToolTip: {
             const auto* help = static_cast<QHelpEvent*>(event);
-            Show(help->pos().x(), help->globalPos());
+            Show(help->pos(), help->globalPos());
             return true;
         }
         case QEvent::MouseMove:
             if (QToolTip::isVisible()) {
                 const auto* move = static_cast<QMouseEvent*>(event);
-                Show(move->position().toPoint().x(), move->globalPosition().toPoint());
+                Show(move->position().toPoint(), move->globalPosition().toPoint());
             }
             break;
         case QEvent::Leave:
@@ -73,9 +74,9 @@ public:
     }
 
 private:
-    void Show(int x, QPoint globalPos)
+    void Show(QPoint at, QPoint globalPos)
     {
-        const QString text = chart_.Readout(x, chart_.Now());
+        const QString text = chart_.ToolTip(at, chart_.Now());
         if (text.isEmpty())
             QToolTip::hideText();
         else
@@ -102,6 +103,10 @@ LoadChart::LoadChart(PaintBox& graph, PaintBox& scale, QWidget& fluxTrimName, QW
     , clock_(TickCountMs)
     , columnClock_(std::make_unique<QTimer>())
 {
+    // The names and the scale say what the lines show; the chart's own tooltip follows the pointer.
+    loadWatchName_.setToolTip(QString::fromStdString(GraphPartText(GraphPart::LoadWatchLine, {})));
+    fluxTrimName_.setToolTip(QString::fromStdString(GraphPartText(GraphPart::FluxTrimLine, {})));
+    scale_.setToolTip(QStringLiteral("The scale: fluxTrim in red, loadWatch in blue, each number at the height where the chart draws its value"));
     columnClock_->setSingleShot(true);
     // A boundary is a moment, not a rate: a coarse timer may wake before it and find nothing to move.
     columnClock_->setTimerType(Qt::PreciseTimer);
@@ -198,6 +203,16 @@ bool LoadChart::AddSample(quint32 nowMs, quint16 loadWatch, quint8 fluxTrim)
     return true;
 }
 
+void LoadChart::AddMark(quint32 nowMs, const QString& text)
+{
+    marks_.Add(text.toStdString(), spans_, nowMs);
+    // A paused chart keeps what it shows; else the mark shows with the next render.
+    if (!paused_) {
+        rendered_ = false;
+        graph_.update();
+    }
+}
+
 void LoadChart::ShowUnshownSamples(const ChartBars& bars)
 {
     if (!unshown_)
@@ -230,7 +245,8 @@ void LoadChart::PaintScale()
 {
     QPainter painter(&scale_);
     painter.setFont(scale_.font());
-    PaintGraphScale(painter, scale_.height(), scale_.palette().color(scale_.backgroundRole()));
+    PaintGraphScale(painter, scale_.height(), scale_.palette().color(scale_.backgroundRole()), graph_.height(),
+                    graph_.y() - scale_.y());
 }
 
 void LoadChart::FollowPauseItem()
@@ -244,6 +260,7 @@ void LoadChart::FollowPauseItem()
         frozen_.FluxTrimLine = ftLine_;
         frozen_.TimeStep = timeStep_;
         frozen_.Spans = spans_;
+        frozen_.Marks = marks_;
     }
     rendered_ = false;
     graph_.update();
@@ -286,6 +303,18 @@ QString LoadChart::Readout(int x, quint32 nowMs) const
 {
     const std::optional<GraphReadout> readout = GraphReadoutAt(Shown(), x, nowMs);
     return readout ? QString::fromStdString(GraphReadoutText(*readout)) : QString();
+}
+
+QString LoadChart::ToolTip(QPoint at, quint32 nowMs) const
+{
+    const GraphBarSettings bars{renderedBars_.CurrentScale, renderedBars_.CurrentMinIndex, renderedBars_.FTMin, renderedBars_.FTMax};
+    QStringList lines;
+    for (const GraphPart part : GraphPartsAt(Shown(), bars, at.x(), at.y(), graph_.height()))
+        lines << QString::fromStdString(GraphPartText(part, bars));
+    const QString readout = Readout(at.x(), nowMs);
+    if (!readout.isEmpty())
+        lines << readout;
+    return lines.join(u'\n');
 }
 
 QImage LoadChart::Picture()
@@ -331,8 +360,8 @@ QString LoadChart::PictureCaption() const
 GraphReadingView LoadChart::Shown() const
 {
     if (paused_)
-        return {frozen_.LoadWatchLine, frozen_.FluxTrimLine, frozen_.TimeStep, &frozen_.Spans, spanChoice_};
-    return {lwLine_, ftLine_, timeStep_, &spans_, spanChoice_};
+        return {frozen_.LoadWatchLine, frozen_.FluxTrimLine, frozen_.TimeStep, &frozen_.Spans, spanChoice_, &frozen_.Marks};
+    return {lwLine_, ftLine_, timeStep_, &spans_, spanChoice_, &marks_};
 }
 
 QRegion LoadChart::Render(const ChartBars& bars)
@@ -355,8 +384,9 @@ QRegion LoadChart::Render(const ChartBars& bars)
 QRegion LoadChart::RenderUnmarked(QImage& image, const ChartBars& bars, LoadGraphFrames* frames) const
 {
     const GraphReadingView shown = Shown();
+    const std::vector<int> marks = GraphMarkColumns(shown);
     const LoadGraphView view{shown.LoadWatchLine, shown.FluxTrimLine, shown.TimeStep, bars.CurrentScale,
-                             bars.CurrentMinIndex, bars.FTMin, bars.FTMax};
+                             bars.CurrentMinIndex, bars.FTMin, bars.FTMax, marks};
     if (shown.SpanChoice == 0 && frames)
         return frames->Render(image, view);
     if (shown.SpanChoice == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/file_dialogs.h"
+#include "status/graph_marks.h"
 #include "status/graph_painter.h"
 #include "status/graph_readout.h"
 #include "status/graph_span.h"
@@ -18,6 +19,7 @@ class QImage;
 class QMenu;
 class QMenuBar;
 class QObject;
+class QPoint;
 class QRegion;
 class QString;
 class QTimer;
@@ -74,6 +76,8 @@ public:
     quint32 TimeStep() const { return timeStep_; }
     /// Every time span, fed with each sample's tick.
     const evalq74::status::GraphSpans& Spans() const { return spans_; }
+    /// The marks of the operations that changed the board.
+    const evalq74::status::GraphMarks& Marks() const { return marks_; }
     /// Off-screen image of the chart, the graph's size; null before CreateBitmap and after FreeBitmap.
     const QImage* Bitmap() const { return bitmap_.get(); }
     /// The chart shows Frozen() instead of the live histories; samples go on into these.
@@ -119,6 +123,10 @@ public:
     /// Appends one sample taken at tick nowMs (ms) to the histories and the spans; true when
     /// the screen has something new to show (false while paused).
     bool AddSample(quint32 nowMs, quint16 loadWatch, quint8 fluxTrim);
+    /// Marks on the chart that an operation which changed the board ended at tick nowMs; the
+    /// readout names it by text. It stands at the first sample after it, in a span in the
+    /// column of its moment, and scrolls with the lines.
+    void AddMark(quint32 nowMs, const QString& text);
     /// Brings the screen up to the samples not shown yet, if any: renders them now and repaints
     /// only the rows they changed, or repaints all at the next paint when nobody sees the chart.
     void ShowUnshownSamples(const ChartBars& bars);
@@ -137,6 +145,10 @@ public:
 
     /// The hover readout of chart column x at tick nowMs; empty where the chart shows no sample.
     QString Readout(int x, quint32 nowMs) const;
+    /// The chart's tooltip at point at of the graph: what the bar and the lines there show, as
+    /// the chart on the screen draws them, then the readout of the column; empty where there
+    /// is neither.
+    QString ToolTip(QPoint at, quint32 nowMs) const;
     /// The chart with its scale and the two names, as the screen shows them but without the
     /// pause mark, over a strip that says PictureCaption.
     QImage Picture();
@@ -170,6 +182,7 @@ private:
     std::array<quint8, evalq74::status::GraphHistoryLength> ftLine_{};
     quint32 timeStep_ = 0;
     evalq74::status::GraphSpans spans_;
+    evalq74::status::GraphMarks marks_;
     std::unique_ptr<QImage> bitmap_;
     evalq74::status::LoadGraphFrames frames_;
     bool rendered_ = false;

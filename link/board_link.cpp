@@ -98,6 +98,8 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
             break;
         idle_(ReplyTimeoutMs + 1 - elapsed);
     }
+    if (replyReady_ && Command != cmdReadParameter)
+        ++changesAnswered_;
     if (RaiseOnNoReply && !replyReady_)
         throw BoardError(BoardNoResponseMessage);
     return replyReady_;

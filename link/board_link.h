@@ -91,6 +91,10 @@ public:
     /// would, for a caller that looks at the line between events.
     void TakeWaitingReply();
 
+    /// Answered commands that change the board (all but a parameter read), counted from the
+    /// start: an operation that left it as it found it changed nothing on the board.
+    std::uint64_t ChangesAnswered() const { return changesAnswered_; }
+
     /// The serial component the link talks through.
     TCustomComm32 &Comm() const { return comm_; }
 
@@ -114,6 +118,7 @@ private:
     TickFunction tick_;
     IdleFunction idle_;
     bool waiting_ = false;
+    std::uint64_t changesAnswered_ = 0;
     ReplyDatagram rxData_{};
     bool replyReady_ = false;
     bool waitForAsyncReply_ = false;

@@ -1,5 +1,6 @@
 #include "status/graph_painter.h"
 
+#include "status/graph_scale.h"
 #include "status/readable_colour.h"
 
 #include <QFontMetrics>
@@ -134,6 +135,18 @@ void DrawHistoryLine(QImage &image, const std::vector<int> &rows, QColor color)
         DrawSegment(pixels, static_cast<int>(i - 1), rows[i - 1], static_cast<int>(i), rows[i]);
 }
 
+/// Draws each mark as a one-pixel column from the top row to the bottom one.
+void DrawMarks(QImage &image, const std::vector<int> &columns)
+{
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const QRgb rgb = GraphMarkColor.rgb();
+    for (const int x : columns)
+        if (x >= 0 && x < image.width())
+            for (int y = 0; y < image.height(); ++y)
+                reinterpret_cast<QRgb *>(bits + y * stride)[x] = rgb;
+}
+
 } // namespace
 
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color)
@@ -154,6 +167,18 @@ void LoadGraphFrames::RedrawRows(QImage &image, Rows rows) const
     for (int y = rows.Top; y < rows.Bottom; ++y)
         std::memcpy(bits + y * stride, rowKinds_.data() + kindOfRow_[static_cast<std::size_t>(y)] * width,
                     width * sizeof(QRgb));
+}
+
+void LoadGraphFrames::RedrawColumn(QImage &image, int x) const
+{
+    if (x < 0 || x >= image.width())
+        return;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    for (int y = 0; y < image.height(); ++y)
+        reinterpret_cast<QRgb *>(bits + y * stride)[x]
+            = rowKinds_[kindOfRow_[static_cast<std::size_t>(y)] * width + static_cast<std::size_t>(x)];
 }
 
 void LoadGraphFrames::BuildRows(int w, int h, const LoadGraphView &view)
@@ -214,6 +239,8 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     // A single point draws no segment.
     const std::size_t points = shown >= 2 ? shown : 0;
     lastPoints_.swap(points_);
+    lastMarks_.swap(marks_);
+    marks_.assign(view.MarkColumns.begin(), view.MarkColumns.end());
     points_[0].resize(points);
     points_[1].resize(points);
     for (std::size_t i = 0; i < points; ++i) {
@@ -225,7 +252,7 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     const uchar *const bits = image.bits();
     const bool sameImage = bits == drawn_ && image.size() == size_ && bars == bars_;
     // Lines through the same points leave the same pixels: a calm chart has nothing to redraw.
-    if (sameImage && points_ == lastPoints_)
+    if (sameImage && points_ == lastPoints_ && marks_ == lastMarks_)
         return changed;
     if (!sameImage) {
         BuildRows(w, h, view);
@@ -240,7 +267,18 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
             changed += rowsRect({leftTop, leftBottom});
             changed += rowsRect({top, bottom});
         }
+        // A mark moves with the samples: its old column goes back to the background, its new
+        // one is drawn below. A mark that stayed is drawn again where the rows above covered it.
+        for (const int x : lastMarks_)
+            if (std::find(marks_.begin(), marks_.end(), x) == marks_.end()) {
+                RedrawColumn(image, x);
+                changed += QRect(x, 0, 1, h);
+            }
+        for (const int x : marks_)
+            if (std::find(lastMarks_.begin(), lastMarks_.end(), x) == lastMarks_.end())
+                changed += QRect(x, 0, 1, h);
     }
+    DrawMarks(image, marks_);
     DrawHistoryLine(image, points_[0], LoadWatchColor);
     DrawHistoryLine(image, points_[1], FluxTrimColor);
 
@@ -250,25 +288,25 @@ QRegion LoadGraphFrames::Render(QImage &image, const LoadGraphView &view)
     return changed;
 }
 
-void PaintGraphScale(QPainter &painter, int height, const QColor &background)
+void PaintGraphScale(QPainter &painter, int height, const QColor &background, int chartHeight, int chartTop)
 {
     const QColor fluxTrimColor = evalq74::status::ReadableOn(FluxTrimColor, background);
     const QColor loadWatchColor = evalq74::status::ReadableOn(LoadWatchColor, background);
     const QFontMetrics metrics(painter.font());
-    int y = height - metrics.height();
-    int fluxTrim = 0;
-    int loadWatch = 0;
+    // Numbers are all digits, so the digits' ink is what stands on the row; the baseline goes
+    // half the ink's height below it.
+    const QRect ink = metrics.tightBoundingRect(QStringLiteral("0123456789"));
+    const int lift = (ink.top() + ink.bottom()) / 2;
+    const GraphScaleRoom room{height, chartTop, lift - ink.top(), ink.bottom() - lift};
+    // Half a line of air between two numbers keeps them apart to the eye.
+    const int spacing = metrics.height() * 3 / 2;
     painter.setBackgroundMode(Qt::TransparentMode);
-    while (y > 0) {
-        // Text is placed by its top-left corner, as the scale's rows are laid out.
-        painter.setPen(fluxTrimColor);
-        painter.drawText(0, y + metrics.ascent(), QString::number(fluxTrim));
-        painter.setPen(loadWatchColor);
-        painter.drawText(20, y + metrics.ascent(), QString::number(loadWatch));
-        fluxTrim += 3;
-        loadWatch += 100;
-        y -= 20;
-    }
+    painter.setPen(fluxTrimColor);
+    for (const GraphScaleLabel &label : FluxTrimScaleLabels(spacing, room))
+        painter.drawText(0, chartTop + label.Row - lift, QString::number(label.Value));
+    painter.setPen(loadWatchColor);
+    for (const GraphScaleLabel &label : LoadWatchScaleLabels(chartHeight, spacing, room))
+        painter.drawText(20, chartTop + label.Row - lift, QString::number(label.Value));
 }
 
 } // namespace evalq74::status

@@ -28,6 +28,8 @@ inline constexpr QColor GraphGridColor{175, 178, 181};
 inline constexpr QColor LoadWatchColor{0, 77, 185};
 /// fluxTrim line, its scale numbers and its label.
 inline constexpr QColor FluxTrimColor{255, 0, 0};
+/// The thin mark of an operation that changed the board.
+inline constexpr QColor GraphMarkColor{128, 64, 160};
 
 /// Everything the chart shows, read from the main window's fields.
 struct LoadGraphView {
@@ -45,9 +47,12 @@ struct LoadGraphView {
     std::uint32_t FTMin = 0;
     /// FTMAX of FTCONF (0 to 15).
     std::uint32_t FTMax = 0;
+    /// Columns of the marks of what was done, drawn over the grid and under the lines.
+    std::span<const int> MarkColumns{};
 };
 
-/// Renders the whole chart into image (any size; the bars sit at its right edge): background, bars, grid, then both lines.
+/// Renders the whole chart into image (any size; the bars sit at its right edge): background,
+/// bars, grid, marks, then both lines.
 void RenderLoadGraph(QImage &image, const LoadGraphView &view);
 
 /// Renders the live chart into one image frame after frame, as RenderLoadGraph would, but a
@@ -55,9 +60,9 @@ void RenderLoadGraph(QImage &image, const LoadGraphView &view);
 /// every pixel, and only those rows need repainting. UI thread only.
 class LoadGraphFrames {
 public:
-    /// Renders view into image and returns the rows (the image's full width) whose pixels may
-    /// differ from what the last Render left there; all rows after Forget, on another image
-    /// or size, or with other bars.
+    /// Renders view into image and returns the rows (the image's full width) and the mark
+    /// columns whose pixels may differ from what the last Render left there; all of the image
+    /// after Forget, on another image or size, or with other bars.
     QRegion Render(QImage &image, const LoadGraphView &view);
     /// Something else drew on the image: the next Render redraws all of it.
     void Forget() { drawn_ = nullptr; }
@@ -72,6 +77,8 @@ private:
     void BuildRows(int w, int h, const LoadGraphView &view);
     /// Copies rows of the background (bars and grid) into image.
     void RedrawRows(QImage &image, Rows rows) const;
+    /// Copies column x of the background into image.
+    void RedrawColumn(QImage &image, int x) const;
 
     const uchar *drawn_ = nullptr;
     QSize size_;
@@ -84,13 +91,19 @@ private:
     /// now and the time before.
     std::array<std::vector<int>, 2> points_;
     std::array<std::vector<int>, 2> lastPoints_;
+    /// The mark columns drawn now and the time before.
+    std::vector<int> marks_;
+    std::vector<int> lastMarks_;
 };
 
 /// Draws a 1-pixel line from (x0, y0) up to but not including (x1, y1), clipped to the image.
 void DrawLineExcludingEnd(QImage &image, int x0, int y0, int x1, int y1, QColor color);
 
-/// Draws the scale's numbers with the painter's font on a surface of the given height: fluxTrim 0, 3, ... in red at x 0, loadWatch 0, 100, ... in blue at x 20.
+/// Draws the scale's numbers with the painter's font on a surface of the given height beside a
+/// chart of chartHeight rows whose top row is the surface's row chartTop: fluxTrim in red at
+/// x 0, loadWatch in blue at x 20, in round steps, each number's digits centred on the row
+/// where the chart draws its value (FluxTrimScaleLabels, LoadWatchScaleLabels).
 /// The numbers stand on background, the window's own; on a dark one they take lighter tints of their colours.
-void PaintGraphScale(QPainter &painter, int height, const QColor &background);
+void PaintGraphScale(QPainter &painter, int height, const QColor &background, int chartHeight, int chartTop = 0);
 
 } // namespace evalq74::status

@@ -81,6 +81,10 @@ public:
     /// Elapsed milliseconds since the first sample as this history counts them, at tick nowMs.
     std::uint64_t ElapsedAt(std::uint32_t nowMs) const;
 
+    /// Number of the column that tick nowMs falls into, counted as NewestColumnNumber; 0 before
+    /// the first sample, which opens column 0.
+    std::uint64_t ColumnAt(std::uint32_t nowMs) const { return started_ ? ColumnOf(ElapsedAt(nowMs)) : 0; }
+
     /// Number of the newest column since the first sample (0 for the first one).
     std::uint64_t NewestColumnNumber() const { return newest_; }
 
@@ -131,6 +135,9 @@ public:
     /// Tick of the sample at entry index of the per-sample history whose newest index is
     /// timeStep; nullopt for the zero entry left from creation or an index beyond timeStep.
     std::optional<std::uint32_t> SampleTick(std::uint32_t index, std::uint32_t timeStep) const;
+
+    /// Samples taken since the start.
+    std::uint64_t Samples() const { return samples_; }
 
 private:
     std::array<GraphSpanHistory, GraphSpanChoicesMs.size() - 1> spans_;

@@ -2,10 +2,11 @@
 // loadWatch 0 and 65535 (and fluxTrim 0 and 255); the same two for the chart of a 5 s span,
 // where each column's stroke covers its samples' range; then frame after frame into one image
 // (what the window does), with 8 new samples a frame, of a line moving a few counts and of the
-// worst case.
+// worst case, and of the moving line with a mark every 150 samples scrolling with it.
 //
 //   bench_render [RENDERS]
 #include "status/graph_painter.h"
+#include "status/graph_readout.h"
 #include "status/graph_span_painter.h"
 #include "status/load_graph.h"
 
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,18 +54,27 @@ double MicrosecondsPerSpanRender(const std::array<std::uint16_t, GraphHistoryLen
     return double(clock.nsecsElapsed()) / 1e3 / renders;
 }
 
-/// Microseconds per frame when each frame brings 8 new samples from next, and the mean count
-/// of rows a frame reports changed.
+/// Microseconds per frame when each frame brings 8 new samples from next (and a mark every
+/// markEvery samples unless 0, its columns found for each frame as the window does), and the
+/// mean count of rows a frame reports changed, counted as the area of whole rows.
 template <typename Next>
-std::pair<double, double> MicrosecondsPerFrame(Next next, int frames)
+std::pair<double, double> MicrosecondsPerFrame(Next next, int frames, int markEvery = 0)
 {
+    GraphSpans spans;
+    GraphMarks marks;
     std::array<std::uint16_t, GraphHistoryLength> loadWatch{};
     std::array<std::uint8_t, GraphHistoryLength> fluxTrim{};
     std::uint32_t timeStep = 0;
     int sample = 0;
     auto add = [&] {
-        const auto [lw, ft] = next(sample++);
+        const auto [lw, ft] = next(sample);
         AppendGraphSample(loadWatch, fluxTrim, timeStep, lw, ft);
+        if (markEvery > 0) {
+            spans.Add(static_cast<std::uint32_t>(sample * 2), lw, ft);
+            if (sample % markEvery == 0)
+                marks.Add("Set CHOPCONF", spans, static_cast<std::uint32_t>(sample * 2));
+        }
+        ++sample;
     };
     for (int i = 0; i < GraphHistoryLength; ++i)
         add();
@@ -77,12 +88,14 @@ std::pair<double, double> MicrosecondsPerFrame(Next next, int frames)
             add();
         QElapsedTimer clock;
         clock.start();
-        const QRegion changed = chart.Render(image, {loadWatch, fluxTrim, timeStep, 31, 0, 15, 15});
+        const std::vector<int> columns
+            = markEvery > 0 ? GraphMarkColumns({loadWatch, fluxTrim, timeStep, &spans, 0, &marks}) : std::vector<int>{};
+        const QRegion changed = chart.Render(image, {loadWatch, fluxTrim, timeStep, 31, 0, 15, 15, columns});
         nanoseconds += clock.nsecsElapsed();
         for (const QRect &rect : changed)
-            rows += rect.height();
+            rows += static_cast<long long>(rect.width()) * rect.height();
     }
-    return {double(nanoseconds) / 1e3 / frames, double(rows) / frames};
+    return {double(nanoseconds) / 1e3 / frames, double(rows) / GraphWidth / frames};
 }
 
 } // namespace
@@ -107,6 +120,9 @@ int main(int argc, char *argv[])
     const auto moving = MicrosecondsPerFrame(
         [](int i) { return std::pair{static_cast<std::uint16_t>(500 + (i * 7919) % 25 - 12), std::uint8_t(12)}; }, renders);
     std::printf("frames, line moving:    %8.1f us per frame, %.1f rows\n", moving.first, moving.second);
+    const auto marked = MicrosecondsPerFrame(
+        [](int i) { return std::pair{static_cast<std::uint16_t>(500 + (i * 7919) % 25 - 12), std::uint8_t(12)}; }, renders, 150);
+    std::printf("frames, moving, marks:  %8.1f us per frame, %.1f rows\n", marked.first, marked.second);
     const auto wild = MicrosecondsPerFrame(
         [](int i) {
             // Pseudo-random jumps: a strict alternation scrolled by 8 columns would repeat its picture.

@@ -7,6 +7,7 @@
 #include "app/form_controls.h"
 #include "app/form_evalq74_main.h"
 #include "app/load_chart.h"
+#include "status/graph_painter.h"
 #include "status/polling_driver.h"
 #include "status/tick_timer.h"
 #include "link/comm32.h"
@@ -123,6 +124,7 @@ private slots:
     void fileDialogs();
     void rsenseShowsPointUnderCommaLocale();
     void graphLabels();
+    void scaleNumbersStandOnTheirLines();
     void accessKeyLabelsFocusTheirBoxes();
     void logoClickOpensFeaturePage();
     void checkBoxSetFromCodeRunsItsHandler();
@@ -813,6 +815,72 @@ void TstAppWindow::graphLabels()
     QCOMPARE(loadWatch->FontColor(), QColor(0, 77, 185));
     QCOMPARE(fluxTrim->font().pointSize(), 8);
     QVERIFY(!fluxTrim->font().bold());
+}
+
+void TstAppWindow::scaleNumbersStandOnTheirLines()
+{
+    // In the window's own font and places: the centre of each number's ink, read from the
+    // painted scale, lies within a pixel of the row that the chart, drawn at that value, puts
+    // its line on. Both are read from the pictures.
+    auto* scaleBox = control<PaintBox>(QStringLiteral("PBScale"));
+    auto* graphBox = control<PaintBox>(QStringLiteral("PBGraph"));
+    QVERIFY(scaleBox && graphBox);
+    const QImage scale = scaleBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = scaleBox->palette().color(scaleBox->backgroundRole()).rgb();
+    const int chartTop = graphBox->y() - scaleBox->y();
+
+    // The runs of rows with ink in columns [left, right), from the top down.
+    auto inkBands = [&](int left, int right) {
+        std::vector<std::pair<int, int>> bands;
+        bool inBand = false;
+        for (int y = 0; y < scale.height(); ++y) {
+            bool ink = false;
+            for (int x = left; x < right && !ink; ++x)
+                ink = scale.pixel(x, y) != background;
+            if (ink && !inBand)
+                bands.emplace_back(y, y);
+            if (ink)
+                bands.back().second = y;
+            inBand = ink;
+        }
+        return bands;
+    };
+    // The row of the chart's line with both histories at value.
+    auto lineRow = [](int value, bool loadWatch) {
+        std::array<quint16, GraphHistoryLength> lw{};
+        std::array<quint8, GraphHistoryLength> ft{};
+        lw.fill(loadWatch ? quint16(value) : quint16(5000));
+        ft.fill(loadWatch ? quint8(200) : quint8(value));
+        QImage chart(GraphWidth, GraphHeight, QImage::Format_RGB32);
+        RenderLoadGraph(chart, {lw, ft, GraphWidth, 0, 0, 0, 0});
+        for (int y = 0; y < chart.height(); ++y)
+            if (chart.pixel(100, y) == (loadWatch ? LoadWatchColor : FluxTrimColor).rgb())
+                return y;
+        return -1000;
+    };
+    struct Series {
+        const char* name;
+        int left;
+        int right;
+        QList<int> values;
+        bool loadWatch;
+    };
+    const Series series[] = {
+        {"fluxTrim", 0, 20, {0, 5, 10, 15, 20, 25, 30}, false},
+        // loadWatch 0 lies below the chart's last row, where its number would hang off the box.
+        {"loadWatch", 20, scaleBox->width(), {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, true},
+    };
+    for (const Series& s : series) {
+        const auto bands = inkBands(s.left, s.right);
+        QVERIFY2(bands.size() == std::size_t(s.values.size()), qPrintable(QString("%1: %2 numbers").arg(s.name).arg(bands.size())));
+        for (qsizetype i = 0; i < s.values.size(); ++i) {
+            const auto [first, last] = bands[std::size_t(s.values.size() - 1 - i)];
+            const double centre = (first + last) / 2.0;
+            const int row = chartTop + lineRow(s.values[i], s.loadWatch);
+            QVERIFY2(std::abs(centre - row) <= 1.0,
+                     qPrintable(QString("%1 %2: number on row %3, line on row %4").arg(s.name).arg(s.values[i]).arg(centre).arg(row)));
+        }
+    }
 }
 
 void TstAppWindow::accessKeyLabelsFocusTheirBoxes()

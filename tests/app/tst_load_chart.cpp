@@ -101,6 +101,8 @@ private slots:
     void spanChartFollowsTheClock();
     void columnClockRestsWhenNothingMoves_data();
     void columnClockRestsWhenNothingMoves();
+    void toolTipSaysWhatIsUnderThePointer_data();
+    void toolTipSaysWhatIsUnderThePointer();
     void pictureWithoutMarkNamesSpanAndTime_data();
     void pictureWithoutMarkNamesSpanAndTime();
 };
@@ -250,6 +252,39 @@ void TstLoadChart::columnClockRestsWhenNothingMoves()
     // With no clock the chart stays as it was.
     if (!running)
         QCOMPARE(*f.chart.Bitmap(), before);
+}
+
+void TstLoadChart::toolTipSaysWhatIsUnderThePointer_data()
+{
+    // The fixture's bars: CS 20 with 1/2 CS (rows 77 to 147), FTMIN 2 and FTMAX 1 (rows 197 to
+    // 211); column 10 holds loadWatch 363 (row 146) and fluxTrim 9 (row 154), its neighbours
+    // 356 and 370 (rows 147, 144), 8 and 10 (rows 161, 147).
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QStringList>("lines");
+    const QString readout10 = QStringLiteral("50 ms ago\nloadWatch 363\nfluxTrim 9");
+    QTest::newRow("current bar") << QPoint(423, 100)
+                                 << QStringList{"Orange bar: the current range, from the current scale CS 20",
+                                                "down to the minimum current FTIMIN sets, 10 (1/2 CS); red scale"};
+    QTest::newRow("loadWatch window bar") << QPoint(430, 205)
+                                          << QStringList{"Light blue bar: the loadWatch window FTMIN and FTMAX set,",
+                                                         "loadWatch 64 to 128 (32 x FTMIN to 32 x (FTMIN + FTMAX + 1)); blue scale"};
+    QTest::newRow("both lines, then the readout") << QPoint(10, 147)
+                                                  << QStringList{"Blue line: loadWatch, the chip's load value (0 to 1023, blue scale)",
+                                                                 "Red line: fluxTrim, the chip's current value (0 to 31, red scale)", readout10};
+    QTest::newRow("off the lines: the readout") << QPoint(10, 30) << QStringList{readout10};
+    QTest::newRow("nothing drawn") << QPoint(300, 30) << QStringList{};
+}
+
+void TstLoadChart::toolTipSaysWhatIsUnderThePointer()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QStringList, lines);
+    ChartFixture f;
+    f.graph.grab();
+    QCOMPARE(f.chart.ToolTip(at, f.now), lines.join(u'\n'));
+    // The names of the lines say the same as the lines.
+    QVERIFY(f.loadWatchName.toolTip().startsWith(QStringLiteral("Blue line: loadWatch")));
+    QVERIFY(f.fluxTrimName.toolTip().startsWith(QStringLiteral("Red line: fluxTrim")));
 }
 
 void TstLoadChart::pictureWithoutMarkNamesSpanAndTime_data()

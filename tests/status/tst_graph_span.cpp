@@ -1,5 +1,6 @@
 // Time spans of the load graph: sample times to columns, ranges, gaps, clock jumps; the
 // hover readout's text; the span chart's strokes.
+#include "status/graph_marks.h"
 #include "status/graph_readout.h"
 #include "status/graph_span.h"
 #include "status/graph_span_painter.h"
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace evalq74::status;
@@ -60,6 +63,11 @@ private slots:
     void readoutText_data();
     void readoutText();
     void readoutOfAColumn();
+    void marksStandAtTheirFirstSample();
+    void marksStandInTheColumnOfTheirMoment_data();
+    void marksStandInTheColumnOfTheirMoment();
+    void readoutNamesTheMarksNearIt_data();
+    void readoutNamesTheMarksNearIt();
     void pictureCaption_data();
     void pictureCaption();
     void spanChartStrokes();
@@ -261,6 +269,9 @@ void TestGraphSpan::readoutText_data()
     QTest::newRow("span, flat loadWatch, moving fluxTrim")
         << GraphReadout{0, 2, 1023, 1023, 0, 31, true} << "0 ms ago, 2 samples\nloadWatch 1023\nfluxTrim 0..31";
     QTest::newRow("gap") << GraphReadout{4'000, 0, 0, 0, 0, 0, true} << "4.00 s ago\nno samples";
+    QTest::newRow("one sample, two marks") << GraphReadout{840, 1, 512, 512, 20, 20, false, {"Set CHOPCONF", "Rotate 3200 pps"}}
+                                           << "840 ms ago\nloadWatch 512\nfluxTrim 20\nSet CHOPCONF\nRotate 3200 pps";
+    QTest::newRow("gap with a mark") << GraphReadout{4'000, 0, 0, 0, 0, 0, true, {"Stop"}} << "4.00 s ago\nno samples\nStop";
 }
 
 void TestGraphSpan::readoutText()
@@ -268,6 +279,137 @@ void TestGraphSpan::readoutText()
     QFETCH(GraphReadout, readout);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(GraphReadoutText(readout)), text);
+}
+
+void TestGraphSpan::marksStandAtTheirFirstSample()
+{
+    // The per-sample chart through its first samples and its scrolling: each mark stands on
+    // the column that holds the first sample taken after it, for as long as that sample is
+    // drawn (the newest entry is not), and nowhere else. Values are unique across the run,
+    // so the column is found by its value.
+    std::array<std::uint16_t, GraphHistoryLength> lw{};
+    std::array<std::uint8_t, GraphHistoryLength> ft{};
+    std::uint32_t timeStep = 0;
+    GraphSpans spans;
+    GraphMarks marks;
+    std::vector<std::uint16_t> firstValue; // of mark i; 0 until its sample came
+    marks.Add("before the first sample", spans, 0);
+    firstValue.push_back(0);
+    int shownAfterScrolling = 0;
+    for (int i = 1; i <= 1300; ++i) {
+        const auto value = std::uint16_t(i + 1);
+        AppendGraphSample(lw, ft, timeStep, value, 0);
+        spans.Add(std::uint32_t(i), value, 0);
+        for (std::uint16_t &first : firstValue)
+            if (first == 0)
+                first = value;
+        if (i % 97 == 0 || i == 3 || i == 4) {
+            marks.Add("after sample " + std::to_string(i), spans, std::uint32_t(i));
+            firstValue.push_back(0);
+        }
+        const GraphReadingView view{lw, ft, timeStep, &spans, 0, &marks};
+        QCOMPARE(marks.Count(), firstValue.size());
+        for (std::size_t m = 0; m < marks.Count(); ++m) {
+            const std::optional<int> column = GraphMarkColumn(view, marks[m]);
+            const auto drawn = std::find(lw.begin(), lw.begin() + timeStep, firstValue[m]);
+            const QString what = QString::fromStdString(marks[m].Text) + QStringLiteral(" at sample %1").arg(i);
+            if (firstValue[m] == 0 || drawn == lw.begin() + timeStep) {
+                QVERIFY2(!column, qPrintable(what));
+            } else {
+                QVERIFY2(column && *column == int(drawn - lw.begin()), qPrintable(what));
+                shownAfterScrolling += i > GraphHistoryLength ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(shownAfterScrolling > 1000);
+}
+
+void TestGraphSpan::marksStandInTheColumnOfTheirMoment_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::newRow("5 s") << 1;
+    QTest::newRow("60 s") << 3;
+}
+
+void TestGraphSpan::marksStandInTheColumnOfTheirMoment()
+{
+    // A span chart: a mark stands in the column of its moment, as a sample taken then does,
+    // while the columns move on with samples and with a pause in them, until it scrolls off.
+    QFETCH(int, span);
+    GraphSpans spans;
+    GraphMarks marks;
+    std::array<std::uint16_t, GraphHistoryLength> lw{};
+    std::array<std::uint8_t, GraphHistoryLength> ft{};
+    const GraphReadingView view{lw, ft, 0, &spans, std::size_t(span), &marks};
+    const GraphSpanHistory &history = spans.Span(std::size_t(span));
+    auto columnOf = [&](std::uint16_t value) -> std::optional<int> {
+        for (int x = 0; x < GraphWidth; ++x)
+            if (history.Column(x).Samples > 0 && history.Column(x).LoadWatchMax == value)
+                return x;
+        return std::nullopt;
+    };
+    const std::uint32_t spanMs = GraphSpanChoicesMs[std::size_t(span)];
+    bool seenAll = false;
+    bool goneAll = false;
+    std::uint32_t tick = 5000;
+    for (int step = 0; tick < 5000 + 3 * spanMs; ++step, tick += 7) {
+        if (step == 300)
+            tick += spanMs / 4; // the polling stopped a while: no samples, time moves on
+        // A mark and a sample of its own value at the same moment.
+        const bool marked = step == 10 || step == 200 || step == 301;
+        if (marked)
+            marks.Add("mark " + std::to_string(step), spans, tick);
+        spans.Add(tick, marked ? std::uint16_t(900 + marks.Count()) : std::uint16_t(100), 0);
+        bool allShown = marks.Count() == 3;
+        bool noneShown = true;
+        for (std::size_t m = 0; m < marks.Count(); ++m) {
+            const std::optional<int> expected = columnOf(std::uint16_t(901 + m));
+            const std::optional<int> column = GraphMarkColumn(view, marks[m]);
+            QVERIFY2(column == expected, qPrintable(QStringLiteral("mark %1 at step %2").arg(m).arg(step)));
+            allShown = allShown && column;
+            noneShown = noneShown && !column;
+        }
+        seenAll = seenAll || allShown;
+        goneAll = marks.Count() == 3 && noneShown;
+    }
+    QVERIFY(seenAll);
+    QVERIFY(goneAll);
+}
+
+void TestGraphSpan::readoutNamesTheMarksNearIt_data()
+{
+    // Marks after samples 20 and 21 stand on columns 21 and 22.
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QStringList>("named");
+    QTest::newRow("two columns left of the first") << 19 << QStringList{"Set CHOPCONF"};
+    QTest::newRow("on the first") << 21 << QStringList{"Set CHOPCONF", "Rotate 3200 pps"};
+    QTest::newRow("two columns right of the second") << 24 << QStringList{"Rotate 3200 pps"};
+    QTest::newRow("three columns right of the second") << 25 << QStringList{};
+}
+
+void TestGraphSpan::readoutNamesTheMarksNearIt()
+{
+    QFETCH(int, x);
+    QFETCH(QStringList, named);
+    std::array<std::uint16_t, GraphHistoryLength> lw{};
+    std::array<std::uint8_t, GraphHistoryLength> ft{};
+    std::uint32_t timeStep = 0;
+    GraphSpans spans;
+    GraphMarks marks;
+    for (std::uint32_t i = 1; i <= 40; ++i) {
+        AppendGraphSample(lw, ft, timeStep, 300, 9);
+        spans.Add(i, 300, 9);
+        if (i == 20)
+            marks.Add("Set CHOPCONF", spans, i);
+        if (i == 21)
+            marks.Add("Rotate 3200 pps", spans, i);
+    }
+    const std::optional<GraphReadout> readout = GraphReadoutAt({lw, ft, timeStep, &spans, 0, &marks}, x, 40);
+    QVERIFY(readout);
+    QStringList texts;
+    for (const std::string &text : readout->Marks)
+        texts << QString::fromStdString(text);
+    QCOMPARE(texts, named);
 }
 
 void TestGraphSpan::readoutOfAColumn()

@@ -8,9 +8,12 @@
 #include "app/form_controls.h"
 #include "status/graph_painter.h"
 #include "status/graph_span_painter.h"
+#include "ui/int_spin_edit.h"
 #include "ui/vek_roto_label.h"
 
 #include <QActionGroup>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QFile>
 #include <QHelpEvent>
 #include <QImage>
@@ -96,6 +99,8 @@ private slots:
     void savedPictureIsTheChartOnScreen();
     void savedPictureWriteError();
     void screenShowsEveryFrameWhole();
+    void operationsThatChangeTheBoardAreMarked_data();
+    void operationsThatChangeTheBoardAreMarked();
 
 private:
     QTemporaryDir dir_;
@@ -388,6 +393,95 @@ void TestGraphView::screenShowsEveryFrameWhole()
     LiveWindow::Run(60);
     QVERIFY(settled());
     QVERIFY(live.Errors.isEmpty());
+}
+
+void TestGraphView::operationsThatChangeTheBoardAreMarked_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("silentBoard");
+    QTest::addColumn<QString>("mark"); // empty: none
+    QTest::newRow("Set") << "BtnChopConfSet" << "TabChopConf" << false << "Set CHOPCONF";
+    QTest::newRow("Rotate") << "BtnStepDirRun" << "TabStepDir" << false << "Rotate 3200 pps";
+    QTest::newRow("Move") << "BtnStepDirMoveRel" << "TabStepDir" << false << "Move by -120";
+    QTest::newRow("Stop") << "BtnStepDirStop" << "TabStepDir" << false << "Stop";
+    QTest::newRow("Disable") << "BtnStepDirDisable" << "TabStepDir" << false << "Disable";
+    QTest::newRow("Reset") << "BtnDrvStatusReset" << "TabDrvStatus" << false << "Reset";
+    // The five Sets of a load are one mark.
+    QTest::newRow("Load") << "ItemFileLoad" << "TabDrvCtrl1" << false << "Load";
+    QTest::newRow("a Get changes nothing") << "BtnChopConfGet" << "TabChopConf" << false << "";
+    QTest::newRow("a Set the board does not answer") << "BtnChopConfSet" << "TabChopConf" << true << "";
+}
+
+void TestGraphView::operationsThatChangeTheBoardAreMarked()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, tab);
+    QFETCH(bool, silentBoard);
+    QFETCH(QString, mark);
+    LiveWindow live;
+    TFormEvalQ74Main &w = live.Window;
+    const evalq74::app::FormUi ui = Named(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    live.Board.SetParameter(180, 9);
+    live.Board.SetParameter(206, 300);
+    QVERIFY(live.Open());
+    ui.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    ui.EditStepDirVelocity->SetValue(3200);
+    ui.EditStepDirPosition->SetValue(-120);
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
+    if (silentBoard) {
+        evalq74::sim::BoardFaults silent;
+        silent.StopAfterRequests = 0;
+        live.Board.SetFaults(silent);
+    }
+
+    DialogSeam seam;
+    if (auto *item = w.findChild<QAction *>(button)) {
+        seam.Answer = dir_.filePath("board.q74");
+        ui.ItemFileSave->trigger();
+        QVERIFY(QFile::exists(seam.Answer));
+        item->trigger();
+    } else {
+        auto *pressed = w.findChild<QPushButton *>(button);
+        QVERIFY(pressed && pressed->isVisible());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+    auto markColumns = [&] {
+        const QImage chart = Chart(w);
+        std::vector<int> columns;
+        for (int x = 0; x < GraphWidth; ++x)
+            if (RowsOf(chart, x, GraphMarkColor).size() > std::size_t(GraphHeight) / 2)
+                columns.push_back(x);
+        return columns;
+    };
+    if (mark.isEmpty()) {
+        const std::uint32_t after = w.Chart().TimeStep();
+        if (!silentBoard)
+            QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= after + 10; }));
+        LiveWindow::Run(100);
+        QVERIFY(markColumns().empty());
+        QCOMPARE(w.Chart().Marks().Count(), std::size_t(0));
+        QVERIFY(live.Dialogs.empty());
+        QCOMPARE(live.Errors.isEmpty(), !silentBoard);
+        return;
+    }
+    // The mark shows once samples after it are drawn, and moves left with them.
+    QVERIFY(LiveWindow::WaitUntil([&] { return markColumns().size() == 1; }));
+    w.Chart().PauseItem()->trigger();
+    const int x = markColumns().front();
+    const QPoint at(x, 100);
+    QHelpEvent help(QEvent::ToolTip, at, ui.PBGraph->mapToGlobal(at));
+    QApplication::sendEvent(ui.PBGraph, &help);
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().endsWith("\n" + mark), qPrintable(QToolTip::text()));
+    w.Chart().PauseItem()->trigger();
+    // Once the histories are full, the mark moves left with the samples.
+    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() == GraphWidth; }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { const auto now = markColumns(); return now.empty() || now.front() < x; }));
+    QCOMPARE(w.Chart().Marks().Count(), std::size_t(1));
+    QVERIFY(live.Errors.isEmpty() && live.Dialogs.empty());
 }
 
 QTEST_MAIN(TestGraphView)

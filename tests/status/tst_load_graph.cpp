@@ -1,4 +1,6 @@
 #include "status/graph_painter.h"
+#include "status/graph_readout.h"
+#include "status/graph_span_painter.h"
 #include "status/load_graph.h"
 
 #include <QFont>
@@ -12,6 +14,8 @@
 #include <vector>
 
 using namespace evalq74::status;
+
+Q_DECLARE_METATYPE(GraphBarSettings)
 
 namespace {
 
@@ -117,7 +121,11 @@ private slots:
     void framesMatchAFullRender_data();
     void framesMatchAFullRender();
     void framesAfterOtherDrawing();
+    void scale_data();
     void scale();
+    void partsUnderThePointerAreWhatIsDrawnThere_data();
+    void partsUnderThePointerAreWhatIsDrawnThere();
+    void partTexts();
 };
 
 void TestLoadGraph::appendAndScroll()
@@ -498,12 +506,15 @@ void TestLoadGraph::framesMatchAFullRender_data()
 {
     QTest::addColumn<int>("pattern");
     QTest::addColumn<int>("mostRowsPerFrame");
-    // The rows a frame reports: a calm chart redraws a few; wild values may need them all.
-    QTest::newRow("calm lines") << 0 << 6;
-    QTest::newRow("still lines: nothing to redraw") << 4 << 0;
-    QTest::newRow("noisy lines") << 1 << GraphHeight;
-    QTest::newRow("wild values, off the chart both ways") << 2 << GraphHeight;
-    QTest::newRow("bars change while drawing") << 3 << GraphHeight;
+    QTest::addColumn<bool>("marks");
+    // The rows a frame reports (counted as the area of whole rows): a calm chart redraws a
+    // few; wild values may need them all; a mark moving with the samples adds two columns.
+    QTest::newRow("calm lines") << 0 << 6 << false;
+    QTest::newRow("still lines: nothing to redraw") << 4 << 0 << false;
+    QTest::newRow("noisy lines") << 1 << GraphHeight << false;
+    QTest::newRow("wild values, off the chart both ways") << 2 << GraphHeight << false;
+    QTest::newRow("bars change while drawing") << 3 << GraphHeight << false;
+    QTest::newRow("calm lines, marks scrolling with them") << 0 << 9 << true;
 }
 
 void TestLoadGraph::framesMatchAFullRender()
@@ -513,8 +524,11 @@ void TestLoadGraph::framesMatchAFullRender()
     // in the rows it reports.
     QFETCH(int, pattern);
     QFETCH(int, mostRowsPerFrame);
+    QFETCH(bool, marks);
     GraphFixture graph;
     LoadGraphFrames frames;
+    GraphSpans spans;
+    GraphMarks marked;
     std::srand(7);
     QImage before = graph.Bitmap.copy();
     int samplesSeen = 0;
@@ -536,6 +550,9 @@ void TestLoadGraph::framesMatchAFullRender()
                 graph.Add(step % 2 ? 65535 : 0, std::uint8_t(step % 3 ? 255 : 0));
                 break;
             }
+            spans.Add(std::uint32_t(step), graph.LWLine[graph.TimeStep], graph.FTLine[graph.TimeStep]);
+            if (marks && step % 150 == 7)
+                marked.Add("Set CHOPCONF", spans, std::uint32_t(step));
         }
         if (pattern == 3 && frame % 40 == 20) {
             graph.CurrentScale = std::uint32_t(std::rand() % 32);
@@ -543,8 +560,11 @@ void TestLoadGraph::framesMatchAFullRender()
             graph.FTMin = std::uint32_t(std::rand() % 16);
             graph.FTMax = std::uint32_t(std::rand() % 16);
         }
+        const std::vector<int> markColumns = GraphMarkColumns({graph.LWLine, graph.FTLine, graph.TimeStep, &spans, 0, &marked});
+        if (marks && samplesSeen > 200)
+            QVERIFY(!markColumns.empty());
         const LoadGraphView view{graph.LWLine, graph.FTLine, graph.TimeStep, graph.CurrentScale,
-                                 graph.CurrentMinIndex, graph.FTMin, graph.FTMax};
+                                 graph.CurrentMinIndex, graph.FTMin, graph.FTMax, markColumns};
         const QRegion changed = frames.Render(graph.Bitmap, view);
         QImage fresh(GraphWidth, GraphHeight, QImage::Format_RGB32);
         RenderLoadGraph(fresh, view);
@@ -554,9 +574,10 @@ void TestLoadGraph::framesMatchAFullRender()
                 if (before.pixel(x, y) != fresh.pixel(x, y) && !changed.contains(QPoint(x, y)))
                     QFAIL(qPrintable(QString("frame %1: pixel %2,%3 changed outside the rows reported").arg(frame).arg(x).arg(y)));
         // Until the first samples scroll out, the lines rise from the zero entries at column 0.
-        int rows = 0;
+        int area = 0;
         for (const QRect &rect : changed)
-            rows += rect.height();
+            area += rect.width() * rect.height();
+        const int rows = (area + GraphWidth - 1) / GraphWidth;
         if (samplesSeen > GraphHistoryLength + 4)
             QVERIFY2(rows <= mostRowsPerFrame, qPrintable(QString("frame %1 reports %2 rows").arg(frame).arg(rows)));
         before = fresh;
@@ -595,46 +616,179 @@ void TestLoadGraph::framesAfterOtherDrawing()
     QCOMPARE(QColor(wider.pixel(GraphWidth + 19, 113)), GraphBackgroundColor);
 }
 
+namespace {
+
+/// The rows [First, Last] of one number's ink on the scale.
+struct InkBand {
+    int First = 0;
+    int Last = 0;
+};
+
+/// The ink bands of the scale's columns [left, right), from the top down: each run of rows
+/// with a pixel other than background.
+std::vector<InkBand> InkBands(const QImage &image, int left, int right, QRgb background)
+{
+    std::vector<InkBand> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = left; x < right && !ink; ++x)
+            ink = image.pixel(x, y) != background;
+        if (ink && !inBand)
+            bands.push_back({y, y});
+        if (ink)
+            bands.back().Last = y;
+        inBand = ink;
+    }
+    return bands;
+}
+
+} // namespace
+
+void TestLoadGraph::scale_data()
+{
+    QTest::addColumn<int>("surfaceHeight");
+    QTest::addColumn<int>("chartTop");
+    QTest::addColumn<QList<int>>("fluxTrim");
+    QTest::addColumn<QList<int>>("loadWatch");
+    // loadWatch 0 lies just below the chart's last row: its number would hang off the box.
+    QTest::newRow("beside the chart") << GraphHeight << 0 << QList<int>{0, 5, 10, 15, 20, 25, 30}
+                                      << QList<int>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    QTest::newRow("taller than the chart") << GraphHeight + 20 << 10 << QList<int>{0, 5, 10, 15, 20, 25, 30}
+                                           << QList<int>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+}
+
 void TestLoadGraph::scale()
 {
-    QImage image(54, 225, QImage::Format_RGB32);
+    QFETCH(int, surfaceHeight);
+    QFETCH(int, chartTop);
+    QFETCH(QList<int>, fluxTrim);
+    QFETCH(QList<int>, loadWatch);
+
+    QImage image(54, surfaceHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QFont font("Tahoma");
     font.setPixelSize(11);
     font.setStyleStrategy(QFont::NoAntialias);
     QPainter painter(&image);
     painter.setFont(font);
-    PaintGraphScale(painter, image.height(), Qt::white);
+    PaintGraphScale(painter, image.height(), Qt::white, GraphHeight, chartTop);
     painter.end();
 
-    const int textHeight = QFontMetrics(font).height();
-    std::vector<int> bandTops;
-    for (int y = image.height() - textHeight; y > 0; y -= 20)
-        bandTops.push_back(y);
-    QVERIFY(bandTops.size() >= 10);
-
-    // Red digits only left of x 20, blue ones only from x 20, each within a row's text band,
-    // and each band carries both.
-    std::vector<bool> redIn(bandTops.size()), blueIn(bandTops.size());
-    for (int y = 0; y < image.height(); ++y) {
+    const QRgb white = QColor(Qt::white).rgb();
+    for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            if (p == QColor(Qt::white).rgb())
-                continue;
-            QVERIFY2(p == FluxTrimColor.rgb() || p == LoadWatchColor.rgb(), "only the two scale colours");
-            QVERIFY2((p == FluxTrimColor.rgb()) == (x < 20), qPrintable(QString("colour column at %1").arg(x)));
-            bool inBand = false;
-            for (std::size_t b = 0; b < bandTops.size(); ++b) {
-                if (y >= bandTops[b] && y < bandTops[b] + textHeight) {
-                    inBand = true;
-                    (p == FluxTrimColor.rgb() ? redIn : blueIn)[b] = true;
-                }
-            }
-            QVERIFY2(inBand, qPrintable(QString("pixel at row %1 outside every text row").arg(y)));
+            QVERIFY2(p == white || p == (x < 20 ? FluxTrimColor : LoadWatchColor).rgb(),
+                     qPrintable(QString("pixel (%1, %2) is no scale colour of its column").arg(x).arg(y)));
         }
+
+    // Each number's ink is centred within a pixel on the row where the chart draws its value.
+    auto check = [&](const char *name, const std::vector<InkBand> &bands, const QList<int> &values, auto rowOf) {
+        QCOMPARE(int(bands.size()), int(values.size()));
+        // The bands run from the top, the values from the bottom.
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const InkBand band = bands[std::size_t(values.size() - 1 - i)];
+            const double centre = (band.First + band.Last) / 2.0;
+            const int row = chartTop + rowOf(values[i]);
+            QVERIFY2(std::abs(centre - row) <= 1.0,
+                     qPrintable(QString("%1 %2: ink centred on row %3, its line on row %4").arg(name).arg(values[i]).arg(centre).arg(row)));
+        }
+    };
+    check("fluxTrim", InkBands(image, 0, 20, white), fluxTrim, [](int v) { return FluxTrimRow(v); });
+    if (QTest::currentTestFailed())
+        return;
+    check("loadWatch", InkBands(image, 20, 54, white), loadWatch, [](int v) { return LoadWatchRow(v, GraphHeight); });
+}
+
+void TestLoadGraph::partsUnderThePointerAreWhatIsDrawnThere_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<GraphBarSettings>("bars");
+    QTest::newRow("every sample, bars of a middle range") << 0 << GraphBarSettings{20, 0, 2, 1};
+    QTest::newRow("every sample, tall bars") << 0 << GraphBarSettings{31, 1, 15, 15};
+    QTest::newRow("every sample, empty current bar") << 0 << GraphBarSettings{0, 0, 0, 0};
+    QTest::newRow("5 s") << 1 << GraphBarSettings{20, 0, 2, 1};
+}
+
+void TestLoadGraph::partsUnderThePointerAreWhatIsDrawnThere()
+{
+    // Every pixel of a bar's colour, and every pixel of a line, is named by the tooltip there;
+    // where it names a bar the bar (or the grid over it) is drawn, and where it names a line
+    // the line is drawn within reach.
+    QFETCH(int, span);
+    QFETCH(GraphBarSettings, bars);
+    GraphFixture graph;
+    GraphSpans spans;
+    std::srand(11);
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        const auto lw = std::uint16_t(400 + std::rand() % 300);
+        const auto ft = std::uint8_t(5 + (i / 40) % 20);
+        graph.Add(lw, ft);
+        spans.Add(i * 8, lw, ft);
     }
-    for (std::size_t b = 0; b < bandTops.size(); ++b)
-        QVERIFY2(redIn[b] && blueIn[b], qPrintable(QString("row at %1 lacks a number").arg(bandTops[b])));
+    const GraphReadingView view{graph.LWLine, graph.FTLine, graph.TimeStep, &spans, std::size_t(span), nullptr};
+    const LoadGraphView drawn{graph.LWLine, graph.FTLine, graph.TimeStep, bars.CurrentScale, bars.CurrentMinIndex, bars.FTMin, bars.FTMax};
+    QImage image(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    if (span == 0)
+        RenderLoadGraph(image, drawn);
+    else
+        RenderSpanGraph(image, drawn, spans.Span(std::size_t(span)));
+
+    auto has = [](const std::vector<GraphPart> &parts, GraphPart part) {
+        return std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
+    // The fluxTrim line is drawn over the loadWatch line and may hide it.
+    auto lineWithinReach = [&](int x, int y, QColor color) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -GraphLineReach; dy <= GraphLineReach; ++dy) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px >= 0 && px < GraphWidth && py >= 0 && py < GraphHeight
+                    && (image.pixel(px, py) == color.rgb() || image.pixel(px, py) == FluxTrimColor.rgb()))
+                    return true;
+            }
+        return false;
+    };
+    int barPixels = 0;
+    for (int y = 0; y < GraphHeight; ++y)
+        for (int x = 0; x < GraphWidth; ++x) {
+            const std::vector<GraphPart> parts = GraphPartsAt(view, bars, x, y, GraphHeight);
+            const QRgb p = image.pixel(x, y);
+            const QString at = QString(" at %1,%2").arg(x).arg(y);
+            for (const auto &[part, colour] : {std::pair{GraphPart::CurrentBar, GraphCurrentBarColor},
+                                               std::pair{GraphPart::WindowBar, GraphWindowBarColor}}) {
+                if (p == colour.rgb()) {
+                    QVERIFY2(has(parts, part), qPrintable("bar not named" + at));
+                    ++barPixels;
+                }
+                if (has(parts, part))
+                    QVERIFY2(p == colour.rgb() || p == GraphGridColor.rgb() || p == LoadWatchColor.rgb() || p == FluxTrimColor.rgb(),
+                             qPrintable("bar named off the bar" + at));
+            }
+            for (const auto &[part, colour] : {std::pair{GraphPart::LoadWatchLine, LoadWatchColor},
+                                               std::pair{GraphPart::FluxTrimLine, FluxTrimColor}}) {
+                if (p == colour.rgb())
+                    QVERIFY2(has(parts, part), qPrintable("line not named" + at));
+                if (has(parts, part))
+                    QVERIFY2(lineWithinReach(x, y, colour), qPrintable("line named far from it" + at));
+            }
+        }
+    // The loadWatch window bar always has rows, so the test above had some to check.
+    QVERIFY(barPixels > 0);
+}
+
+void TestLoadGraph::partTexts()
+{
+    // The bars' texts give the values they are drawn from.
+    const std::string current = GraphPartText(GraphPart::CurrentBar, {20, 0, 2, 1});
+    QVERIFY2(current.find("CS 20\ndown to") != std::string::npos && current.find("sets, 10 (1/2 CS)") != std::string::npos, current.c_str());
+    const std::string quarter = GraphPartText(GraphPart::CurrentBar, {31, 1, 0, 0});
+    QVERIFY2(quarter.find("sets, 7 (1/4 CS)") != std::string::npos, quarter.c_str());
+    const std::string window = GraphPartText(GraphPart::WindowBar, {0, 0, 2, 1});
+    QVERIFY2(window.find("loadWatch 64 to 128") != std::string::npos, window.c_str());
+    const std::string widest = GraphPartText(GraphPart::WindowBar, {0, 0, 15, 15});
+    QVERIFY2(widest.find("loadWatch 480 to 992") != std::string::npos, widest.c_str());
 }
 
 QTEST_MAIN(TestLoadGraph)
