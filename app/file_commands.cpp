@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QWidget>
 
@@ -118,6 +119,24 @@ void FileCommands::Export(const ControlAccess& controls)
     const std::string text = ExportFileText(PackRegisters(values), std::string_view(created.constData(), created.size()));
     if (const auto error = WriteExportFile(ExportDialog.FileName, text))
         ShowError(FileWriteErrorText(ExportDialog.FileName, error));
+}
+
+QString CaptionWhileLogging(const QString& caption, const QString& logName)
+{
+    return logName.isEmpty() ? caption : caption + QStringLiteral(" - logging to ") + logName;
+}
+
+QString StopLoggingItemText(const QString& logName)
+{
+    QString text = QStringLiteral("St&op file logging");
+    if (!logName.isEmpty())
+        text += QStringLiteral(" to ") + QString(logName).replace(u'&', QStringLiteral("&&"));
+    return text;
+}
+
+QString FileCommands::LogName() const
+{
+    return fileLogging_ && logFile_ ? QFileInfo(LogDialog.FileName).fileName() : QString();
 }
 
 void FileCommands::StartLogging()

@@ -17,6 +17,13 @@ struct DriverFields;
 
 namespace evalq74::app {
 
+/// The window's caption while a log is written: caption and " - logging to " the log's file
+/// name; caption as it is when logName is empty.
+QString CaptionWhileLogging(const QString& caption, const QString& logName);
+
+/// File > Stop file logging's text: naming the log's file while one is written.
+QString StopLoggingItemText(const QString& logName);
+
 /// The File menu's configuration Save and Load, the register Export and the load log, with
 /// their dialogs and the log's state. The window owns it, hands it its controls for each command
 /// and writes the registers to the board after a Load. UI thread only.
@@ -58,6 +65,8 @@ public:
     bool FileLogging() const { return fileLogging_; }
     /// The load log while logging is on, else null.
     const QFile* LogFile() const { return logFile_.get(); }
+    /// The file name of the log being written, without its folder; empty while none is.
+    QString LogName() const;
 
 signals:
     /// Logging went on or off by a command (not by CloseLoadLog): the menu follows it.

@@ -3,6 +3,7 @@
 #include "app/access_keys.h"
 #include "app/error_guard.h"
 #include "app/app_resources.h"
+#include "app/control_tooltips.h"
 #include "app/desk_settings.h"
 #include "app/form_controls.h"
 #include "app/load_chart.h"
@@ -75,6 +76,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
     registers_ = std::make_unique<RegisterTabs>(*this, *PageControl, Link);
     stepDir_ = std::make_unique<StepDirPanel>(registers_->Controls(), registers_->Values(), Link);
     Chart().AddViewMenu(*MainMenu, MenuInterface->menuAction());
+    createTrafficItem();
     evalq74::app::ApplyMenuShortcuts(MainMenu);
     createComponents();
     Desk = new DeskSettings({.Dialogs = {{"configurationSave", &Files.SaveDialog},
@@ -89,6 +91,7 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
                              .CloseItem = ItemInterfaceClose,
                              .Window = this});
     connectHandlers();
+    evalq74::app::ApplyControlTooltips(*this);
 
     Guarded([this] { FormCreate(this); })();
 }
@@ -157,6 +160,8 @@ void TFormEvalQ74Main::connectHandlers()
     connect(&Files, &evalq74::app::FileCommands::loggingChanged, this, [this](bool on) {
         ItemFileStartLogging->setEnabled(!on);
         ItemFileStopLogging->setEnabled(on);
+        ItemFileStopLogging->setText(evalq74::app::StopLoggingItemText(Files.LogName()));
+        showCaption();
     });
 
     // A check box set from code runs its handler as a click would, whenever the state changes.

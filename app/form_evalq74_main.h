@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class TComm32;
 namespace evalq74::session {
 class BoardSession;
@@ -26,6 +27,7 @@ class LoadChart;
 class PortLife;
 class RegisterTabs;
 class StepDirPanel;
+class TrafficWindow;
 }
 
 /// The program's main window: assembles the named widgets (FormUi), the board's components and
@@ -138,12 +140,22 @@ private:
     /// CHOPCONF", "Rotate 3200 pps", "Load", ...; else the sender's caption.
     QString OperationMarkText(const QObject& Sender) const;
 
+    /// View > Board traffic: shows the traffic window, made the first time it is asked for.
+    void ItemViewTrafficClick(QObject* Sender);
+    /// Shows the caption port life gives and, while a log is written, its name.
+    void showCaption();
+
     void createComponents();
+    void createTrafficItem();
     void createPortLife();
     void connectHandlers();
     void closeForm();
 
     bool formClosed_ = false;
+    /// The caption port life shows: the design's, the port and its state.
+    QString portCaption_ = QString::fromLatin1(DesignCaption);
+    QAction* itemViewTraffic_ = nullptr;
+    evalq74::app::TrafficWindow* traffic_ = nullptr;
     evalq74::app::DeskSettings* Desk = nullptr;
     std::unique_ptr<evalq74::app::LoadChart> chart_;
     std::unique_ptr<evalq74::app::RegisterTabs> registers_;

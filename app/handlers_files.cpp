@@ -39,3 +39,10 @@ void TFormEvalQ74Main::ItemFileStopLoggingClick(QObject*)
 {
     Files.StopLogging();
 }
+
+void TFormEvalQ74Main::showCaption()
+{
+    const QString caption = evalq74::app::CaptionWhileLogging(portCaption_, Files.LogName());
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}

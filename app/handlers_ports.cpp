@@ -39,8 +39,8 @@ void TFormEvalQ74Main::createPortLife()
          .DesignCaption = DesignCaption,
          .SetCaption =
              [this](const QString &caption) {
-                 if (windowTitle() != caption)
-                     setWindowTitle(caption);
+                 portCaption_ = caption;
+                 showCaption();
              },
          .PortItemSlot = [this](QAction *item) { return AsOperation(item, [this, item] { ItemPortClick(item); }); },
          .StartTick =

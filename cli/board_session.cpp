@@ -47,6 +47,8 @@ std::string AboutPath(const QString& path, const std::string& text)
 OpenedBoard::OpenedBoard(const QString& device, ErrorSink errors)
     : device_(device), session_(std::move(errors)), exchange_(session_.Link())
 {
+    if (TraceWanted())
+        trace_.emplace(session_.Link());
     const std::uint32_t error = session_.Open(device);
     if (!session_.Comm().Enabled()) {
         std::string text = CouldNotOpenPortText(error);

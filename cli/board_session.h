@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/trace.h"
 #include "config/board_link_exchange.h"
 #include "config/driver_fields.h"
 #include "config/value_holder_controls.h"
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace evalq74::cli {
 
@@ -55,6 +57,8 @@ private:
     QString device_;
     evalq74::session::BoardSession session_;
     evalq74::config::BoardLinkExchange exchange_;
+    // Made last, so it is gone before the link it listens to.
+    std::optional<TraceWriter> trace_;
 };
 
 /// The exit status of an open that failed with errno value error: busy, missing, denied or

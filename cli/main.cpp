@@ -1,6 +1,7 @@
 // evalq74-cli: the window's board operations from a shell, one command a call.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/trace.h"
 #include "platform/file_name.h"
 #include "platform/file_write.h"
 
@@ -37,9 +38,11 @@ std::string ToolHelp()
     text += "  help    describe COMMAND: help [COMMAND]\n";
     text += "\n"
             "`evalq74-cli help COMMAND` or `evalq74-cli COMMAND --help` describes each command;\n"
-            "--version after any command prints the version. A FILE argument of \"-\" is\n"
-            "standard input, \"-o -\" standard output. Numbers are written with \".\" and no\n"
-            "grouping in every locale.\n"
+            "--version after any command prints the version; --trace before or after any\n"
+            "command writes every datagram exchanged with the board to standard error, one a\n"
+            "line as View > Board traffic lists them (the polls of each second on one line).\n"
+            "A FILE argument of \"-\" is standard input, \"-o -\" standard output. Numbers are\n"
+            "written with \".\" and no grouping in every locale.\n"
             "\n";
     text += ExitStatusHelp;
     return text;
@@ -94,8 +97,21 @@ bool AsksForVersion(const QStringList& args)
     return false;
 }
 
-int Dispatch(const QStringList& args)
+// --trace anywhere before "--" turns the trace on and is taken out of the arguments.
+QStringList TakeTrace(QStringList args)
 {
+    for (qsizetype i = 0; i < args.size() && args[i] != QStringLiteral("--"); ++i) {
+        if (args[i] == QStringLiteral("--trace")) {
+            SetTraceWanted(true);
+            args.removeAt(i--);
+        }
+    }
+    return args;
+}
+
+int Dispatch(const QStringList& given)
+{
+    const QStringList args = TakeTrace(given);
     if (args.isEmpty())
         throw UsageError("", "missing COMMAND");
     const QString& first = args.front();

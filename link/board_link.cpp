@@ -82,6 +82,8 @@ bool BoardLink::SendCommand(std::uint16_t Address, std::uint8_t Command, std::ui
     comm_.PurgeIn();
     // A failed write shows up as a missing reply.
     comm_.Write(datagram.data(), static_cast<std::int32_t>(datagram.size()));
+    if (traffic_ != nullptr)
+        traffic_->Record({tick_(), TrafficDirection::Request, !WaitForReply, datagram});
     if (!WaitForReply)
         return true;
 
@@ -177,6 +179,8 @@ void BoardLink::Comm32RxChar(std::int32_t Count)
             == static_cast<std::int32_t>(reply.size())) {
             rxData_ = reply;
             replyReady_ = true;
+            if (traffic_ != nullptr)
+                traffic_->Record({tick_(), TrafficDirection::Reply, waitForAsyncReply_, reply});
             if (waitForAsyncReply_) {
                 waitForAsyncReply_ = false;
                 emit pollReplyTaken();

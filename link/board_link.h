@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/datagram.h"
+#include "link/traffic.h"
 #include "platform/tick_counter.h"
 
 #include <QObject>
@@ -98,6 +99,10 @@ public:
     /// The serial component the link talks through.
     TCustomComm32 &Comm() const { return comm_; }
 
+    /// Hands every datagram written and every whole reply taken to listener (which must outlive
+    /// its use here), or to nobody with nullptr; with nobody listening an exchange costs one test.
+    void SetTrafficListener(TrafficListener *listener) { traffic_ = listener; }
+
 signals:
     /// A reply that belongs to the polling was taken into RxData (WaitForAsyncReply is clear
     /// again). Emitted from the received-bytes event: a receiver must not throw. UI thread.
@@ -124,6 +129,7 @@ private:
     bool waitForAsyncReply_ = false;
     std::uint8_t actualParameterIndex_ = 0;
     bool trackingEnabled_ = false;
+    TrafficListener *traffic_ = nullptr;
 
     class WaitScope;
     void RefuseInsideWait() const;

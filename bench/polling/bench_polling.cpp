@@ -7,7 +7,9 @@
 // SECONDS / 8 each (default 10 s: 1.25 s), the idle phases SECONDS / 4. Exchanges and samples
 // are counted from the board's own log of received requests; CPU time is the program's, without
 // the simulated board's thread. Prints one table row per tab and line pace, labelled NAME
-// (default: the platform's name), with the board's motor at rest (flat lines), then one row of
+// (default: the platform's name), with the board's motor at rest (flat lines), then two rows of
+// the register tab with View > Board traffic open (the polls folded, then listed) and their CPU
+// against the register row without it, then one row of
 // the register tab with loadWatch moving a few counts every 2 ms, as a turning motor's does (a
 // chart that changes every frame), then a row of a bare loop doing 1000 exchanges a second with
 // the same board and no window (the machine's floor for the rows above, measured in the same
@@ -20,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
@@ -325,6 +328,19 @@ int main(int argc, char *argv[])
     RunFor(50);
     const Phase statusTab = Measure(board, {boardThread}, phaseMs / 2);
 
+    // View > Board traffic open over the same polling: the link's listener on every datagram
+    // and the window's few refreshes a second, first with the polls folded, then listed.
+    pages->setCurrentWidget(drvCtrlTab);
+    window.findChild<QAction *>(QStringLiteral("ItemViewTraffic"))->trigger();
+    auto *traffic = window.findChild<QWidget *>(QStringLiteral("FormBoardTraffic"));
+    RunFor(300);
+    const Phase trafficOpen = Measure(board, {boardThread}, phaseMs / 2);
+    traffic->findChild<QCheckBox *>(QStringLiteral("CheckTrafficShowPolls"))->setChecked(true);
+    RunFor(300);
+    const Phase trafficPolls = Measure(board, {boardThread}, phaseMs / 2);
+    traffic->close();
+    RunFor(100);
+
     BoardFaults paced;
     paced.PaceAtWireRate = true;
     board.SetFaults(paced);
@@ -376,7 +392,9 @@ int main(int argc, char *argv[])
         PrintHeader();
     PrintPolling(name, "register", "unpaced", registerTab, 1000.0);
     PrintPolling(name, "DRVSTATUS", "unpaced", statusTab, 1000.0);
-    PrintPolling(name, "register", "paced 115200", pacedRegister, 500.0);
+    PrintPolling(name, "register", "unpaced, traffic", trafficOpen, 1000.0);
+    PrintPolling(name, "register", "traffic, polls", trafficPolls, 1000.0);
+        PrintPolling(name, "register", "paced 115200", pacedRegister, 500.0);
     PrintPolling(name, "DRVSTATUS", "paced 115200", pacedStatus, 500.0);
     PrintPolling(name, "register", "unpaced, lw moving", movingRegister, 1000.0);
     if (floor.Ok)
@@ -387,7 +405,10 @@ int main(int argc, char *argv[])
         std::printf("%-10s cli watch did not poll the board\n", name);
     if (silent.Seconds > 0)
         PrintPolling(name, "register", "silent board", silent, 2.0);
-    std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms;"
+    std::printf("%-10s traffic window open: CPU %.2fx of the window without it, %.2fx with every poll listed\n", name,
+                trafficOpen.CpuSeconds / trafficOpen.Seconds / (registerTab.CpuSeconds / registerTab.Seconds),
+                trafficPolls.CpuSeconds / trafficPolls.Seconds / (registerTab.CpuSeconds / registerTab.Seconds));
+        std::printf("%-10s idle CPU %.3f%% of a core before opening, %.3f%% after closing; open to first poll %s%.0f ms;"
                 " polling held, port open: %.2f%%\n",
                 name, 100.0 * idle.CpuSeconds / idle.Seconds, 100.0 * closed.CpuSeconds / closed.Seconds,
                 polled ? "" : "more than ", openMs, 100.0 * held.CpuSeconds / held.Seconds);

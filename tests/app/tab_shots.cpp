@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTabWidget>
 
+using namespace evalq74::test;
+
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
@@ -17,10 +19,10 @@ int main(int argc, char* argv[])
     form.show();
     QApplication::processEvents();
     int failures = 0;
-    for (int i = 0; i < Named(form).PageControl->count(); ++i) {
-        Named(form).PageControl->setCurrentIndex(i);
+    for (int i = 0; i < Widget<QTabWidget>(form, "PageControl")->count(); ++i) {
+        Widget<QTabWidget>(form, "PageControl")->setCurrentIndex(i);
         QApplication::processEvents();
-        QString name = Named(form).PageControl->tabText(i).toLower();
+        QString name = Widget<QTabWidget>(form, "PageControl")->tabText(i).toLower();
         name.replace(u'/', u'-');
         const QString path = QDir(folder).filePath(QStringLiteral("tab-%1.png").arg(name));
         if (!form.grab().save(path))

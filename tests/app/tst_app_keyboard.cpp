@@ -11,6 +11,7 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "ui/float_spin_edit.h"
+#include "tests/support/window_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,6 +34,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -175,7 +178,7 @@ void TstAppKeyboard::accessKeysUniquePerTab()
     tabKeys.sort();
     QCOMPARE(tabKeys, keys);
 
-    for (const QAction* menu : Named(*f.form).MainMenu->actions()) {
+    for (const QAction* menu : Widget<QMenuBar>(f.form, "MainMenu")->actions()) {
         QVERIFY2(!AccessKey(menu->text()).isEmpty(), qPrintable(menu->text()));
         owners.append({AccessKey(menu->text()), menu->text()});
     }
@@ -188,7 +191,7 @@ void TstAppKeyboard::accessKeysUniquePerTab()
 void TstAppKeyboard::menuItemsHaveUniqueAccessKeys()
 {
     WindowFixture f;
-    for (const QAction* bar : Named(*f.form).MainMenu->actions()) {
+    for (const QAction* bar : Widget<QMenuBar>(f.form, "MainMenu")->actions()) {
         QStringList seen;
         for (const QAction* item : bar->menu()->actions()) {
             if (item->isSeparator())
@@ -207,15 +210,15 @@ void TstAppKeyboard::accessKeysOpenMenusAndChooseItems()
     WindowFixture f;
     Activate(f.form.get());
     Press(Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(Named(*f.form).MenuFile->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuFile")->isVisible());
     Press(Qt::Key_L);
     QTRY_COMPARE(f.asked, QStringList{"Load KVXQ74 configuration file"});
-    QVERIFY(!Named(*f.form).MenuFile->isVisible());
+    QVERIFY(!Widget<QMenu>(f.form, "MenuFile")->isVisible());
 
     Press(Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY(Named(*f.form).MenuInterface->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuInterface")->isVisible());
     Press(Qt::Key_Escape);
-    QTRY_VERIFY(!Named(*f.form).MenuInterface->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuInterface")->isVisible());
 }
 
 // Alt+W opens View and P pauses the graph; Ctrl+P from a box that takes text resumes it.
@@ -224,15 +227,15 @@ void TstAppKeyboard::viewMenuPausesTheGraph()
     WindowFixture f;
     Activate(f.form.get());
     Press(Qt::Key_W, Qt::AltModifier);
-    QTRY_VERIFY(f.form->Chart().ViewMenu()->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuView")->isVisible());
     Press(Qt::Key_P);
-    QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
-    QVERIFY(f.form->Chart().PauseItem()->isChecked() && f.form->Chart().Paused());
+    QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuView")->isVisible());
+    QVERIFY(Action(f.form, "ItemViewPause")->isChecked() && GraphShowsPausedMark(f.form));
 
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
-    Named(*f.form).EditRSense->setFocus(Qt::TabFocusReason);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
+    Widget<TFloatSpinEdit>(f.form, "EditRSense")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(!f.form->Chart().PauseItem()->isChecked() && !f.form->Chart().Paused());
+    QVERIFY(!Action(f.form, "ItemViewPause")->isChecked() && !GraphShowsPausedMark(f.form));
     QVERIFY(f.errors.isEmpty());
 }
 
@@ -260,20 +263,20 @@ void TstAppKeyboard::portItemsChosenByNumber()
     Activate(&form);
 
     Press(Qt::Key_I, Qt::AltModifier);
-    QTRY_VERIFY(Named(form).MenuInterface->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(form, "MenuInterface")->isVisible());
     Press(Qt::Key_O);
-    QTRY_VERIFY(Named(form).ItemInterfaceOpen->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(form, "ItemInterfaceOpen")->isVisible());
     Press(Qt::Key(key));
-    QTRY_VERIFY(!Named(form).ItemInterfaceOpen->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(form, "ItemInterfaceOpen")->isVisible());
 
     if (opened.isEmpty()) {
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
         QVERIFY(live.Dialogs.front().Text.startsWith("Could not open port!\nttyACM1"));
-        QVERIFY(!form.Comm32->Enabled());
+        QVERIFY(!PortOpen(form));
         QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
         return;
     }
-    QVERIFY(form.Comm32->Enabled());
+    QVERIFY(PortOpen(form));
     QCOMPARE(form.windowTitle(), "KVXQ74-EVAL - V1.06 - " + opened);
     QVERIFY(live.WaitForCommands(25));
     QVERIFY(live.Dialogs.empty());
@@ -298,19 +301,19 @@ void TstAppKeyboard::spanItemsChosenByTheirKeys()
     QFETCH(int, span);
     WindowFixture f;
     // Start on another span than the one the key chooses.
-    QAction* other = f.form->Chart().SpanItems()[span == 0 ? 2 : 0];
+    QAction* other = SpanItems(f.form)[span == 0 ? 2 : 0];
     other->trigger();
     QVERIFY(other->isChecked());
     Activate(f.form.get());
     Press(Qt::Key_W, Qt::AltModifier);
-    QTRY_VERIFY(f.form->Chart().ViewMenu()->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(f.form, "MenuView")->isVisible());
     Press(Qt::Key_S);
     QTRY_VERIFY(f.form->findChild<QMenu*>(QStringLiteral("ItemViewSpan"))->isVisible());
     Press(Qt::Key(key));
-    QTRY_VERIFY(!f.form->Chart().ViewMenu()->isVisible());
-    QCOMPARE(f.form->Chart().SpanChoice(), std::size_t(span));
-    QVERIFY(f.form->Chart().SpanItems()[std::size_t(span)]->isChecked());
-    QVERIFY(!f.form->Chart().Paused());
+    QTRY_VERIFY(!Widget<QMenu>(f.form, "MenuView")->isVisible());
+    QCOMPARE(SpanOnView(f.form), span);
+    QVERIFY(SpanItems(f.form)[std::size_t(span)]->isChecked());
+    QVERIFY(!GraphShowsPausedMark(f.form));
     QVERIFY(f.errors.isEmpty());
 }
 
@@ -334,12 +337,12 @@ void TstAppKeyboard::shortcutsTriggerTheirItems()
     QCOMPARE(f.form->findChild<QAction*>(item)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(key)));
     Activate(f.form.get());
     // From a tab whose focused control takes text, and from another tab.
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
-    Named(*f.form).EditRSense->setFocus(Qt::TabFocusReason);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
+    Widget<TFloatSpinEdit>(f.form, "EditRSense")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.asked, QStringList{dialog});
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
-    Named(*f.form).CbMotorFullSteps->setFocus(Qt::TabFocusReason);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    Widget<QComboBox>(f.form, "CbMotorFullSteps")->setFocus(Qt::TabFocusReason);
     Press(Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(f.asked, (QStringList{dialog, dialog}));
     QVERIFY(f.errors.isEmpty());
@@ -348,7 +351,7 @@ void TstAppKeyboard::shortcutsTriggerTheirItems()
 void TstAppKeyboard::exitShortcutClosesTheWindow()
 {
     WindowFixture f;
-    QCOMPARE(Named(*f.form).ItemFileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(Action(f.form, "ItemFileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     Activate(f.form.get());
     Press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.form->isVisible());
@@ -378,21 +381,23 @@ void TstAppKeyboard::escapeStopsTheMotorFromEveryTab()
     // No port open: the Stop button is disabled and Escape sends nothing.
     Press(Qt::Key_Escape);
     QVERIFY(live.Open());
-    Named(form).BtnStepDirEnable->click();
-    Named(form).EditStepDirVelocity->SetValue(2000);
-    Named(form).BtnStepDirRun->click();
-    QCOMPARE(form.DriverState().ActualVelocity, 2000);
+    Widget<QPushButton>(form, "BtnStepDirEnable")->click();
+    Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(2000);
+    Widget<QPushButton>(form, "BtnStepDirRun")->click();
+    // The speed shown follows the velocity commanded last.
+    const QString running = Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text();
+    QCOMPARE(running, QString("37.500"));
     QCOMPARE(StopCount(live.Board), 0);
 
-    Named(form).PageControl->setCurrentIndex(tab);
-    QWidget* sheet = Named(form).PageControl->currentWidget();
+    Widget<QTabWidget>(form, "PageControl")->setCurrentIndex(tab);
+    QWidget* sheet = Widget<QTabWidget>(form, "PageControl")->currentWidget();
     QWidget* control = focused.isEmpty() ? FirstFocusable(sheet) : form.findChild<QWidget*>(focused);
     QVERIFY(control);
     control->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(QApplication::focusWidget() == control || QApplication::focusWidget()->focusProxy() == control);
     Press(Qt::Key_Escape);
     QCOMPARE(StopCount(live.Board), 1);
-    QCOMPARE(form.DriverState().ActualVelocity, 0);
+    QCOMPARE(Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text(), QString("0.000"));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
 }
 
@@ -403,13 +408,15 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     TFormEvalQ74Main& form = live.Window;
     Activate(&form);
     QVERIFY(live.Open());
-    Named(form).BtnStepDirEnable->click();
-    Named(form).EditStepDirVelocity->SetValue(2000);
-    Named(form).BtnStepDirRun->click();
+    Widget<QPushButton>(form, "BtnStepDirEnable")->click();
+    Widget<evalq74::ui::IntSpinEdit>(form, "EditStepDirVelocity")->SetValue(2000);
+    Widget<QPushButton>(form, "BtnStepDirRun")->click();
+    const QString running = Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text();
+    QCOMPARE(running, QString("37.500"));
 
-    Named(form).PageControl->setCurrentWidget(Named(form).TabChopConf);
-    Named(form).CbChopConfTbl->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), Named(form).CbChopConfTbl);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabChopConf"));
+    Widget<QComboBox>(form, "CbChopConfTbl")->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), Widget<QComboBox>(form, "CbChopConfTbl"));
     Press(Qt::Key_Down, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget());
     Press(Qt::Key_Escape);
@@ -417,14 +424,14 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     QCOMPARE(StopCount(live.Board), 0);
 
     Press(Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(Named(form).MenuFile->isVisible());
+    QTRY_VERIFY(Widget<QMenu>(form, "MenuFile")->isVisible());
     Press(Qt::Key_Escape);
-    QTRY_VERIFY(!Named(form).MenuFile->isVisible());
+    QTRY_VERIFY(!Widget<QMenu>(form, "MenuFile")->isVisible());
     QCOMPARE(StopCount(live.Board), 0);
     // The menu bar still shows File chosen; the next Escape leaves it for the list again.
-    QCOMPARE(QApplication::focusWidget(), Named(form).MainMenu);
+    QCOMPARE(QApplication::focusWidget(), Widget<QMenuBar>(form, "MainMenu"));
     Press(Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), Named(form).CbChopConfTbl);
+    QCOMPARE(QApplication::focusWidget(), Widget<QComboBox>(form, "CbChopConfTbl"));
     QCOMPARE(StopCount(live.Board), 0);
 
     QDialog dialog(&form);
@@ -434,7 +441,7 @@ void TstAppKeyboard::escapeIsLeftToOpenListsMenusAndDialogs()
     Press(Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(StopCount(live.Board), 0);
-    QCOMPARE(form.DriverState().ActualVelocity, 2000);
+    QCOMPARE(Widget<evalq74::app::StaticText>(form, "StaticMotorRPM")->text(), running);
 
     Activate(&form);
     Press(Qt::Key_Escape);
@@ -467,8 +474,8 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     f.form->DriverState().MotorMicroSteps = 256;
     f.form->DriverState().ActualVelocity = 51200;
     Activate(f.form.get());
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
-    QComboBox* box = Named(*f.form).CbMotorFullSteps;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->clear();
 
@@ -476,7 +483,7 @@ void TstAppKeyboard::fullStepsTypedIntoTheFocusedBox()
     QCOMPARE(box->lineEdit()->text(), shown);
     QCOMPARE(box->currentText(), shown);
     QVERIFY(!box->lineEdit()->hasSelectedText());
-    QCOMPARE(Named(*f.form).StaticMotorRPS->text(), rps);
+    QCOMPARE(Widget<evalq74::app::StaticText>(f.form, "StaticMotorRPS")->text(), rps);
 
     f.answer = dir.filePath("typed.Q74");
     Press(Qt::Key_S, Qt::ControlModifier);
@@ -498,8 +505,8 @@ void TstAppKeyboard::fullStepsPasteKeepsTheDigits()
     QFETCH(int, modifiers);
     WindowFixture f;
     Activate(f.form.get());
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
-    QComboBox* box = Named(*f.form).CbMotorFullSteps;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->setText(QStringLiteral("1"));
     box->lineEdit()->setCursorPosition(1);
@@ -543,8 +550,8 @@ void TstAppKeyboard::fullStepsEditingShortcuts()
     };
     WindowFixture f;
     Activate(f.form.get());
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabStepDir);
-    QComboBox* box = Named(*f.form).CbMotorFullSteps;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabStepDir"));
+    QComboBox* box = Widget<QComboBox>(f.form, "CbMotorFullSteps");
     box->setFocus(Qt::TabFocusReason);
     box->lineEdit()->setText(QStringLiteral("300"));
     box->lineEdit()->setCursorPosition(3);
@@ -572,8 +579,8 @@ void TstAppKeyboard::rsenseShowsTheStartAfterAStep()
     QFETCH(bool, byArrowButton);
     WindowFixture f;
     Activate(f.form.get());
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
-    TFloatSpinEdit* box = Named(*f.form).EditRSense;
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
+    TFloatSpinEdit* box = Widget<TFloatSpinEdit>(f.form, "EditRSense");
     QCOMPARE(box->cursorPosition(), 0);
     box->setFocus(Qt::TabFocusReason);
     if (byArrowButton)
@@ -591,11 +598,12 @@ void TstAppKeyboard::rsenseShowsTheStartAfterLoad()
     f.answer = dir.filePath("rsense.Q74");
     WriteAll(*f.answer, "[Special]\r\nRsense=0.22\r\n");
     Activate(f.form.get());
-    Named(*f.form).PageControl->setCurrentWidget(Named(*f.form).TabLwsConf);
+    Widget<QTabWidget>(f.form, "PageControl")->setCurrentWidget(Widget<QWidget>(f.form, "TabLwsConf"));
     Press(Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(Named(*f.form).EditRSense->text(), QStringLiteral("0.220000000000"));
-    QCOMPARE(Named(*f.form).EditRSense->cursorPosition(), 0);
+    QCOMPARE(Widget<TFloatSpinEdit>(f.form, "EditRSense")->text(), QStringLiteral("0.220000000000"));
+    QCOMPARE(Widget<TFloatSpinEdit>(f.form, "EditRSense")->cursorPosition(), 0);
 }
 
 QTEST_MAIN(TstAppKeyboard)
 #include "tst_app_keyboard.moc"
+

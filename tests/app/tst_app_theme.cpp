@@ -8,6 +8,7 @@
 #include "ui/new_led.h"
 #include "status/readable_colour.h"
 #include "ui/vek_roto_label.h"
+#include "tests/support/named_widgets.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+
+using namespace evalq74::test;
 
 using namespace evalq74::status;
 
@@ -104,7 +107,7 @@ private slots:
     void scaleNumbers()
     {
         QFETCH(QColor, background);
-        const QImage image = grabOn(Named(*form).PBScale, background);
+        const QImage image = grabOn(Widget<evalq74::app::PaintBox>(form, "PBScale"), background);
         checkInk(image, background, [](int x) { return x < 20 ? FluxTrimColor : LoadWatchColor; },
                  {FluxTrimColor, LoadWatchColor});
     }
@@ -114,7 +117,7 @@ private slots:
     void lineNames()
     {
         QFETCH(QColor, background);
-        for (auto [label, design] : {std::pair{Named(*form).LblLWLine, LoadWatchColor}, std::pair{Named(*form).LblFTLine, FluxTrimColor}}) {
+        for (auto [label, design] : {std::pair{Widget<TVekRotoLabel>(form, "LblLWLine"), LoadWatchColor}, std::pair{Widget<TVekRotoLabel>(form, "LblFTLine"), FluxTrimColor}}) {
             const QImage image = grabOn(label, background);
             checkInk(image, background, [design = design](int) { return design; }, {design});
             if (QTest::currentTestFailed())
@@ -137,7 +140,7 @@ private slots:
     void lampOutlines()
     {
         QFETCH(TNewLedColor, color);
-        TNewLed* lamp = Named(*form).LedDrvStatusSTST;
+        TNewLed* lamp = Widget<TNewLed>(form, "LedDrvStatusSTST");
         lamp->SetLedColor(color);
 
         const QImage dark = grabOn(lamp, kDarkWindow);
@@ -202,3 +205,4 @@ private slots:
 
 QTEST_MAIN(TstAppTheme)
 #include "tst_app_theme.moc"
+

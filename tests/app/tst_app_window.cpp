@@ -15,8 +15,10 @@
 #include "ui/int_spin_edit.h"
 #include "ui/new_led.h"
 #include "ui/vek_roto_label.h"
+#include "tests/support/named_widgets.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -35,6 +37,8 @@
 
 #include <limits>
 #include <memory>
+
+using namespace evalq74::test;
 
 using namespace evalq74::status;
 using namespace evalq74::app;
@@ -567,8 +571,10 @@ void TstAppWindow::startStates()
         QVERIFY2(!(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
     QVERIFY(form->Chart().Bitmap());
     QCOMPARE(form->Chart().Bitmap()->size(), QSize(435, 225));
-    QVERIFY(Named(*form).PBGraph->testAttribute(Qt::WA_OpaquePaintEvent));
-    QCOMPARE(form->CommandLineDevices, QStringList());
+    QVERIFY(Widget<PaintBox>(form, "PBGraph")->testAttribute(Qt::WA_OpaquePaintEvent));
+    // No DEVICE argument: no port item beyond the enumerated ports.
+    for (QAction* port : Widget<QMenu>(form, "ItemInterfaceOpen")->actions())
+        QVERIFY2(port->data().toString().startsWith(QStringLiteral("/dev/")), qPrintable(port->data().toString()));
 }
 
 void TstAppWindow::linkControlsStartDisabled()
@@ -590,21 +596,21 @@ void TstAppWindow::linkControlsStartDisabled()
             continue;
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }
-    QVERIFY(!Named(*form).ItemInterfaceClose->isEnabled());
-    QVERIFY(!Named(*form).ItemFileStopLogging->isEnabled());
+    QVERIFY(!Action(form, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(!Action(form, "ItemFileStopLogging")->isEnabled());
 }
 
 void TstAppWindow::tabsInOrderWithDrvCtrlOnView()
 {
     const QStringList names = {"TabDrvCtrl1", "TabChopConf", "TabFtConf", "TabLwsConf", "TabDrvConf", "TabDrvStatus", "TabStepDir"};
     const QStringList captions = {"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF", "DRVSTATUS", "Step/Dir"};
-    QTabWidget* pages = Named(*form).PageControl;
+    QTabWidget* pages = Widget<QTabWidget>(form, "PageControl");
     QCOMPARE(pages->count(), 7);
     for (int i = 0; i < pages->count(); ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
     }
-    QCOMPARE(pages->currentWidget(), Named(*form).TabDrvCtrl1);
+    QCOMPARE(pages->currentWidget(), Widget<QWidget>(form, "TabDrvCtrl1"));
 }
 
 void TstAppWindow::tabOrder_data()
@@ -649,7 +655,7 @@ void TstAppWindow::tabOrder()
         for (const QString& name : linkControls)
             control(name)->setEnabled(enabled);
     };
-    Named(*form).PageControl->setCurrentWidget(control(tab));
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(control(tab));
     setLink(boardOpen);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -665,7 +671,7 @@ void TstAppWindow::tabOrder()
         visited << (focused ? focused->objectName() : QString());
     }
     setLink(false);
-    Named(*form).PageControl->setCurrentWidget(Named(*form).TabDrvCtrl1);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabDrvCtrl1"));
     // After the tab's last control the focus leaves the tab's controls.
     QVERIFY2(!order.contains(visited.constLast()), qPrintable(visited.join(u',')));
     visited.removeLast();
@@ -686,8 +692,9 @@ void TstAppWindow::menus_data()
                                          "St&op file logging", "", "E&xit"}
                           << QList<bool>{true, true, true, true, true, true, true, false, true, true}
                           << QStringList{"Ctrl+O", "Ctrl+S", "", "Ctrl+E", "", "", "", "", "", "Ctrl+Q"};
-    QTest::newRow("View") << "MenuView" << QStringList{"ItemViewPause", "ItemViewSpanItem"} << QStringList{"&Pause", "&Span"}
-                          << QList<bool>{true, true} << QStringList{"Ctrl+P", ""};
+    QTest::newRow("View") << "MenuView" << QStringList{"ItemViewPause", "ItemViewSpanItem", "N5", "ItemViewTraffic"}
+                          << QStringList{"&Pause", "&Span", "", "&Board traffic"} << QList<bool>{true, true, true, true}
+                          << QStringList{"Ctrl+P", "", "", ""};
     QTest::newRow("View > Span") << "ItemViewSpan"
                                  << QStringList{"ItemViewSpanEvery", "ItemViewSpan5s", "ItemViewSpan20s", "ItemViewSpan60s",
                                                 "ItemViewSpan5min"}
@@ -720,7 +727,7 @@ void TstAppWindow::menus()
         QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText), shortcuts[i]);
     }
     // The menu bar: File, View, then Interface, each with its access key.
-    const QList<QAction*> bar = Named(*form).MainMenu->actions();
+    const QList<QAction*> bar = Widget<QMenuBar>(form, "MainMenu")->actions();
     QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("Vie&w"));
@@ -729,16 +736,15 @@ void TstAppWindow::menus()
 
 void TstAppWindow::interfaceOpenIsASubmenu()
 {
-    QVERIFY(Named(*form).ItemInterfaceOpen);
-    QCOMPARE(Named(*form).ItemInterfaceOpen->objectName(), QStringLiteral("ItemInterfaceOpen"));
-    QCOMPARE(Named(*form).ItemInterfaceOpen->menuAction()->menu(), Named(*form).ItemInterfaceOpen);
-    QCOMPARE(Named(*form).MenuInterface->actions().constFirst(), Named(*form).ItemInterfaceOpen->menuAction());
+    QVERIFY(Widget<QMenu>(form, "ItemInterfaceOpen"));
+    QCOMPARE(Widget<QMenu>(form, "ItemInterfaceOpen")->objectName(), QStringLiteral("ItemInterfaceOpen"));
+    QCOMPARE(Widget<QMenu>(form, "ItemInterfaceOpen")->menuAction()->menu(), Widget<QMenu>(form, "ItemInterfaceOpen"));
+    QCOMPARE(Widget<QMenu>(form, "MenuInterface")->actions().constFirst(), Widget<QMenu>(form, "ItemInterfaceOpen")->menuAction());
 }
 
 void TstAppWindow::components()
 {
-    TComm32* comm = form->Comm32;
-    QVERIFY(comm);
+    auto* comm = Named<TComm32>(form, "Comm32");
     QCOMPARE(comm->objectName(), QStringLiteral("Comm32"));
     QCOMPARE(comm->DeviceName(), QStringLiteral("COM2"));
     QCOMPARE(comm->BaudRate(), cbr115200);
@@ -749,8 +755,7 @@ void TstAppWindow::components()
     QVERIFY(!comm->Enabled());
     QVERIFY(SignalProbe::Connected(*comm, QMetaMethod::fromSignal(&TCustomComm32::OnRxChar)));
 
-    QVERIFY(form->Polling);
-    const TickTimer* timer = &form->Polling->Timer();
+    const TickTimer* timer = Named<TickTimer>(form, "Timer");
     QCOMPARE(timer->objectName(), QStringLiteral("Timer"));
     QCOMPARE(timer->interval(), 1);
     // While polling is off the timer may rest; ResumeTracking wakes it.
@@ -758,32 +763,38 @@ void TstAppWindow::components()
 
 void TstAppWindow::fileDialogs_data()
 {
-    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("open");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("defaultExt");
     const QString configuration = QStringLiteral("KVXQ74 configuration files (*.Q74)|*.Q74|All files (*.*)|*.*");
-    QTest::newRow("SaveDialog") << "SaveDialog" << false << "Save KVXQ74 configuration" << configuration << "Q74";
-    QTest::newRow("OpenDialog") << "OpenDialog" << true << "Load KVXQ74 configuration file" << configuration << "Q74";
-    QTest::newRow("ExportDialog") << "ExportDialog" << false << "Export KVXQ74 configuration"
-                                  << "C files (*.c)|*.c|All files (*.*)|*.*" << "c";
-    QTest::newRow("LogDialog") << "LogDialog" << false << "Create new log file"
-                               << "Log files (*.log)|*.log|All files (*.*)|*.*" << ".log";
+    QTest::newRow("Save") << "ItemFileSave" << false << "Save KVXQ74 configuration" << configuration << "Q74";
+    QTest::newRow("Load") << "ItemFileLoad" << true << "Load KVXQ74 configuration file" << configuration << "Q74";
+    QTest::newRow("Export") << "ItemFileExport" << false << "Export KVXQ74 configuration"
+                            << "C files (*.c)|*.c|All files (*.*)|*.*" << "c";
+    QTest::newRow("Start file logging") << "ItemFileStartLogging" << false << "Create new log file"
+                                        << "Log files (*.log)|*.log|All files (*.*)|*.*" << ".log";
 }
 
 void TstAppWindow::fileDialogs()
 {
-    QFETCH(QString, dialog);
+    QFETCH(QString, item);
     QFETCH(bool, open);
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, defaultExt);
-    const evalq74::app::FileDialog* d = dialog == u"SaveDialog" ? &form->Files.SaveDialog
-        : dialog == u"OpenDialog"                  ? &form->Files.OpenDialog
-        : dialog == u"ExportDialog"                ? &form->Files.ExportDialog
-                                                   : &form->Files.LogDialog;
-    QCOMPARE(d->DialogKind == evalq74::app::FileDialog::Kind::Open, open);
+    // The dialog the menu item asks, answered with Cancel.
+    std::vector<FileDialog> asked;
+    evalq74::app::SetFileDialogAnswerer([&](const FileDialog& dialog) -> std::optional<QString> {
+        asked.push_back(dialog);
+        return std::nullopt;
+    });
+    const auto answerer = qScopeGuard([] { evalq74::app::SetFileDialogAnswerer({}); });
+    Action(form, item.toLatin1().constData())->trigger();
+    QCOMPARE(asked.size(), std::size_t{1});
+    const FileDialog* d = &asked.front();
+    QCOMPARE(d->DialogKind == FileDialog::Kind::Open, open);
     QCOMPARE(d->Title, title);
     QCOMPARE(d->Filter, filter);
     QCOMPARE(d->DefaultExt, defaultExt);
@@ -799,13 +810,13 @@ void TstAppWindow::rsenseShowsPointUnderCommaLocale()
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
     QCOMPARE(QLocale().groupSeparator(), QStringLiteral(","));
     QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234.5"));
-    QCOMPARE(Named(*form).EditRSense->locale().decimalPoint(), QStringLiteral("."));
+    QCOMPARE(Widget<TFloatSpinEdit>(form, "EditRSense")->locale().decimalPoint(), QStringLiteral("."));
 }
 
 void TstAppWindow::graphLabels()
 {
-    TVekRotoLabel* fluxTrim = Named(*form).LblFTLine;
-    TVekRotoLabel* loadWatch = Named(*form).LblLWLine;
+    TVekRotoLabel* fluxTrim = Widget<TVekRotoLabel>(form, "LblFTLine");
+    TVekRotoLabel* loadWatch = Widget<TVekRotoLabel>(form, "LblLWLine");
     QCOMPARE(fluxTrim->Caption(), QStringLiteral("fluxTrim"));
     QCOMPARE(loadWatch->Caption(), QStringLiteral("loadWatch"));
     QCOMPARE(fluxTrim->Angle(), ag90);
@@ -885,20 +896,20 @@ void TstAppWindow::scaleNumbersStandOnTheirLines()
 
 void TstAppWindow::accessKeyLabelsFocusTheirBoxes()
 {
-    QCOMPARE(Named(*form).LblStepDirAcceleration->buddy(), Named(*form).EditStepDirAcceleration);
-    QCOMPARE(Named(*form).LblStepDirVelocity->buddy(), Named(*form).EditStepDirVelocity);
-    QCOMPARE(Named(*form).LblStepDirPosition->buddy(), Named(*form).EditStepDirPosition);
+    QCOMPARE(Widget<QLabel>(form, "LblStepDirAcceleration")->buddy(), Widget<IntSpinEdit>(form, "EditStepDirAcceleration"));
+    QCOMPARE(Widget<QLabel>(form, "LblStepDirVelocity")->buddy(), Widget<IntSpinEdit>(form, "EditStepDirVelocity"));
+    QCOMPARE(Widget<QLabel>(form, "LblStepDirPosition")->buddy(), Widget<IntSpinEdit>(form, "EditStepDirPosition"));
 }
 
 void TstAppWindow::logoClickOpensFeaturePage()
 {
     QStringList opened;
     evalq74::app::SetAddressOpener([&opened](const QString& address) { opened << address; });
-    Named(*form).PageControl->setCurrentWidget(Named(*form).TabDrvCtrl1);
-    QTest::mouseClick(Named(*form).ImgAmpSaver, Qt::LeftButton);
+    Widget<QTabWidget>(form, "PageControl")->setCurrentWidget(Widget<QWidget>(form, "TabDrvCtrl1"));
+    QTest::mouseClick(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton);
     // A press that ends outside the picture is no click.
-    QTest::mousePress(Named(*form).ImgAmpSaver, Qt::LeftButton);
-    QTest::mouseRelease(Named(*form).ImgAmpSaver, Qt::LeftButton, {}, QPoint(-5, -5));
+    QTest::mousePress(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton);
+    QTest::mouseRelease(Widget<ClickableImage>(form, "ImgAmpSaver"), Qt::LeftButton, {}, QPoint(-5, -5));
     evalq74::app::SetAddressOpener({});
     QCOMPARE(opened.size(), 1);
     // The build tree and the source tree both hold the shipped page.
@@ -909,30 +920,30 @@ void TstAppWindow::logoClickOpensFeaturePage()
 void TstAppWindow::checkBoxSetFromCodeRunsItsHandler()
 {
     // The INTPOL reaction locks the microstep list to "16" while ticked.
-    Named(*form).CheckDrvCtrlIntpol->setChecked(true);
-    QVERIFY(!Named(*form).CbDrvCtrlMRes->isEnabled());
-    QCOMPARE(Named(*form).CbDrvCtrlMRes->currentIndex(), 4);
-    Named(*form).CheckDrvCtrlIntpol->setChecked(false);
-    QVERIFY(Named(*form).CbDrvCtrlMRes->isEnabled());
-    Named(*form).CbDrvCtrlMRes->setCurrentIndex(0);
+    Widget<QCheckBox>(form, "CheckDrvCtrlIntpol")->setChecked(true);
+    QVERIFY(!Widget<QComboBox>(form, "CbDrvCtrlMRes")->isEnabled());
+    QCOMPARE(Widget<QComboBox>(form, "CbDrvCtrlMRes")->currentIndex(), 4);
+    Widget<QCheckBox>(form, "CheckDrvCtrlIntpol")->setChecked(false);
+    QVERIFY(Widget<QComboBox>(form, "CbDrvCtrlMRes")->isEnabled());
+    Widget<QComboBox>(form, "CbDrvCtrlMRes")->setCurrentIndex(0);
 }
 
 void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
 {
-    QComboBox* fullSteps = Named(*form).CbMotorFullSteps;
+    QComboBox* fullSteps = Widget<QComboBox>(form, "CbMotorFullSteps");
     // Before any DRVCTRL Get the velocity calculation empties the speed texts, which shows
     // whether it ran.
     fullSteps->setCurrentIndex(1);
-    QCOMPARE(Named(*form).StaticMotorRPM->text(), QStringLiteral("0"));
+    QCOMPARE(Widget<StaticText>(form, "StaticMotorRPM")->text(), QStringLiteral("0"));
 
     fullSteps->lineEdit()->clear();
     QTest::keyClicks(fullSteps->lineEdit(), QStringLiteral("6a0"));
     QCOMPARE(fullSteps->currentText(), QStringLiteral("60"));
-    QCOMPARE(Named(*form).StaticMotorRPM->text(), QString());
-    QCOMPARE(Named(*form).StaticMotorRPS->text(), QString());
+    QCOMPARE(Widget<StaticText>(form, "StaticMotorRPM")->text(), QString());
+    QCOMPARE(Widget<StaticText>(form, "StaticMotorRPS")->text(), QString());
 
-    Named(*form).StaticMotorRPM->setText(QStringLiteral("0"));
-    Named(*form).StaticMotorRPS->setText(QStringLiteral("0"));
+    Widget<StaticText>(form, "StaticMotorRPM")->setText(QStringLiteral("0"));
+    Widget<StaticText>(form, "StaticMotorRPS")->setText(QStringLiteral("0"));
     fullSteps->setCurrentIndex(0);
     fullSteps->setEditText(QStringLiteral("300"));
 }
@@ -940,10 +951,11 @@ void TstAppWindow::fullStepsRunsItsHandlersOnlyForTheUser()
 void TstAppWindow::exitClosesWindowAndFreesBitmap()
 {
     QVERIFY(form->isVisible());
-    Named(*form).ItemFileExit->trigger();
+    Action(form, "ItemFileExit")->trigger();
     QVERIFY(!form->isVisible());
     QVERIFY(!form->Chart().Bitmap());
 }
 
 QTEST_MAIN(TstAppWindow)
 #include "tst_app_window.moc"
+

@@ -10,6 +10,8 @@
 #include "link/datagram.h"
 #include "sim/pty_board.h"
 #include "ui/msg_box.h"
+#include "tests/support/named_widgets.h"
+#include "tests/support/process_view.h"
 
 #include <QAction>
 #include <QDialog>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::ui;
@@ -106,18 +109,18 @@ void TestSignalClose::signalClosesAsExitDoes()
     new evalq74::app::SignalClose(*form);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    Named(*form).ItemFileStartLogging->trigger();
-    for (QAction* item : Named(*form).ItemInterfaceOpen->actions())
+    Action(form, "ItemFileStartLogging")->trigger();
+    for (QAction* item : Widget<QMenu>(form, "ItemInterfaceOpen")->actions())
         if (item->data().toString() == device)
             item->trigger();
-    QVERIFY(Named(*form).ItemInterfaceClose->isEnabled());
+    QVERIFY(Action(form, "ItemInterfaceClose")->isEnabled());
     // A few dozen samples: less than the log's buffer, so none reaches the file before its end.
     QTRY_VERIFY_WITH_TIMEOUT(CountLoadReads(board) >= 40, 20000);
 
     QCOMPARE(::raise(signal), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
 
-    QVERIFY(!form->Files.FileLogging());
+    QCOMPARE(DescriptorsOn(log), 0);
     // The line is quiet: the polling ended with the close (the port itself goes with the window).
     const std::size_t received = board.ReceivedCount();
     QTest::qWait(300);

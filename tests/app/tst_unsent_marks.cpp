@@ -7,6 +7,7 @@
 #include "config/parameter_map.h"
 #include "ui/int_spin_edit.h"
 #include "status/readable_colour.h"
+#include "tests/support/named_widgets.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <optional>
+
+using namespace evalq74::test;
 
 using namespace evalq74::config;
 
@@ -81,42 +84,42 @@ void TestUnsentMarks::getChangeSetLoad()
     QCOMPARE(markedTabs(window), QStringList());
 
     // A change by keys marks the control and its tab; going back to the board's value clears both.
-    pages(window).setCurrentWidget(Named(window).TabChopConf);
-    Named(window).CbChopConfCSync->setFocus();
-    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Down);
-    QCOMPARE(Named(window).CbChopConfCSync->currentIndex(), 1);
+    pages(window).setCurrentWidget(Widget<QWidget>(window, "TabChopConf"));
+    Widget<QComboBox>(window, "CbChopConfCSync")->setFocus();
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Down);
+    QCOMPARE(Widget<QComboBox>(window, "CbChopConfCSync")->currentIndex(), 1);
     QCOMPARE(markedControls(window), QStringList{"CbChopConfCSync"});
     QCOMPARE(markedTabs(window), QStringList{"CHOPCONF"});
-    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Up);
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Up);
     QCOMPARE(markedControls(window), QStringList());
     QCOMPARE(markedTabs(window), QStringList());
 
     // Typed into a spin box: marked while it differs; Get brings the board's value back.
-    const int boardHyst = Named(window).EditChopConfHyst->Value();
+    const int boardHyst = Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->Value();
     QVERIFY(boardHyst != 42);
-    auto *hystEdit = Named(window).EditChopConfHyst->findChild<QLineEdit *>();
-    Named(window).EditChopConfHyst->setFocus();
+    auto *hystEdit = Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->findChild<QLineEdit *>();
+    Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->setFocus();
     QTest::keyClick(hystEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(hystEdit, QStringLiteral("42"));
     QCOMPARE(markedControls(window), QStringList{"EditChopConfHyst"});
-    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Down);
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Down);
     QCOMPARE(markedControls(window), (QStringList{"CbChopConfCSync", "EditChopConfHyst"}));
-    Named(window).BtnChopConfGet->click();
-    QCOMPARE(Named(window).EditChopConfHyst->Value(), boardHyst);
+    Widget<QPushButton>(window, "BtnChopConfGet")->click();
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(window, "EditChopConfHyst")->Value(), boardHyst);
     QCOMPARE(markedControls(window), QStringList());
     QCOMPARE(markedTabs(window), QStringList());
 
     // Set sends the edit: no mark, and a Get after it finds the same value.
-    QTest::keyClick(Named(window).CbChopConfCSync, Qt::Key_Down);
-    pages(window).setCurrentWidget(Named(window).TabDrvConf);
-    Named(window).CbDrvConfSLPH->setFocus();
-    QTest::keyClick(Named(window).CbDrvConfSLPH, Qt::Key_Down);
+    QTest::keyClick(Widget<QComboBox>(window, "CbChopConfCSync"), Qt::Key_Down);
+    pages(window).setCurrentWidget(Widget<QWidget>(window, "TabDrvConf"));
+    Widget<QComboBox>(window, "CbDrvConfSLPH")->setFocus();
+    QTest::keyClick(Widget<QComboBox>(window, "CbDrvConfSLPH"), Qt::Key_Down);
     QCOMPARE(markedTabs(window), (QStringList{"CHOPCONF", "DRVCONF"}));
-    Named(window).BtnChopConfSet->click();
+    Widget<QPushButton>(window, "BtnChopConfSet")->click();
     QCOMPARE(markedControls(window), QStringList{"CbDrvConfSLPH"});
     QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
-    Named(window).BtnChopConfGet->click();
-    QCOMPARE(Named(window).CbChopConfCSync->currentIndex(), 1);
+    Widget<QPushButton>(window, "BtnChopConfGet")->click();
+    QCOMPARE(Widget<QComboBox>(window, "CbChopConfCSync")->currentIndex(), 1);
     QCOMPARE(markedTabs(window), QStringList{"DRVCONF"});
 
     // A file loaded with no port open: every loaded control and every register tab is marked,
@@ -124,11 +127,11 @@ void TestUnsentMarks::getChangeSetLoad()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     answer = dir.filePath(QStringLiteral("board.Q74"));
-    Named(window).ItemFileSave->trigger();
+    Action(window, "ItemFileSave")->trigger();
     QVERIFY(QFile::exists(*answer));
-    Named(window).ItemInterfaceClose->trigger();
-    QVERIFY(!Named(window).ItemInterfaceClose->isEnabled());
-    Named(window).ItemFileLoad->trigger();
+    Action(window, "ItemInterfaceClose")->trigger();
+    QVERIFY(!Action(window, "ItemInterfaceClose")->isEnabled());
+    Action(window, "ItemFileLoad")->trigger();
     QCOMPARE(markedControls(window), everyRegisterControl());
     QCOMPARE(markedTabs(window), (QStringList{"DRVCTRL", "CHOPCONF", "FTCONF", "LWCSCONF", "DRVCONF"}));
     QVERIFY(live.Open());
@@ -136,15 +139,15 @@ void TestUnsentMarks::getChangeSetLoad()
     QCOMPARE(markedTabs(window), QStringList());
 
     // Loaded with the port open, the file goes to the board at once: nothing stays marked.
-    Named(window).ItemFileLoad->trigger();
+    Action(window, "ItemFileLoad")->trigger();
     QCOMPARE(markedControls(window), QStringList());
 
     // On a dark theme the tab's mark stays readable.
     QPalette dark = window.palette();
     dark.setColor(QPalette::Window, QColor(50, 50, 50));
     window.setPalette(dark);
-    QTest::keyClick(Named(window).CbDrvConfSLPH, Qt::Key_Up);
-    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(Named(window).TabDrvConf));
+    QTest::keyClick(Widget<QComboBox>(window, "CbDrvConfSLPH"), Qt::Key_Up);
+    const QColor tabMark = pages(window).tabBar()->tabTextColor(pages(window).indexOf(Widget<QWidget>(window, "TabDrvConf")));
     QVERIFY(tabMark.isValid());
     QVERIFY2(evalq74::status::ContrastRatio(tabMark, QColor(50, 50, 50)) >= evalq74::status::MinimumContrast, qPrintable(tabMark.name()));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join(u'\n')));
@@ -152,3 +155,4 @@ void TestUnsentMarks::getChangeSetLoad()
 
 QTEST_MAIN(TestUnsentMarks)
 #include "tst_unsent_marks.moc"
+

@@ -12,6 +12,7 @@
 #include "app/user_settings.h"
 #include "sim/pty_board.h"
 #include "ui/msg_box.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+using namespace evalq74::test;
 
 using namespace evalq74::sim;
 using namespace evalq74::ui;
@@ -45,13 +47,13 @@ struct StartedWindow {
 
     QAction *boardItem() const
     {
-        for (QAction *item : Named(window).ItemInterfaceOpen->actions())
+        for (QAction *item : Widget<QMenu>(window, "ItemInterfaceOpen")->actions())
             if (item->data().toString() == boardPath)
                 return item;
         qFatal("the board's port is not listed");
     }
 
-    bool open() const { return Named(window).ItemInterfaceClose->isEnabled(); }
+    bool open() const { return Action(window, "ItemInterfaceClose")->isEnabled(); }
 
     TFormEvalQ74Main window;
     QString boardPath;
@@ -79,6 +81,17 @@ private:
 
     std::unique_ptr<QTemporaryDir> home;
     std::optional<QString> answer;
+    /// The folder each file dialog started in, in order.
+    QStringList askedFolders;
+
+    /// The folder the dialog of the File menu's item starts in; the dialog is cancelled.
+    QString folderOf(TFormEvalQ74Main &window, const char *item)
+    {
+        answer.reset();
+        askedFolders.clear();
+        Action(window, item)->trigger();
+        return askedFolders.size() == 1 ? askedFolders.front() : QStringLiteral("<%1 dialogs>").arg(askedFolders.size());
+    }
     QStringList reports;
     std::unique_ptr<ScopedMessageDialogHandler> dialogs;
 };
@@ -88,7 +101,10 @@ void TestUserSettings::init()
     home = std::make_unique<QTemporaryDir>();
     QVERIFY(home->isValid());
     useConfigHome(home->filePath(QStringLiteral("config")));
-    evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &) { return answer; });
+    evalq74::app::SetFileDialogAnswerer([this](const evalq74::app::FileDialog &dialog) {
+        askedFolders << dialog.Folder;
+        return answer;
+    });
     evalq74::app::SetErrorReporter([this](const QString &text) { reports << text; });
     dialogs = std::make_unique<ScopedMessageDialogHandler>([this](const QString &text, MessageKind, MessageButtons) {
         reports << text;
@@ -113,13 +129,13 @@ void TestUserSettings::rememberedByTheNextStart()
     QPoint place;
     {
         StartedWindow first(board);
-        first.window.Chart().SpanItems()[2]->trigger();
-        first.window.Ports->ReopenItem()->trigger();
-        QVERIFY(!first.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!first.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
-        first.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->trigger();
+        SpanItems(first.window)[2]->trigger();
+        Action(first.window, "ItemInterfaceReopen")->trigger();
+        QVERIFY(!Action(first.window, "ItemInterfaceReopen")->isChecked());
+        QVERIFY(!Action(first.window, "ItemInterfaceOpenLast")->isChecked());
+        Action(first.window, "ItemInterfaceOpenLast")->trigger();
         answer = savedFolder + QStringLiteral("/board.Q74");
-        Named(first.window).ItemFileSave->trigger();
+        Action(first.window, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(*answer));
         first.boardItem()->trigger();
         QVERIFY(first.open());
@@ -137,12 +153,12 @@ void TestUserSettings::rememberedByTheNextStart()
     QTRY_VERIFY(second.open());
     QVERIFY(board.ReceivedCount() > 0);
     QVERIFY(second.boardItem()->font().bold());
-    QCOMPARE(second.window.Chart().SpanChoice(), std::size_t{2});
-    QVERIFY(second.window.Chart().SpanItems()[2]->isChecked());
-    QVERIFY(!second.window.Ports->ReopenItem()->isChecked());
-    QVERIFY(second.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
-    QCOMPARE(second.window.Files.SaveDialog.Folder, savedFolder);
-    QCOMPARE(second.window.Files.OpenDialog.Folder, QString());
+    QCOMPARE(SpanOnView(second.window), 2);
+    QVERIFY(SpanItems(second.window)[2]->isChecked());
+    QVERIFY(!Action(second.window, "ItemInterfaceReopen")->isChecked());
+    QVERIFY(Action(second.window, "ItemInterfaceOpenLast")->isChecked());
+    QCOMPARE(folderOf(second.window, "ItemFileSave"), savedFolder);
+    QCOMPARE(folderOf(second.window, "ItemFileLoad"), QString());
     QCOMPARE(second.window.pos(), place);
 }
 
@@ -161,7 +177,7 @@ void TestUserSettings::lastPortMarkedButNotOpened()
     QVERIFY(!second.open());
     QCOMPARE(board.ReceivedCount(), std::size_t{0});
     QVERIFY(second.boardItem()->font().bold());
-    for (QAction *item : Named(second.window).ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(second.window, "ItemInterfaceOpen")->actions())
         QCOMPARE(item->isChecked(), false);
 }
 
@@ -205,16 +221,16 @@ void TestUserSettings::unusableSettings()
         // Defaults, and nothing sent.
         QVERIFY(!window.open());
         QCOMPARE(board.ReceivedCount(), std::size_t{0});
-        QVERIFY(window.window.Ports->ReopenItem()->isChecked());
-        QVERIFY(!window.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->isChecked());
-        QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{0});
-        QCOMPARE(window.window.Files.LogDialog.Folder, QString());
+        QVERIFY(Action(window.window, "ItemInterfaceReopen")->isChecked());
+        QVERIFY(!Action(window.window, "ItemInterfaceOpenLast")->isChecked());
+        QCOMPARE(SpanOnView(window.window), 0);
+        QCOMPARE(folderOf(window.window, "ItemFileStartLogging"), QString());
         QVERIFY(qAbs(window.window.geometry().center().x() - area.center().x()) <= 1);
         if (start == 1)
             break;
         // What the user changes, where it cannot be stored, only does what it would without settings.
-        window.window.Chart().SpanItems()[3]->trigger();
-        window.window.findChild<QAction*>(QStringLiteral("ItemInterfaceOpenLast"))->trigger();
+        SpanItems(window.window)[3]->trigger();
+        Action(window.window, "ItemInterfaceOpenLast")->trigger();
         window.boardItem()->trigger();
         QVERIFY(window.open());
         window.window.close();
@@ -268,8 +284,8 @@ void TestUserSettings::settingsFileKinds()
     {
         StartedWindow window(board);
         // Only the whole readable file is taken; a big one is not read at all.
-        QCOMPARE(window.window.Chart().SpanChoice(), std::size_t{kind == u"garbage" ? 1u : 0u});
-        QCOMPARE(window.window.Files.SaveDialog.Folder, kind == u"garbage" ? home->path() : QString());
+        QCOMPARE(SpanOnView(window.window), kind == u"garbage" ? 1 : 0);
+        QCOMPARE(folderOf(window.window, "ItemFileSave"), kind == u"garbage" ? home->path() : QString());
         window.window.close();
     }
 
@@ -323,3 +339,4 @@ void TestUserSettings::valuesKeptAsTheyAre()
 
 QTEST_MAIN(TestUserSettings)
 #include "tst_user_settings.moc"
+

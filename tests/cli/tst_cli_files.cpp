@@ -3,6 +3,7 @@
 // and the files they refuse.
 #include "tests/cli/cli_fixture.h"
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -66,12 +67,12 @@ void TestCliFiles::readWritesTheWindowsFile()
     {
         DialogAnswers answers;
         answers.names << windowFile;
-        Named(w.Window).ItemFileSave->trigger();
+        Action(w.Window, "ItemFileSave")->trigger();
     }
     QCOMPARE(ReadAll(cliFile), ReadAll(windowFile));
 
     // Without -o the file goes to stdout.
-    Named(w.Window).ItemInterfaceClose->trigger();
+    Action(w.Window, "ItemInterfaceClose")->trigger();
     QCOMPARE(RunCli({"read", Dev(w.Board)}).out, ReadAll(cliFile));
 
     // File > Load takes every key of it: a fresh window loaded and saved gives it back.
@@ -79,8 +80,8 @@ void TestCliFiles::readWritesTheWindowsFile()
     const QString resaved = dir->filePath("resaved.Q74");
     DialogAnswers answers;
     answers.names << cliFile << resaved;
-    Named(fresh).ItemFileLoad->trigger();
-    Named(fresh).ItemFileSave->trigger();
+    Action(fresh, "ItemFileLoad")->trigger();
+    Action(fresh, "ItemFileSave")->trigger();
     QCOMPARE(ReadAll(resaved), ReadAll(cliFile));
 }
 
@@ -106,7 +107,7 @@ void TestCliFiles::applySendsTheWindowsLoadAndReadsBackTheFile()
     w.Board.ClearReceived();
     DialogAnswers answers;
     answers.names << file;
-    Named(w.Window).ItemFileLoad->trigger();
+    Action(w.Window, "ItemFileLoad")->trigger();
     QVERIFY(LiveWindow::WaitUntil([&] { return CountNonStatus(w.Board) >= applied.size(); }));
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(applied));
 }
@@ -168,8 +169,8 @@ void TestCliFiles::exportWritesTheWindowsExport()
     const QString windowExport = dir->filePath("window.c");
     DialogAnswers answers;
     answers.names << file << windowExport;
-    Named(window).ItemFileLoad->trigger();
-    Named(window).ItemFileExport->trigger();
+    Action(window, "ItemFileLoad")->trigger();
+    Action(window, "ItemFileExport")->trigger();
 
     // Line 2 holds the moment of the export.
     QList<QByteArray> cliLines = ReadAll(cliExport).split('\n');

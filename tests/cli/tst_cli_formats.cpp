@@ -1,7 +1,9 @@
 // evalq74-cli's output the same whatever the locale and whichever way a file or stream is named,
-// and its JSON output as a parser reads it.
+// its JSON output as a parser reads it, and --trace's datagrams on stderr beside a command's
+// output.
 #include "tests/cli/cli_fixture.h"
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -17,6 +19,7 @@ private slots:
     void conventionsGiveTheSameOutput_data();
     void conventionsGiveTheSameOutput();
     void jsonOutputParses();
+    void traceWritesTheDatagramsToStderr();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -168,6 +171,45 @@ void TestCliFormats::jsonOutputParses()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(differences.size(), 1);
     QCOMPARE(differences[0].toObject(), (QJsonObject{{"section", "LWSCONF"}, {"key", "LWThreshold"}, {"written", -64}, {"read", 20}}));
+}
+
+void TestCliFormats::traceWritesTheDatagramsToStderr()
+{
+    PtyBoard board;
+    board.SetParameter(188, 37);
+    const QString plainFile = dir->filePath("plain.Q74");
+    const QString tracedFile = dir->filePath("traced.Q74");
+    QCOMPARE(RunCli({"read", Dev(board), "-o", plainFile}).exitCode, 0);
+
+    // Before the command or after it; the command's own output is the same.
+    const CliResult read = RunCli({"--trace", "read", Dev(board), "-o", tracedFile});
+    QCOMPARE(read.exitCode, 0);
+    QFile plain(plainFile);
+    QFile traced(tracedFile);
+    QVERIFY(plain.open(QIODevice::ReadOnly) && traced.open(QIODevice::ReadOnly));
+    QCOMPARE(traced.readAll(), plain.readAll());
+    const QStringList lines = QString::fromUtf8(read.err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), qsizetype(2 * ParameterMap.size()));
+    for (std::size_t i = 0; i < ParameterMap.size(); ++i) {
+        const QString field = QStringLiteral("ReadParameter   %1 %2")
+                                  .arg(ParameterMap[i].parameter)
+                                  .arg(QString::fromLatin1(FieldRowOf(ParameterMap[i].control).mnemonic.data()));
+        QVERIFY2(lines[qsizetype(2 * i)].contains("->  " + field), qPrintable(lines[qsizetype(2 * i)]));
+        QVERIFY2(lines[qsizetype(2 * i + 1)].contains("<-  " + field), qPrintable(lines[qsizetype(2 * i + 1)]));
+    }
+    QVERIFY(read.err.contains("<-  ReadParameter   188 HYST          value 37 "));
+
+    // A watch's polls: one line a second, each with its counts.
+    const CliResult watch = RunCli({"watch", Dev(board), "--seconds", "2.5", "--format", "log", "--trace"});
+    QCOMPARE(watch.exitCode, 0);
+    const QStringList watched = QString::fromUtf8(watch.err).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(watched.size() >= 2, watch.err.constData());
+    const QRegularExpression fold(QStringLiteral("^ +\\d+ ms  <>  polls: (\\d+) requests, (\\d+) replies to \\d+ ms, checksums ok$"));
+    for (const QString& line : watched) {
+        const QRegularExpressionMatch match = fold.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QVERIFY(match.captured(1).toInt() > 0);
+    }
 }
 
 QTEST_MAIN(TestCliFormats)

@@ -2,6 +2,7 @@
 // datagrams and Interface > Open, and a port held by another program refused as the window refuses it.
 #include "tests/cli/cli_fixture.h"
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;
@@ -67,9 +68,9 @@ void TestCliMotorPorts::motorSendsTheWindowsDatagrams()
     LiveWindow w;
     QVERIFY(w.Open());
     w.Board.ClearReceived();
-    Named(w.Window).EditStepDirAcceleration->SetValue(acceleration);
-    Named(w.Window).EditStepDirVelocity->SetValue(velocity);
-    Named(w.Window).EditStepDirPosition->SetValue(position);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirAcceleration")->SetValue(acceleration);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirVelocity")->SetValue(velocity);
+    Widget<evalq74::ui::IntSpinEdit>(w.Window, "EditStepDirPosition")->SetValue(position);
     QTest::mouseClick(w.Window.findChild<QPushButton*>(button), Qt::LeftButton);
     QCOMPARE(Describe(w.Board.ReceivedCommands()), Describe(sent));
 }

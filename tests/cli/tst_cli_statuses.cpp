@@ -1,6 +1,7 @@
 // evalq74-cli's exit statuses and messages for each kind of failure, and the help of every command.
 #include "tests/cli/cli_fixture.h"
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;

@@ -2,6 +2,7 @@
 // lost port, a board falling silent and a reader that stalls end it or do not.
 #include "tests/cli/cli_fixture.h"
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;

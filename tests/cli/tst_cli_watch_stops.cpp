@@ -2,6 +2,7 @@
 // status a script tells them apart by.
 #include "tests/cli/cli_fixture.h"
 
+using namespace evalq74::test;
 using namespace evalq74::link;
 using namespace evalq74::sim;
 using namespace evalq74::config;

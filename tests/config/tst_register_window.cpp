@@ -14,6 +14,7 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,8 @@
 #include <memory>
 #include <tuple>
 #include <vector>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -69,8 +72,8 @@ struct WindowOnBoard {
         // The link controls, as opening a port enables them.
         for (auto *button : window->findChildren<QPushButton *>())
             button->setEnabled(true);
-        Named(*window).CbClockFreq->setEnabled(true);
-        Named(*window).LblClockFreq->setEnabled(true);
+        Widget<QComboBox>(window, "CbClockFreq")->setEnabled(true);
+        Widget<QLabel>(window, "LblClockFreq")->setEnabled(true);
     }
 
     /// The board's log without the status polling's reads.
@@ -278,37 +281,37 @@ void TestRegisterWindow::intpolFromGet()
     WindowOnBoard b;
     b.board.SetParameter(160, 1);
     b.board.SetParameter(140, 8);
-    auto *mres = Named(*b.window).CbDrvCtrlMRes;
+    auto *mres = Widget<QComboBox>(b.window, "CbDrvCtrlMRes");
     QSignalSpy shown(mres, &QComboBox::currentIndexChanged);
 
     b.click("BtnDrvCtrlGet");
 
-    QVERIFY(Named(*b.window).CheckDrvCtrlIntpol->isChecked());
+    QVERIFY(Widget<QCheckBox>(b.window, "CheckDrvCtrlIntpol")->isChecked());
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0][0].toInt(), 4);
     QCOMPARE(shown[1][0].toInt(), 8);
     QCOMPARE(mres->currentText(), QString("256"));
     QVERIFY(!mres->isEnabled());
-    QVERIFY(!Named(*b.window).LblDrvCtrlMRes->isEnabled());
+    QVERIFY(!Widget<QLabel>(b.window, "LblDrvCtrlMRes")->isEnabled());
     QCOMPARE(b.window->DriverState().MotorMicroSteps, 256u);
 }
 
 void TestRegisterWindow::intpolByTheUser()
 {
     WindowOnBoard b;
-    auto *mres = Named(*b.window).CbDrvCtrlMRes;
+    auto *mres = Widget<QComboBox>(b.window, "CbDrvCtrlMRes");
     mres->setCurrentIndex(2);
 
-    Named(*b.window).CheckDrvCtrlIntpol->click();
+    Widget<QCheckBox>(b.window, "CheckDrvCtrlIntpol")->click();
     QCOMPARE(mres->currentText(), QString("16"));
     QVERIFY(!mres->isEnabled());
-    QVERIFY(!Named(*b.window).LblDrvCtrlMRes->isEnabled());
+    QVERIFY(!Widget<QLabel>(b.window, "LblDrvCtrlMRes")->isEnabled());
 
     mres->setCurrentIndex(7);
-    Named(*b.window).CheckDrvCtrlIntpol->click();
+    Widget<QCheckBox>(b.window, "CheckDrvCtrlIntpol")->click();
     QCOMPARE(mres->currentIndex(), 7);
     QVERIFY(mres->isEnabled());
-    QVERIFY(Named(*b.window).LblDrvCtrlMRes->isEnabled());
+    QVERIFY(Widget<QLabel>(b.window, "LblDrvCtrlMRes")->isEnabled());
     QVERIFY(b.commands().empty());
     QCOMPARE(b.window->DriverState().MotorMicroSteps, 0u);
 }
@@ -323,14 +326,14 @@ void TestRegisterWindow::repliesOutOfRange()
     b.click("BtnChopConfGet");
     b.click("BtnLWSConfGet");
 
-    QVERIFY(Named(*b.window).CheckChopConfRndTf->isChecked());
-    QCOMPARE(Named(*b.window).EditChopConfTOff->Value(), 15);
-    QCOMPARE(Named(*b.window).CbChopConfCDir->currentIndex(), -1);
-    QCOMPARE(Named(*b.window).EditLWSConfCurrentScale->Value(), 31);
+    QVERIFY(Widget<QCheckBox>(b.window, "CheckChopConfRndTf")->isChecked());
+    QCOMPARE(Widget<IntSpinEdit>(b.window, "EditChopConfTOff")->Value(), 15);
+    QCOMPARE(Widget<QComboBox>(b.window, "CbChopConfCDir")->currentIndex(), -1);
+    QCOMPARE(Widget<IntSpinEdit>(b.window, "EditLWSConfCurrentScale")->Value(), 31);
     QCOMPARE(b.window->DriverState().CurrentScale, 31u);
     // Recomputed at once: no sense voltage is known yet.
-    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("0.000"));
-    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("0.000"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString("0.000"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString("0.000"));
 }
 
 void TestRegisterWindow::listWithoutSelectionSendsMinusOne()
@@ -338,7 +341,7 @@ void TestRegisterWindow::listWithoutSelectionSendsMinusOne()
     WindowOnBoard b;
     b.board.SetParameter(162, 7);
     b.click("BtnChopConfGet");
-    QCOMPARE(Named(*b.window).CbChopConfTbl->currentIndex(), -1);
+    QCOMPARE(Widget<QComboBox>(b.window, "CbChopConfTbl")->currentIndex(), -1);
     b.board.ClearReceived();
 
     b.click("BtnChopConfSet");
@@ -350,28 +353,28 @@ void TestRegisterWindow::listWithoutSelectionSendsMinusOne()
 void TestRegisterWindow::lwtBothWays()
 {
     WindowOnBoard b;
-    Named(*b.window).EditLWSConfLWT->SetValue(-64);
+    Widget<IntSpinEdit>(b.window, "EditLWSConfLWT")->SetValue(-64);
     b.click("BtnLWSConfSet");
     const auto frames = b.commands();
     QCOMPARE(frames.size(), std::size_t(4));
     QCOMPARE(QString::fromStdString(FormatDatagram(frames[1])).mid(12, 11), QString("FF FF FF C0"));
 
-    Named(*b.window).EditLWSConfLWT->SetValue(0);
+    Widget<IntSpinEdit>(b.window, "EditLWSConfLWT")->SetValue(0);
     b.click("BtnLWSConfGet");
-    QCOMPARE(Named(*b.window).EditLWSConfLWT->Value(), -64);
+    QCOMPARE(Widget<IntSpinEdit>(b.window, "EditLWSConfLWT")->Value(), -64);
 
     b.board.SetParameter(174, 0x40);
     b.click("BtnLWSConfGet");
-    QCOMPARE(Named(*b.window).EditLWSConfLWT->Value(), 63);
+    QCOMPARE(Widget<IntSpinEdit>(b.window, "EditLWSConfLWT")->Value(), 63);
 }
 
 void TestRegisterWindow::noReplyOnChopConfSet()
 {
     WindowOnBoard b;
-    Named(*b.window).CbChopConfTbl->setCurrentIndex(3);
-    Named(*b.window).EditChopConfTOff->SetValue(7);
-    Named(*b.window).CheckChopConfRndTf->setChecked(true);
-    Named(*b.window).EditChopConfHyst->SetValue(33);
+    Widget<QComboBox>(b.window, "CbChopConfTbl")->setCurrentIndex(3);
+    Widget<IntSpinEdit>(b.window, "EditChopConfTOff")->SetValue(7);
+    Widget<QCheckBox>(b.window, "CheckChopConfRndTf")->setChecked(true);
+    Widget<IntSpinEdit>(b.window, "EditChopConfHyst")->SetValue(33);
     const auto rndtfBefore = b.board.Parameter(184);
     const auto hystBefore = b.board.Parameter(188);
     BoardFaults faults;
@@ -429,10 +432,10 @@ void TestRegisterWindow::stepDirButtons()
     QFETCH(QString, rpm);
 
     WindowOnBoard b;
-    Named(*b.window).EditStepDirAcceleration->SetValue(acceleration);
-    Named(*b.window).EditStepDirVelocity->SetValue(velocity);
-    Named(*b.window).EditStepDirPosition->SetValue(position);
-    Named(*b.window).CbMotorFullSteps->setCurrentIndex(1); // "600"
+    Widget<IntSpinEdit>(b.window, "EditStepDirAcceleration")->SetValue(acceleration);
+    Widget<IntSpinEdit>(b.window, "EditStepDirVelocity")->SetValue(velocity);
+    Widget<IntSpinEdit>(b.window, "EditStepDirPosition")->SetValue(position);
+    Widget<QComboBox>(b.window, "CbMotorFullSteps")->setCurrentIndex(1); // "600"
     b.window->DriverState().MotorMicroSteps = 16;
     b.window->DriverState().ActualVelocity = 123;
 
@@ -442,14 +445,14 @@ void TestRegisterWindow::stepDirButtons()
     if (!lastFrame.isEmpty())
         QCOMPARE(QString::fromStdString(FormatDatagram(b.commands().back())), lastFrame);
     QCOMPARE(b.window->DriverState().ActualVelocity, actualVelocity);
-    QCOMPARE(Named(*b.window).StaticMotorRPM->text(), rpm);
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticMotorRPM")->text(), rpm);
     QVERIFY(b.window->Link.TrackingEnabled());
 }
 
 void TestRegisterWindow::clockOnlyOnTheUsersChoice()
 {
     WindowOnBoard b;
-    auto *clock = Named(*b.window).CbClockFreq;
+    auto *clock = Widget<QComboBox>(b.window, "CbClockFreq");
     clock->setCurrentIndex(4);
     QCoreApplication::processEvents();
     QVERIFY(b.commands().empty());
@@ -469,7 +472,7 @@ void TestRegisterWindow::refusedVelocityBox()
         shown.append({text, kind, buttons});
         return mrOk;
     });
-    Named(*b.window).EditStepDirVelocity->findChild<QLineEdit *>()->setText("");
+    Widget<IntSpinEdit>(b.window, "EditStepDirVelocity")->findChild<QLineEdit *>()->setText("");
     b.window->DriverState().ActualVelocity = 42;
 
     for (const char *button : {"BtnStepDirRun", "BtnStepDirMoveAbs", "BtnStepDirMoveRel"})
@@ -497,18 +500,18 @@ void TestRegisterWindow::currentCalculator()
     b.click("BtnDrvConfGet");
     QCOMPARE(b.window->DriverState().SenseVoltage, 0.31);
     // Recomputed at once with CS still 0 and the start resistor 0.165.
-    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("0.040"));
-    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("0.057"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString("0.040"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString("0.057"));
     b.click("BtnLWSConfGet");
-    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("0.643"));
-    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("0.910"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString("0.643"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString("0.910"));
 
-    Named(*b.window).EditRSense->setText("0.1");
-    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString("1.062"));
-    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString("1.502"));
-    Named(*b.window).EditRSense->setText("abc");
-    QCOMPARE(Named(*b.window).StaticCurrentRMS->text(), QString());
-    QCOMPARE(Named(*b.window).StaticCurrentPeak->text(), QString());
+    Widget<TFloatSpinEdit>(b.window, "EditRSense")->setText("0.1");
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString("1.062"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString("1.502"));
+    Widget<TFloatSpinEdit>(b.window, "EditRSense")->setText("abc");
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentRMS")->text(), QString());
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticCurrentPeak")->text(), QString());
 }
 
 void TestRegisterWindow::fullStepsKeyFilter()
@@ -516,17 +519,18 @@ void TestRegisterWindow::fullStepsKeyFilter()
     WindowOnBoard b;
     b.window->DriverState().MotorMicroSteps = 256;
     b.window->DriverState().ActualVelocity = 51200;
-    auto *edit = Named(*b.window).CbMotorFullSteps->lineEdit();
+    auto *edit = Widget<QComboBox>(b.window, "CbMotorFullSteps")->lineEdit();
     edit->clear();
     QTest::keyClicks(edit, "6a0");
     QCOMPARE(edit->text(), QString("60"));
-    QCOMPARE(Named(*b.window).StaticMotorRPS->text(), QString("5.000"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticMotorRPS")->text(), QString("5.000"));
 
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QCOMPARE(Named(*b.window).StaticMotorRPS->text(), QString());
-    QCOMPARE(Named(*b.window).StaticMotorRPM->text(), QString());
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticMotorRPS")->text(), QString());
+    QCOMPARE(Widget<evalq74::app::StaticText>(b.window, "StaticMotorRPM")->text(), QString());
 }
 
 QTEST_MAIN(TestRegisterWindow)
 #include "tst_register_window.moc"
+

@@ -3,6 +3,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "link/datagram.h"
+#include "link/traffic.h"
 #include "sim/pty_board.h"
 
 #include <QtTest>
@@ -127,6 +128,9 @@ private slots:
     void countWithoutBytesTakesNothing();
     void exchangeInsideWaitRefused_data();
     void exchangeInsideWaitRefused();
+    void trafficHeard_data();
+    void trafficHeard();
+    void trafficRingKeepsTheLast();
 };
 
 void TestExchange::commandBytes_data()
@@ -681,6 +685,85 @@ void TestExchange::exchangeInsideWaitRefused()
     QVERIFY(host.link.ReplyReady());
     QCOMPARE(int(DatagramByteValue(host.link.RxData())), outerSuspends ? 5 : 3);
     QVERIFY(host.link.TrackingEnabled());
+}
+
+void TestExchange::trafficHeard_data()
+{
+    QTest::addColumn<BoardFaults>("faults");
+    QTest::newRow("sound replies") << BoardFaults{};
+    BoardFaults corrupt;
+    corrupt.CorruptReplies = true;
+    QTest::newRow("corrupt replies recorded as received") << corrupt;
+    BoardFaults split;
+    split.SplitAfterBytes = 4;
+    QTest::newRow("split reply recorded once, whole") << split;
+}
+
+void TestExchange::trafficHeard()
+{
+    QFETCH(BoardFaults, faults);
+    PtyBoard board(faults);
+    Host host(board.SlavePath());
+    const std::uint32_t start = TickCountMs();
+    TrafficRing ring(64);
+    host.link.SetTrafficListener(&ring);
+    board.SetParameter(162, 2);
+
+    QVERIFY(host.link.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
+    const Datagram readReply = host.link.RxData();
+    QVERIFY(host.link.SendCommand(1, cmdWriteParameter, 174, 0, -64, true, true));
+    host.link.MovePollTo(206);
+    host.link.SendPollRequest();
+    QTRY_VERIFY(host.link.ReplyReady());
+    const Datagram pollReply = host.link.RxData();
+
+    const std::uint32_t end = TickCountMs();
+    std::vector<TrafficEntry> heard;
+    QCOMPARE(ring.CopySince(0, heard), std::uint64_t{0});
+    QCOMPARE(heard.size(), std::size_t{6});
+    const auto received = board.ReceivedCommands();
+    QCOMPARE(received.size(), std::size_t{3});
+    const TrafficDirection expected[] = {TrafficDirection::Request, TrafficDirection::Reply, TrafficDirection::Request,
+                                         TrafficDirection::Reply,   TrafficDirection::Request, TrafficDirection::Reply};
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        QCOMPARE(heard[i].direction, expected[i]);
+        QCOMPARE(heard[i].poll, i >= 4);
+        // Stamped by the link's clock when written or taken, in order.
+        QVERIFY(heard[i].tickMs - start <= end - start);
+        if (i > 0)
+            QVERIFY(heard[i].tickMs - start >= heard[i - 1].tickMs - start);
+    }
+    QCOMPARE(heard[0].bytes, received[0]);
+    QCOMPARE(heard[1].bytes, readReply);
+    QCOMPARE(heard[2].bytes, BuildCommandDatagram(1, cmdWriteParameter, 174, 0, -64));
+    QCOMPARE(heard[4].bytes, received[2]);
+    QCOMPARE(heard[5].bytes, pollReply);
+    QCOMPARE(HasValidChecksum(heard[5].bytes), !faults.CorruptReplies);
+
+    // Nobody listening: nothing more is recorded.
+    host.link.SetTrafficListener(nullptr);
+    QVERIFY(host.link.SendCommand(1, cmdReadParameter, 162, 0, 0, true, true));
+    QCOMPARE(ring.Recorded(), std::uint64_t{6});
+}
+
+void TestExchange::trafficRingKeepsTheLast()
+{
+    TrafficRing ring(3);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        ring.Record({i, TrafficDirection::Request, false, BuildCommandDatagram(1, cmdReadParameter, 0, 0, std::int32_t(i))});
+    std::vector<TrafficEntry> seen;
+    // Positions 0 and 1 were overwritten; 2..4 are there, oldest first.
+    QCOMPARE(ring.CopySince(0, seen), std::uint64_t{2});
+    QCOMPARE(seen.size(), std::size_t{3});
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        QCOMPARE(seen[i].tickMs, std::uint32_t(i + 2));
+    seen.clear();
+    QCOMPARE(ring.CopySince(4, seen), std::uint64_t{0});
+    QCOMPARE(seen.size(), std::size_t{1});
+    QCOMPARE(seen[0].tickMs, 4u);
+    seen.clear();
+    QCOMPARE(ring.CopySince(ring.Recorded(), seen), std::uint64_t{0});
+    QVERIFY(seen.empty());
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

@@ -11,6 +11,7 @@
 #include "link/board_link.h"
 #include "link/datagram.h"
 #include "ui/int_spin_edit.h"
+#include "tests/support/named_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -282,15 +283,15 @@ inline bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
 {
     TFormEvalQ74Main &w = live.Window;
     if (!LiveWindow::WaitUntil([&] {
-            return Named(w).StaticDrvStatusFT->text() == QString::number(fluxTrim)
-                   && Named(w).StaticDrvStatusLW->text() == QString::number(loadWatch);
+            return evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == QString::number(fluxTrim)
+                   && evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString::number(loadWatch);
         }, 8000))
         return false;
     // Each new pass starts with a request for 180, sent once the last pass's sample was taken.
     const std::size_t passes = ReadsOf(live.Board, 180);
     return LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }, 8000)
-           && Named(w).StaticDrvStatusFT->text() == QString::number(fluxTrim)
-           && Named(w).StaticDrvStatusLW->text() == QString::number(loadWatch);
+           && evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == QString::number(fluxTrim)
+           && evalq74::test::Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString::number(loadWatch);
 }
 
 /// The list as one line for a failure message.

@@ -12,9 +12,11 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
-#include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,10 +31,10 @@ namespace faults {
 inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString &operation, int command, int type,
                                         int value)
 {
+    using namespace evalq74::test;
     using namespace evalq74::link;
-    using namespace evalq74::platform;
     using namespace evalq74::sim;
-
+    using namespace evalq74::platform;
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     w.show();
@@ -47,12 +49,12 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
         QVERIFY(live.Open());
         QVERIFY(live.WaitForCommands(27));
         if (operation == "load") {
-            Named(w).ItemFileSave->trigger();
+            Action(w, "ItemFileSave")->trigger();
             QVERIFY(QFile::exists(file));
-            start = [&] { Named(w).ItemFileLoad->trigger(); };
+            start = [&] { Action(w, "ItemFileLoad")->trigger(); };
         } else if (operation == "CbClockFreq") {
-            Named(w).CbClockFreq->setFocus();
-            start = [&] { QTest::keyClick(Named(w).CbClockFreq, Qt::Key_Down); };
+            Widget<QComboBox>(w, "CbClockFreq")->setFocus();
+            start = [&] { QTest::keyClick(Widget<QComboBox>(w, "CbClockFreq"), Qt::Key_Down); };
         } else {
             QPushButton *button = w.findChild<QPushButton *>(operation);
             QVERIFY(button);
@@ -67,8 +69,8 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
     live.Board.ClearReceived();
 
     {
-        PaintCounter paints(Named(w).PBGraph);
-        RepaintRequests requests(Named(w).PBGraph);
+        PaintCounter paints(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
+        RepaintRequests requests(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
         const std::uint32_t begin = TickCountMs();
         start();
         const std::uint32_t took = ElapsedMs(begin, TickCountMs());
@@ -90,35 +92,35 @@ inline void OperationEndsWithNoResponse(const QTemporaryDir &dir, const QString 
         QCOMPARE(DatagramLongValue(user[0]), value);
 
     // The polling stays off, and the caption says so; the port stays open with its controls.
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(w));
     const QString named = QStringLiteral("KVXQ74-EVAL - V1.06 - ") + QString::fromStdString(live.Board.SlavePath()).mid(5);
     const std::size_t sent = live.Board.ReceivedCount();
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named + " (polling stopped)"; }, 1000));
     LiveWindow::Run(600);
     QCOMPARE(w.windowTitle(), named + " (polling stopped)");
     QCOMPARE(live.Board.ReceivedCount(), sent);
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(Named(w).BtnChopConfSet->isEnabled());
+    QVERIFY(PortOpen(w));
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(Widget<QPushButton>(w, "BtnChopConfSet")->isEnabled());
 
     // The board answers again: the user types a value and the next Set takes it to the board,
     // and the polling runs again.
     live.Board.SetFaults({});
     live.Errors.clear();
-    Named(w).PageControl->setCurrentWidget(Named(w).TabChopConf);
-    Named(w).EditChopConfTOff->setFocus();
-    Named(w).EditChopConfTOff->selectAll();
-    QTest::keyClicks(Named(w).EditChopConfTOff, "11");
-    QCOMPARE(Named(w).EditChopConfTOff->Value(), 11);
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabChopConf"));
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->setFocus();
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->selectAll();
+    QTest::keyClicks(Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff"), "11");
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditChopConfTOff")->Value(), 11);
     live.Board.ClearReceived();
-    QTest::mouseClick(Named(w).BtnChopConfSet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfSet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(live.Board.Parameter(167), 11);
     QVERIFY(LiveWindow::WaitUntil([&] {
         const std::vector<int> reads = live.ReadTypes();
         return std::count(reads.begin(), reads.end(), 180) >= 2;
     }));
-    QVERIFY(w.Link.TrackingEnabled());
+    QVERIFY(live.PollingRuns());
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == named; }, 1000));
     QVERIFY(live.Errors.isEmpty());
 }

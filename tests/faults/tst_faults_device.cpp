@@ -11,6 +11,8 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
+#include "tests/support/process_view.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,6 +35,8 @@
 
 #include <sys/stat.h>
 
+using namespace evalq74::test;
+
 using namespace faults;
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -44,20 +48,26 @@ namespace {
 
 const QString CouldNotOpen = QStringLiteral("Could not open port!");
 
+/// The serial monitor threads of the process: one while a port is open.
+int MonitorThreads()
+{
+    return ThreadsNamed(QStringLiteral("TC32Thread"));
+}
+
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
-    const auto controls = evalq74::app::LinkControls(Named(w));
+    const QList<QWidget *> controls = LinkControls(w);
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
 
 // The window after Interface > Close or a failed open: no port, controls off, items free.
 void VerifyClosed(TFormEvalQ74Main &w)
 {
-    QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!w.Comm32->MonitorRunning());
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(!PortOpen(w));
+    QTRY_COMPARE(MonitorThreads(), 0);
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllLinkControls(w, false));
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
@@ -115,10 +125,10 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     });
     evalq74::app::SetErrorReporter([&](const QString &text) { errors << text; });
     auto window = std::make_unique<TFormEvalQ74Main>(QStringList{QString::fromStdString(board.SlavePath())});
-    QAction *item = Named(*window).ItemInterfaceOpen->actions().constLast();
+    QAction *item = Widget<QMenu>(window, "ItemInterfaceOpen")->actions().constLast();
     QCOMPARE(item->data().toString(), QString::fromStdString(board.SlavePath()));
     item->trigger();
-    QVERIFY(window->Comm32->Enabled());
+    QVERIFY(PortOpen(window));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
 
     std::atomic<bool> babbling{true};
@@ -130,9 +140,9 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
         }
     });
     LiveWindow::Run(300);
-    QVERIFY(window->Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     if (byMenu) {
-        Named(*window).ItemInterfaceClose->trigger();
+        Action(window, "ItemInterfaceClose")->trigger();
         VerifyClosed(*window);
     } else {
         window->show();
@@ -152,7 +162,7 @@ void TestFaultsDevice::closeWhileTheLineBabbles()
     item->trigger();
     evalq74::app::SetErrorReporter({});
     QVERIFY(errors.isEmpty());
-    QVERIFY(window->Comm32->Enabled());
+    QVERIFY(PortOpen(window));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 26; }));
 }
 
@@ -203,7 +213,7 @@ void TestFaultsDevice::portHeld()
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Dialogs.front().Buttons == MessageButtons{MessageButton::OK});
     VerifyClosed(w);
-    QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
+    QCOMPARE(CheckedPortItem(w), nullptr);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
 
     // Once the other side lets go, the same item opens.

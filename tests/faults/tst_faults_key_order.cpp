@@ -6,6 +6,7 @@
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <optional>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -103,9 +106,9 @@ void TestFaultsKeyOrder::commandsReachTheBoardInTheOrderOfTheKeys()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(OpenAndSettle(live));
-    Named(w).PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(w.findChild<QWidget *>(tab));
     if (tab == QLatin1String("TabStepDir")) {
-        QTest::mouseClick(Named(w).BtnStepDirEnable, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnStepDirEnable"), Qt::LeftButton);
         QVERIFY(LiveWindow::WaitUntil([&] { return !UserCommands(live.Board.ReceivedCommands()).empty(); }));
     }
     LiveWindow::Run(50);
@@ -146,7 +149,7 @@ void TestFaultsKeyOrder::commandsReachTheBoardInTheOrderOfTheKeys()
     for (const CommandDatagram &d : UserCommands(live.Board.ReceivedCommands()))
         requests << Request(d);
     QCOMPARE(requests, expected);
-    QCOMPARE(w.Comm32->Enabled(), portOpenAtEnd);
+    QCOMPARE(PortOpen(w), portOpenAtEnd);
     QCOMPARE(live.Errors, QStringList{});
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/file_dialogs.h"
 #include "link/comm32.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <optional>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -166,7 +169,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    Named(w).PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(w.findChild<QWidget *>(tab));
 
     BoardFaults slow;
     slow.ReplyDelayMs = SlowReplyMs;
@@ -175,7 +178,7 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         // the wrong request shows; the file holds the window's.
         PinAll(live.Board, Before);
         QVERIFY(OpenAndSettle(live));
-        Named(w).ItemFileSave->trigger();
+        Action(w, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(file));
     }
     PinAll(live.Board, After);
@@ -192,8 +195,8 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         } else if (command.startsWith(QLatin1String("menu "))) {
             w.findChild<QAction *>(command.mid(5))->trigger();
         } else if (command == QLatin1String("clock")) {
-            Named(w).CbClockFreq->setFocus();
-            QTest::keyClick(Named(w).CbClockFreq, Qt::Key_Down);
+            Widget<QComboBox>(w, "CbClockFreq")->setFocus();
+            QTest::keyClick(Widget<QComboBox>(w, "CbClockFreq"), Qt::Key_Down);
         } else if (command == QLatin1String("close window")) {
             w.close();
         } else if (command == QLatin1String("open")) {
@@ -204,7 +207,8 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     // The second command is given from a timer, which runs inside the first one's waits.
     const std::uint32_t start = TickCountMs();
     bool secondGiven = false;
-    std::size_t heldAtSecond = 0;
+    bool firstRunning = false;
+    bool givenInsideFirst = false;
     QTimer due;
     due.setInterval(1);
     connect(&due, &QTimer::timeout, &due, [&] {
@@ -213,19 +217,23 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
         if (now && !secondGiven) {
             secondGiven = true;
             due.stop();
+            givenInsideFirst = firstRunning;
             give(second);
-            heldAtSecond = w.Operations.HeldCount();
+            // Held, not run: the first one still runs when the second returns.
+            givenInsideFirst = givenInsideFirst && firstRunning;
         }
     });
     due.start();
+    firstRunning = true;
     give(first);
+    firstRunning = false;
 
     QVERIFY(LiveWindow::WaitUntil([&] {
         return secondGiven && UserCommands(live.Board.ReceivedCommands()).size() >= std::size_t(expected.size());
     }, 10000));
     // A click, an access key, a menu item or a close comes inside the first command and waits
-    // for its turn.
-    QCOMPARE(heldAtSecond, std::size_t{1});
+    // for its turn (the requests' order below shows that it ran after the first).
+    QVERIFY(givenInsideFirst);
     // Whatever else the two would send has come by now.
     LiveWindow::Run(300);
 
@@ -257,14 +265,14 @@ void TestFaultsOverlap::secondCommandWaitsForTheFirst()
     }
 
     if (end == QLatin1String("open")) {
-        QVERIFY(w.Comm32->Enabled());
+        QVERIFY(PortOpen(w));
         QVERIFY(LiveWindow::WaitUntil([&] { return IsStatusRead(live.Board.ReceivedCommands().back()); }));
     } else if (end == QLatin1String("port closed")) {
-        QVERIFY(!w.Comm32->Enabled());
-        QVERIFY(!Named(w).BtnDrvCtrlGet->isEnabled());
+        QVERIFY(!PortOpen(w));
+        QVERIFY(!Widget<QPushButton>(w, "BtnDrvCtrlGet")->isEnabled());
     } else {
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.Link.TrackingEnabled());
+        QTRY_VERIFY(PollingStopped(w));
     }
     if (end != QLatin1String("open")) {
         const std::size_t sent = live.Board.ReceivedCount();

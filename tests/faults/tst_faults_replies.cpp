@@ -10,6 +10,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -60,7 +63,7 @@ void TestFaultsReplies::lateReply()
     PinAll(live.Board, Before);
     QVERIFY(OpenAndSettle(live));
     PinRegister(live.Board, RegisterId::ChopConf, After);
-    const QString fluxTrim = Named(w).StaticDrvStatusFT->text();
+    const QString fluxTrim = Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text();
     Quiesce(live);
 
     // Only the Get's first request is answered late.
@@ -76,28 +79,29 @@ void TestFaultsReplies::lateReply()
         }
     });
     recover.start();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
 
     const ParameterField &tbl = FieldsOf(RegisterId::ChopConf)[0];
     if (delayMs < int(BoardLink::ReplyTimeoutMs)) {
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
-        QVERIFY(w.Link.TrackingEnabled());
+        QVERIFY(live.PollingRuns());
     } else {
         QCOMPARE(live.Errors, QStringList{NoResponse});
         QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), std::size_t{1});
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
-        // The late bytes are taken when they come: they become the last reply and free the
-        // link, and change no display.
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }, 3000));
-        QCOMPARE(int(DatagramLongValue(w.Link.RxData())), FieldValue(tbl, After));
+        // The late bytes are taken when they come (the Get below finds the line free) and
+        // change no display.
+        const std::size_t replies = live.Board.RepliesSent();
+        QVERIFY(LiveWindow::WaitUntil([&] { return live.Board.RepliesSent() > replies; }, 3000));
+        LiveWindow::Run(50);
         QCOMPARE(ShownValue(w, tbl), FieldValue(tbl, Before));
-        QCOMPARE(Named(w).StaticDrvStatusFT->text(), fluxTrim);
-        QCOMPARE(w.Link.TrackingEnabled(), false);
+        QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), fluxTrim);
+        QTRY_VERIFY(PollingStopped(w));
 
         live.Errors.clear();
-        QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
                  qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -136,11 +140,11 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
         }
     });
     recover.start();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
     live.Errors.clear();
 
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QCOMPARE(ShownValue(w, ftimin), stale);
     const QStringList wrong = RegisterMismatches(w, RegisterId::FtConf, After);
@@ -148,7 +152,7 @@ void TestFaultsReplies::lateReplyTakenByTheNextRequest()
     QVERIFY2(wrong.front().startsWith("FTIMIN"), qPrintable(wrong.front()));
 
     // Nothing is left over: the same Get again reads every field right.
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
@@ -183,7 +187,7 @@ void TestFaultsReplies::noiseOnTheLine()
     if (bytes > 1000) {
         // While the line babbles, an operation still ends (with whatever it read) and the
         // polling goes on; once the babble is gone the board's values come through again.
-        QTest::mouseClick(Named(w).BtnDrvConfGet, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnDrvConfGet"), Qt::LeftButton);
         QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
         live.Board.SetParameter(180, 43);
         live.Board.SetParameter(206, 1001);
@@ -191,7 +195,7 @@ void TestFaultsReplies::noiseOnTheLine()
     }
     LiveWindow::Run(100);
 
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -233,7 +237,7 @@ void TestFaultsReplies::extraReplyInAGet()
         }
     });
     repeat.start();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     live.Board.SetFaults({});
     QVERIFY(injected);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
@@ -243,7 +247,7 @@ void TestFaultsReplies::extraReplyInAGet()
     QCOMPARE(ShownValue(w, fields[1]), FieldValue(fields[1], After));
 
     LiveWindow::Run(100);
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));

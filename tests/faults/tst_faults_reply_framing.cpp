@@ -9,6 +9,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -89,12 +92,12 @@ void TestFaultsReplyFraming::lineQuirks()
     Quiesce(live);
     live.Board.SetFaults(faults);
 
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, After))));
     QCOMPARE(UserCommands(live.Board.ReceivedCommands()).size(), FieldsOf(RegisterId::FtConf).size());
-    QVERIFY(w.Link.TrackingEnabled());
+    QVERIFY(live.PollingRuns());
 
     if (pollsInBound) {
         QVERIFY(PollingShows(live, 23, 345));
@@ -112,7 +115,7 @@ void TestFaultsReplyFraming::lineQuirks()
     live.Board.SetParameter(206, 346);
     QVERIFY(PollingShows(live, 24, 346));
     PinRegister(live.Board, RegisterId::FtConf, Before);
-    QTest::mouseClick(Named(w).BtnFtConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnFtConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::FtConf, Before).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::FtConf, Before))));

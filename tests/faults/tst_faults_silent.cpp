@@ -11,6 +11,7 @@
 #include "link/board_link.h"
 #include "link/comm32.h"
 #include "platform/tick_counter.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <functional>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -82,7 +85,7 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 11);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "11"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "11"; }));
 
     BoardFaults silent;
     silent.NeverAnswer = true;
@@ -90,9 +93,9 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
     live.Board.ClearReceived();
     live.Board.SetParameter(180, 27);
 
-    PaintCounter paints(Named(w).PBGraph);
+    PaintCounter paints(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
     {
-        RepaintRequests requests(Named(w).PBGraph);
+        RepaintRequests requests(Widget<evalq74::app::PaintBox>(w, "PBGraph"));
         // At least two repeats of the request the board left unanswered, none of them sooner
         // than the poll's 500 ms give-up (the margin covers how late this loop notices one).
         std::vector<std::uint32_t> arrivals;
@@ -105,11 +108,11 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
             QVERIFY2(ElapsedMs(arrivals[i - 1], arrivals[i]) >= 400,
                      qPrintable(QStringLiteral("asked again after %1 ms").arg(ElapsedMs(arrivals[i - 1], arrivals[i]))));
         // Input is taken while the polling waits.
-        Named(w).PageControl->setCurrentWidget(Named(w).TabStepDir);
-        Named(w).EditStepDirVelocity->setFocus();
-        Named(w).EditStepDirVelocity->selectAll();
-        QTest::keyClicks(Named(w).EditStepDirVelocity, "1234");
-        QCOMPARE(Named(w).EditStepDirVelocity->Value(), 1234);
+        Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabStepDir"));
+        Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->setFocus();
+        Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->selectAll();
+        QTest::keyClicks(Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity"), "1234");
+        QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->Value(), 1234);
         LiveWindow::Run(200);
     }
     QVERIFY2(paints.Count >= 2, qPrintable(QStringLiteral("%1 paints").arg(paints.Count)));
@@ -119,11 +122,12 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
              "the unanswered request is asked again, the cycle does not move on");
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Link.TrackingEnabled());
+    // Still polling, only unanswered: the caption does not say that the polling stopped.
+    QVERIFY(!PollingStopped(w));
 
     // The board answers again: the cycle goes on from where it stood, with the board's values.
     live.Board.SetFaults({});
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "27"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "27"; }));
     const std::size_t passes = ReadsOf(live.Board, 180);
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 180) >= passes + 3; }));
     QVERIFY(live.Errors.isEmpty());
@@ -131,3 +135,4 @@ void TestFaultsSilent::pollingAsksAgainQuietly()
 
 QTEST_MAIN(TestFaultsSilent)
 #include "tst_faults_silent.moc"
+

@@ -9,6 +9,7 @@
 #include "app/form_controls.h"
 #include "link/board_link.h"
 #include "link/comm32.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -60,7 +63,7 @@ void TestFaultsStops::boardStopsInRegisterGet()
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
     live.Board.SetFaults(stops);
 
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QCOMPARE(live.Errors, QStringList{NoResponse});
 
     // The fields read before the silence show the board's values, the rest what they showed;
@@ -74,13 +77,13 @@ void TestFaultsStops::boardStopsInRegisterGet()
         QCOMPARE(int(sent[i][1]), int(cmdReadParameter));
         QCOMPARE(int(sent[i][2]), int(fields[i].parameter));
     }
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(w));
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
 
     live.Board.SetFaults({});
     live.Errors.clear();
-    QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     QVERIFY(live.Errors.isEmpty());
     QVERIFY2(RegisterMismatches(w, RegisterId::ChopConf, After).isEmpty(),
              qPrintable(Joined(RegisterMismatches(w, RegisterId::ChopConf, After))));
@@ -113,7 +116,7 @@ void TestFaultsStops::boardStopsInLoad()
     // A file with other values than the window and the board hold.
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, After);
-    Named(w).ItemFileSave->trigger();
+    Action(w, "ItemFileSave")->trigger();
     QVERIFY(QFile::exists(file));
     for (const ParameterField &field : ParameterMap)
         ShowValue(w, field, Before);
@@ -122,7 +125,7 @@ void TestFaultsStops::boardStopsInLoad()
     BoardFaults stops;
     stops.StopAfterRequests = static_cast<std::uint32_t>(answered);
     live.Board.SetFaults(stops);
-    Named(w).ItemFileLoad->trigger();
+    Action(w, "ItemFileLoad")->trigger();
     QCOMPARE(live.Errors, QStringList{NoResponse});
 
     // Every control shows the file; the board got the fields up to the failing one, in
@@ -141,7 +144,7 @@ void TestFaultsStops::boardStopsInLoad()
     for (int i = 0; i < int(ParameterMap.size()); ++i)
         QCOMPARE(live.Board.Parameter(ParameterMap[i].parameter),
                  FieldValue(ParameterMap[i], i < answered ? After : Before));
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(w));
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
 
@@ -162,3 +165,4 @@ void TestFaultsStops::boardStopsInLoad()
 
 QTEST_MAIN(TestFaultsStops)
 #include "tst_faults_stops.moc"
+

@@ -12,6 +12,8 @@
 #include "link/comm32.h"
 #include "link/port_list.h"
 #include "platform/tick_counter.h"
+#include "tests/support/process_view.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,6 +35,8 @@
 #include <atomic>
 
 #include <sys/stat.h>
+
+using namespace evalq74::test;
 
 using namespace faults;
 using namespace evalq74::link;
@@ -73,23 +77,35 @@ std::vector<int> ReadTypesOf(const PtyBoard &board)
     return types;
 }
 
+/// The serial monitor threads of the process: one while a port is open.
+int MonitorThreads()
+{
+    return ThreadsNamed(QStringLiteral("TC32Thread"));
+}
+
 bool AllLinkControls(TFormEvalQ74Main &w, bool enabled)
 {
-    const auto controls = evalq74::app::LinkControls(Named(w));
+    const QList<QWidget *> controls = LinkControls(w);
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
 
 // The window after Interface > Close or a failed open: no port, controls off, items free.
 void VerifyClosed(TFormEvalQ74Main &w)
 {
-    QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!w.Comm32->MonitorRunning());
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(!PortOpen(w));
+    QTRY_COMPARE(MonitorThreads(), 0);
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(AllLinkControls(w, false));
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
+}
+
+// The end of the caption while a load log is written, naming it.
+QString LoggingSuffix(TFormEvalQ74Main &w)
+{
+    return w.Files.FileLogging() ? " - logging to " + QFileInfo(w.Files.LogDialog.FileName).fileName() : QString();
 }
 
 // The one message of a loss, the window shown closed and the caption naming the lost port.
@@ -102,9 +118,7 @@ void VerifyLost(LiveWindow &live, const QString &name, bool reopening = true)
     QCOMPARE(live.Dialogs.front().Kind, MessageKind::Error);
     QVERIFY(live.Errors.isEmpty());
     VerifyClosed(w);
-    QVERIFY(w.Comm32->Lost());
-    QCOMPARE(w.Link.TrackingEnabled(), false);
-    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)");
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + name + " (lost)" + LoggingSuffix(w));
 }
 
 // Puts a new board behind link and checks that the window opened it with the opening's 25
@@ -119,26 +133,26 @@ void VerifyReturnedBoardOpens(LiveWindow &live, const QString &link, std::size_t
     TFormEvalQ74Main &w = live.Window;
     live.Dialogs.clear();
     QVERIFY(PointLink(link, returned.SlavePath()));
-    if (!w.Ports->ReopenItem()->isChecked())
+    if (!Action(w, "ItemInterfaceReopen")->isChecked())
         live.Item(link)->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
     QVERIFY2(live.Dialogs.empty(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     QVERIFY(live.Item(link)->isChecked());
-    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName());
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06 - " + QFileInfo(link).fileName() + LoggingSuffix(w));
     // The opening's reads, register by register, before the first poll.
     std::vector<int> reads = ReadTypesOf(returned);
     reads.resize(std::min<std::size_t>(reads.size(), 25));
     QCOMPARE(reads, RegisterReads());
-    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 21);
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusFT->text() == "17" && ReadsOf(returned, 206) >= 3; }));
-    Named(w).ItemInterfaceClose->trigger();
+    QCOMPARE(Widget<IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 21);
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text() == "17" && ReadsOf(returned, 206) >= 3; }));
+    Action(w, "ItemInterfaceClose")->trigger();
     if (loadWatchReads)
         *loadWatchReads = ReadsOf(returned, 206);
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
-    QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06"));
+    QCOMPARE(w.windowTitle(), "KVXQ74-EVAL - V1.06" + LoggingSuffix(w));
 }
 
 } // namespace
@@ -182,16 +196,16 @@ void TestFaultsUnplug::unplugWhilePolling()
     live.Board.SetParameter(206, 500);
     QVERIFY(PointLink(link, live.Board.SlavePath()));
     live.Item(link)->trigger();
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.WaitForCommands(30));
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
 
     // The load log runs through the unplug; it starts between two polls, so that every
     // loadWatch read the board gets from now on is one sample.
     w.Link.SuspendTracking();
     live.Board.ClearReceived();
-    Named(w).ItemFileStartLogging->trigger();
-    QVERIFY(w.Files.FileLogging());
+    Action(w, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(w));
     w.Link.ResumeTracking();
     QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live.Board, 206) >= 5; }));
 
@@ -200,7 +214,7 @@ void TestFaultsUnplug::unplugWhilePolling()
 
     // The link ends as Interface > Close ends it, told once, naming the port.
     VerifyLost(live, QStringLiteral("ttyBOARD"));
-    QVERIFY(!w.Comm32->MonitorRunning());
+    QTRY_COMPARE(MonitorThreads(), 0);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(600);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -220,8 +234,8 @@ void TestFaultsUnplug::unplugWhilePolling()
 
     // Every sample of both boards is in the log, in order, and none came from the dead line;
     // only the first board's last loadWatch reply may have been lost with the line.
-    QVERIFY(w.Files.FileLogging());
-    Named(w).ItemFileStopLogging->trigger();
+    QVERIFY(FileLogging(w));
+    Action(w, "ItemFileStopLogging")->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -308,7 +322,7 @@ void TestFaultsUnplug::unplugWhileWaiting()
     if (opening)
         live.Item(link)->trigger();
     else
-        QTest::mouseClick(Named(w).BtnChopConfGet, Qt::LeftButton);
+        QTest::mouseClick(Widget<QPushButton>(w, "BtnChopConfGet"), Qt::LeftButton);
     const std::uint32_t took = ElapsedMs(begin, TickCountMs());
 
     // The operation ends with the link, without waiting out its time-out and without a
@@ -328,7 +342,6 @@ void TestFaultsUnplug::unplugWhileWaiting()
         // The window goes with the lost port still awaited.
         w.show();
         QVERIFY(w.close());
-        QCOMPARE(w.Link.TrackingEnabled(), false);
         QVERIFY(live.Errors.isEmpty());
         return;
     }
@@ -344,7 +357,7 @@ void TestFaultsUnplug::unplugAtShiftingMoments()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     // Each round opens by the item itself.
-    w.Ports->ReopenItem()->setChecked(false);
+    Action(w, "ItemInterfaceReopen")->setChecked(false);
     for (const std::size_t request : {1, 9, 17, 25, 26, 27, 40}) {
         PtyBoard board;
         QVERIFY(PointLink(link, board.SlavePath()));
@@ -367,7 +380,7 @@ void TestFaultsUnplug::unplugAtShiftingMoments()
         QCOMPARE(live.Dialogs.size(), std::size_t{1});
         QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", false)));
         VerifyClosed(w);
-        QVERIFY2(!w.Comm32->MonitorRunning(), qPrintable(round));
+        QTRY_VERIFY2(MonitorThreads() == 0, qPrintable(round));
     }
     VerifyReturnedBoardOpens(live, link);
 }
@@ -400,7 +413,7 @@ void TestFaultsUnplug::boardProgramEndsAndStartsAgain()
     QVERIFY(start(first));
     live.Item(link)->trigger();
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     LiveWindow::Run(200);
 
     if (killed)
@@ -425,21 +438,21 @@ void TestFaultsUnplug::boardProgramEndsAndStartsAgain()
     // Started again under the same name, the board is opened and read again by itself.
     QProcess second;
     QVERIFY(start(second));
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }, 10000));
     QVERIFY(live.Errors.isEmpty());
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(w.Comm32->MonitorRunning());
+    QCOMPARE(MonitorThreads(), 1);
     QCOMPARE(w.windowTitle(), QStringLiteral("KVXQ74-EVAL - V1.06 - ttyKVXQ74"));
     // Samples come from the board again.
-    Named(w).ItemFileStartLogging->trigger();
-    QVERIFY(w.Files.FileLogging());
+    Action(w, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(w));
     LiveWindow::Run(500);
-    Named(w).ItemFileStopLogging->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     VerifyClosed(w);
     QVERIFY(live.Errors.isEmpty());
     second.terminate();

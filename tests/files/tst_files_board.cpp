@@ -12,6 +12,8 @@
 #include "sim/pty_board.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "tests/support/process_view.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +31,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -76,7 +80,7 @@ public:
 
     QAction* portItem() const
     {
-        for (QAction* item : Named(*form).ItemInterfaceOpen->actions())
+        for (QAction* item : Widget<QMenu>(form, "ItemInterfaceOpen")->actions())
             if (item->data().toString() == QString::fromStdString(board.SlavePath()))
                 return item;
         return nullptr;
@@ -88,7 +92,7 @@ public:
         if (item == nullptr)
             return false;
         item->trigger();
-        return Named(*form).ItemInterfaceClose->isEnabled();
+        return Action(form, "ItemInterfaceClose")->isEnabled();
     }
 
     // Lets the polling run until the board has been asked count more loadWatch reads.
@@ -151,7 +155,7 @@ void TestFilesBoard::loadWritesTheFiveRegisters()
                    "[DRVCONF]\r\nSlpH=3\r\nSlpL=2\r\nDiss2G=1\r\nTS2G=1\r\nSDOff=1\r\nVSense=1\r\n"
                    "[Special]\r\nRsense=0.22\r\nFullsteps=200\r\nVelocity=1000\r\nAcceleration=500\r\nClockFreq=3\r\n");
     f.answer = path;
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join('\n')));
 
     // What the controls then hold is what each field must carry, limits applied.
@@ -176,24 +180,24 @@ void TestFilesBoard::loadWritesTheFiveRegisters()
     // The board holds them, and the clock and motion settings stayed in the window.
     QCOMPARE(f.board.Parameter(174), -64);
     QCOMPARE(f.board.Parameter(140), 8);
-    QCOMPARE(Named(*f.form).CbClockFreq->currentIndex(), 3);
+    QCOMPARE(Widget<QComboBox>(f.form, "CbClockFreq")->currentIndex(), 3);
 }
 
 void TestFilesBoard::loadWithPortClosedSendsNothing()
 {
     BoardFixture f;
     QVERIFY(f.open());
-    Named(*f.form).ItemInterfaceClose->trigger();
-    QVERIFY(!Named(*f.form).ItemInterfaceClose->isEnabled());
+    Action(f.form, "ItemInterfaceClose")->trigger();
+    QVERIFY(!Action(f.form, "ItemInterfaceClose")->isEnabled());
     f.board.ClearReceived();
 
     const QString path = dir->filePath("offline.Q74");
     WriteAll(path, "[CHOPCONF]\r\nTOff=5\r\n[Special]\r\nClockFreq=2\r\n");
     f.answer = path;
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
     QCOMPARE(f.board.ReceivedCount(), std::size_t{0});
-    QCOMPARE(Named(*f.form).EditChopConfTOff->Value(), 5);
+    QCOMPARE(Widget<IntSpinEdit>(f.form, "EditChopConfTOff")->Value(), 5);
 }
 
 void TestFilesBoard::loadOfUnusableFileSendsNothing_data()
@@ -234,13 +238,13 @@ void TestFilesBoard::loadOfUnusableFileSendsNothing()
 
     BoardFixture f;
     QVERIFY(f.open());
-    Named(*f.form).EditChopConfTOff->SetValue(7);
+    Widget<IntSpinEdit>(f.form, "EditChopConfTOff")->SetValue(7);
     f.board.ClearReceived();
     f.answer = dir->filePath(name);
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
     QCOMPARE(f.messages, QStringList{message.arg(*f.answer)});
-    QCOMPARE(Named(*f.form).EditChopConfTOff->Value(), 7);
+    QCOMPARE(Widget<IntSpinEdit>(f.form, "EditChopConfTOff")->Value(), 7);
     // The polling goes on; no register is written, and the board keeps its settings.
     f.servePolls(2);
     std::vector<CommandDatagram> sent;
@@ -257,19 +261,19 @@ void TestFilesBoard::intpolThenMres()
     const QString path = dir->filePath("intpol.Q74");
     WriteAll(path, "[DRVCTRL]\r\nIntpol=1\r\nMStepRes=2\r\n");
     f.answer = path;
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
-    QVERIFY(Named(*f.form).CheckDrvCtrlIntpol->isChecked());
-    QCOMPARE(Named(*f.form).CbDrvCtrlMRes->currentIndex(), 2);
-    QCOMPARE(Named(*f.form).CbDrvCtrlMRes->currentText(), QString("4"));
-    QVERIFY(!Named(*f.form).CbDrvCtrlMRes->isEnabled());
-    QVERIFY(!Named(*f.form).LblDrvCtrlMRes->isEnabled());
+    QVERIFY(Widget<QCheckBox>(f.form, "CheckDrvCtrlIntpol")->isChecked());
+    QCOMPARE(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->currentIndex(), 2);
+    QCOMPARE(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->currentText(), QString("4"));
+    QVERIFY(!Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->isEnabled());
+    QVERIFY(!Widget<QLabel>(f.form, "LblDrvCtrlMRes")->isEnabled());
 
     // A file with INTPOL clear enables the list again and keeps its own index.
     WriteAll(path, "[DRVCTRL]\r\nIntpol=0\r\nMStepRes=6\r\n");
-    Named(*f.form).ItemFileLoad->trigger();
-    QVERIFY(Named(*f.form).CbDrvCtrlMRes->isEnabled());
-    QCOMPARE(Named(*f.form).CbDrvCtrlMRes->currentIndex(), 6);
+    Action(f.form, "ItemFileLoad")->trigger();
+    QVERIFY(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->isEnabled());
+    QCOMPARE(Widget<QComboBox>(f.form, "CbDrvCtrlMRes")->currentIndex(), 6);
 }
 
 void TestFilesBoard::logServedSamples_data()
@@ -291,13 +295,13 @@ void TestFilesBoard::logServedSamples()
     f.board.SetParameter(180, fluxTrim);
     const QString path = dir->filePath("served.log");
     f.answer = path;
-    Named(*f.form).ItemFileStartLogging->trigger();
-    QVERIFY(f.form->Files.FileLogging());
+    Action(f.form, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(f.form));
     QVERIFY(f.open());
     f.servePolls(26);
     if (QTest::currentTestFailed())
         return;
-    Named(*f.form).ItemFileStopLogging->trigger();
+    Action(f.form, "ItemFileStopLogging")->trigger();
     const std::size_t served = CountReads(f.board.ReceivedCommands(), 206);
 
     const QList<QByteArray> lines = ReadAll(path).split('\n');
@@ -320,25 +324,26 @@ void TestFilesBoard::logFlushedAtWindowClose()
     f.board.SetParameter(180, 3);
     const QString path = dir->filePath("closing.log");
     f.answer = path;
-    Named(*f.form).ItemFileStartLogging->trigger();
+    Action(f.form, "ItemFileStartLogging")->trigger();
     QVERIFY(f.open());
     f.servePolls(30);
     if (QTest::currentTestFailed())
         return;
 
     f.form->close();
-    QVERIFY(!f.form->Files.FileLogging());
+    QCOMPARE(DescriptorsOn(path), 0);
     const QByteArray text = ReadAll(path);
     QVERIFY(text.startsWith("loadWatch; fluxTrim\r\n777;3\r\n"));
     QVERIFY(text.endsWith("777;3\r\n"));
     QVERIFY(text.count("\r\n") >= 30);
     QCOMPARE(text.count("777;3\r\n"), text.count("\r\n") - 1);
 
-    // Closed for good: a later sample reaches no file.
+    // Closed for good: whatever the event loop still runs writes nothing more to it.
     const qsizetype size = text.size();
-    f.form->Files.WriteLogSample(1, 1);
+    QCoreApplication::processEvents();
     QCOMPARE(ReadAll(path).size(), size);
 }
 
 QTEST_MAIN(TestFilesBoard)
 #include "tst_files_board.moc"
+

@@ -12,6 +12,9 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "app/file_commands.h"
+#include "tests/support/process_view.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +36,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace evalq74::app;
+using namespace evalq74::test;
 
 using namespace evalq74::ui;
 
@@ -118,7 +125,7 @@ void TestFilesWindow::saveFreshWindow()
     Fixture f;
     const QString path = dir->filePath("fresh");
     f.answer = path;
-    Named(*f.form).ItemFileSave->trigger();
+    Action(f.form, "ItemFileSave")->trigger();
 
     QCOMPARE(f.asked, QStringList{"Save KVXQ74 configuration"});
     // The default extension is added to a name typed without one.
@@ -134,7 +141,7 @@ void TestFilesWindow::saveOverForeignFile()
     WriteAll(path, "; bench 4\r\n[Special]\r\nOwner=kim\r\nrsense=9\r\n");
     f.set("EditChopConfHyst", 12);
     f.answer = path;
-    Named(*f.form).ItemFileSave->trigger();
+    Action(f.form, "ItemFileSave")->trigger();
 
     const QByteArray text = ReadAll(path);
     QVERIFY2(text.startsWith("; bench 4\r\n[Special]\r\nOwner=kim\r\nrsense=0.165\r\nFullsteps=300\r\n"), text.constData());
@@ -144,7 +151,7 @@ void TestFilesWindow::saveOverForeignFile()
 void TestFilesWindow::saveCancelled()
 {
     Fixture f;
-    Named(*f.form).ItemFileSave->trigger();
+    Action(f.form, "ItemFileSave")->trigger();
     QCOMPARE(f.asked.size(), 1);
     QVERIFY(QDir(dir->path()).isEmpty());
     QVERIFY(f.messages.isEmpty());
@@ -167,7 +174,7 @@ void TestFilesWindow::saveUnwritable()
     Fixture f;
     const QString path = dir->filePath(relative);
     f.answer = path;
-    Named(*f.form).ItemFileSave->trigger();
+    Action(f.form, "ItemFileSave")->trigger();
 
     QCOMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].kind, MessageKind::Error);
@@ -208,7 +215,7 @@ void TestFilesWindow::load()
     const QString path = dir->filePath("in.Q74");
     WriteAll(path, file);
     f.answer = path;
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
     QCOMPARE(f.asked, QStringList{"Load KVXQ74 configuration file"});
     QCOMPARE(f.value(control), expected);
@@ -230,7 +237,7 @@ void TestFilesWindow::loadOfOneKeyGivesDefaultsForTheRest()
     static constexpr char binary[] = "\x7F" "ELF\x02\x01\x01\x00[x]\xFF\n[CHOPCONF]\nTOff=6\n";
     WriteAll(path, QByteArray(binary, sizeof binary - 1));
     f.answer = path;
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
 
     QCOMPARE(f.value("EditChopConfTOff"), QVariant(6));
     QCOMPARE(f.value("CheckDrvCtrlDEdge"), QVariant(0));
@@ -247,11 +254,11 @@ void TestFilesWindow::lwtRoundTrip()
     const QString path = dir->filePath("lwt.Q74");
     f.set("EditLWSConfLWT", -64);
     f.answer = path;
-    Named(*f.form).ItemFileSave->trigger();
+    Action(f.form, "ItemFileSave")->trigger();
     QVERIFY(ReadAll(path).contains("\r\nLWThreshold=-64\r\n"));
 
     f.set("EditLWSConfLWT", 5);
-    Named(*f.form).ItemFileLoad->trigger();
+    Action(f.form, "ItemFileLoad")->trigger();
     QCOMPARE(f.value("EditLWSConfLWT"), QVariant(-64));
 }
 
@@ -296,7 +303,7 @@ void TestFilesWindow::exportBytes()
     const QString path = dir->filePath("regs");
     f.answer = path;
     const QDateTime before = QDateTime::currentDateTime();
-    Named(*f.form).ItemFileExport->trigger();
+    Action(f.form, "ItemFileExport")->trigger();
     const QDateTime after = QDateTime::currentDateTime();
 
     QCOMPARE(f.asked, QStringList{"Export KVXQ74 configuration"});
@@ -346,7 +353,7 @@ void TestFilesWindow::exportRefusesUnfitField()
         f.control<IntSpinEdit>(control)->SetText(typed);
     const QString path = dir->filePath("regs.c");
     f.answer = path;
-    Named(*f.form).ItemFileExport->trigger();
+    Action(f.form, "ItemFileExport")->trigger();
 
     QVERIFY(f.asked.isEmpty());
     QCOMPARE(f.messages.size(), 1);
@@ -377,7 +384,7 @@ void TestFilesWindow::exportWriteError()
 
     Fixture f;
     f.answer = target;
-    Named(*f.form).ItemFileExport->trigger();
+    Action(f.form, "ItemFileExport")->trigger();
 
     QCOMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].text, "File write error!\n" + target + ": " + reason);
@@ -390,30 +397,36 @@ void TestFilesWindow::logLinesAndMenu()
 {
     Fixture f;
     const QString path = dir->filePath("load");
-    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
-    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
+    QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
+    QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
 
     f.answer = path;
-    Named(*f.form).ItemFileStartLogging->trigger();
+    Action(f.form, "ItemFileStartLogging")->trigger();
     QCOMPARE(f.asked, QStringList{"Create new log file"});
-    QVERIFY(f.form->Files.FileLogging());
-    QVERIFY(!Named(*f.form).ItemFileStartLogging->isEnabled());
-    QVERIFY(Named(*f.form).ItemFileStopLogging->isEnabled());
+    QVERIFY(FileLogging(f.form));
+    QVERIFY(!Action(f.form, "ItemFileStartLogging")->isEnabled());
+    QVERIFY(Action(f.form, "ItemFileStopLogging")->isEnabled());
     // The header is on disk at once: a log without samples holds only it.
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n"));
 
-    f.form->Files.WriteLogSample(512, 17);
-    f.form->Files.WriteLogSample(65535, 255);
-    f.form->Files.WriteLogSample(0, 0);
-    Named(*f.form).ItemFileStopLogging->trigger();
+    Action(f.form, "ItemFileStopLogging")->trigger();
+    QVERIFY(!FileLogging(f.form));
+    QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
+    QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
+    QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n"));
+    QCOMPARE(DescriptorsOn(path + ".log"), 0);
 
-    QVERIFY(!f.form->Files.FileLogging());
-    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
-    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
+    // The file commands themselves: one line a sample while logging, none after Stop.
+    FileCommands files(*f.form);
+    files.StartLogging();
+    QVERIFY(files.FileLogging());
+    files.WriteLogSample(512, 17);
+    files.WriteLogSample(65535, 255);
+    files.WriteLogSample(0, 0);
+    files.StopLogging();
+    QVERIFY(!files.FileLogging());
     QCOMPARE(ReadAll(path + ".log"), QByteArray("loadWatch; fluxTrim\r\n512;17\r\n65535;255\r\n0;0\r\n"));
-
-    // Samples after Stop are not logged.
-    f.form->Files.WriteLogSample(1, 2);
+    files.WriteLogSample(1, 2);
     QCOMPARE(ReadAll(path + ".log").size(), 45);
     QVERIFY(f.messages.isEmpty());
 }
@@ -436,34 +449,39 @@ void TestFilesWindow::logCancelledOrUnwritable()
     Fixture f;
     if (!cancel)
         f.answer = dir->filePath(relative);
-    Named(*f.form).ItemFileStartLogging->trigger();
+    Action(f.form, "ItemFileStartLogging")->trigger();
 
     QCOMPARE(f.asked.size(), 1);
-    QVERIFY(!f.form->Files.FileLogging());
-    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
-    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
+    QVERIFY(!FileLogging(f.form));
+    QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
+    QVERIFY(!Action(f.form, "ItemFileStopLogging")->isEnabled());
     // Log errors are silent.
     QVERIFY(f.messages.isEmpty());
     QVERIFY(f.errors.isEmpty());
-    f.form->Files.WriteLogSample(512, 17);
+    // A sample after the failed start writes nothing anywhere.
+    FileCommands files(*f.form);
+    files.StartLogging();
+    QVERIFY(!files.FileLogging());
+    files.WriteLogSample(512, 17);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"plain"});
+    QVERIFY(f.messages.isEmpty());
 }
 
 void TestFilesWindow::logRestartReplacesFile()
 {
     Fixture f;
+    FileCommands files(*f.form);
     const QString path = dir->filePath("again.log");
     f.answer = path;
-    Named(*f.form).ItemFileStartLogging->trigger();
-    f.form->Files.WriteLogSample(100, 1);
-    Named(*f.form).ItemFileStopLogging->trigger();
+    files.StartLogging();
+    files.WriteLogSample(100, 1);
+    files.StopLogging();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n100;1\r\n"));
 
-    Named(*f.form).ItemFileStartLogging->trigger();
-    const evalq74::app::FileDialog& dialog = f.form->Files.LogDialog;
-    QVERIFY(dialog.DialogOptions.OverwritePrompt);
-    f.form->Files.WriteLogSample(200, 2);
-    Named(*f.form).ItemFileStopLogging->trigger();
+    files.StartLogging();
+    QVERIFY(files.LogDialog.DialogOptions.OverwritePrompt);
+    files.WriteLogSample(200, 2);
+    files.StopLogging();
     QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n200;2\r\n"));
 }
 
@@ -472,20 +490,29 @@ void TestFilesWindow::logClosedWithWindow()
     Fixture f;
     const QString path = dir->filePath("closing.log");
     f.answer = path;
-    Named(*f.form).ItemFileStartLogging->trigger();
-    QByteArray expected = "loadWatch; fluxTrim\r\n";
-    // More than one block, so some lines wait in the buffer when the window closes.
-    for (quint32 i = 0; i < 3000; ++i) {
-        f.form->Files.WriteLogSample(i * 7 % 65536, i % 256);
-        expected += QByteArray::number(i * 7 % 65536) + ';' + QByteArray::number(i % 256) + "\r\n";
+    {
+        // Closing the log writes what waits in the buffer: more than one block of lines.
+        FileCommands files(*f.form);
+        files.StartLogging();
+        QByteArray expected = "loadWatch; fluxTrim\r\n";
+        for (quint32 i = 0; i < 3000; ++i) {
+            files.WriteLogSample(i * 7 % 65536, i % 256);
+            expected += QByteArray::number(i * 7 % 65536) + ';' + QByteArray::number(i % 256) + "\r\n";
+        }
+        QVERIFY(ReadAll(path).size() < expected.size());
+        files.CloseLoadLog();
+        QVERIFY(!files.FileLogging());
+        QCOMPARE(DescriptorsOn(path), 0);
+        QCOMPARE(ReadAll(path), expected);
     }
-    QVERIFY(ReadAll(path).size() < expected.size());
 
+    // The window's close closes its log, and leaves the menu items as they were.
+    Action(f.form, "ItemFileStartLogging")->trigger();
+    QVERIFY(DescriptorsOn(path) > 0);
     f.form->close();
-    QVERIFY(!f.form->Files.FileLogging());
-    QCOMPARE(ReadAll(path), expected);
-    // The close leaves the menu items as they were.
-    QVERIFY(Named(*f.form).ItemFileStopLogging->isEnabled());
+    QCOMPARE(DescriptorsOn(path), 0);
+    QCOMPARE(ReadAll(path), QByteArray("loadWatch; fluxTrim\r\n"));
+    QVERIFY(Action(f.form, "ItemFileStopLogging")->isEnabled());
 }
 
 namespace {
@@ -493,10 +520,10 @@ namespace {
 // The File menu item that writes the file of command, and the file name it is given.
 QAction* WriterItem(const Fixture& f, const QString& command)
 {
-    return command == u"export" ? Named(*f.form).ItemFileExport
-        : command == u"save"    ? Named(*f.form).ItemFileSave
-        : command == u"picture" ? Named(*f.form).ItemFileSaveGraph
-                                : Named(*f.form).ItemFileStartLogging;
+    return command == u"export" ? Action(f.form, "ItemFileExport")
+        : command == u"save"    ? Action(f.form, "ItemFileSave")
+        : command == u"picture" ? Action(f.form, "ItemFileSaveGraph")
+                                : Action(f.form, "ItemFileStartLogging");
 }
 
 QString WriterFileName(const QString& command)
@@ -554,15 +581,15 @@ void TestFilesWindow::writersOnAwkwardTargets()
                  command == u"save" ? QStringLiteral("The configuration file %1 could not be read to update it: not a regular file.").arg(answer)
                                     : "File write error!\n" + answer + ": not a regular file");
         QVERIFY(S_ISFIFO(StatOf(written).st_mode));
-        QVERIFY(!f.form->Files.FileLogging());
-        QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
+        QVERIFY(!FileLogging(f.form));
+        QVERIFY(Action(f.form, "ItemFileStartLogging")->isEnabled());
         QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
                  QStringList{QString::fromStdString(name)});
         return;
     }
     QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.isEmpty() ? QString() : f.messages[0].text));
     if (command == u"log")
-        Named(*f.form).ItemFileStopLogging->trigger();
+        Action(f.form, "ItemFileStopLogging")->trigger();
     const struct stat info = StatOf(written);
     QVERIFY(S_ISREG(info.st_mode));
     QVERIFY(info.st_size > 0);
@@ -610,10 +637,12 @@ void TestFilesWindow::failedWriteKeepsOldFile()
 void TestFilesWindow::logEndsOnWriteError()
 {
     Fixture f;
+    FileCommands files(*f.form);
+    QSignalSpy logging(&files, &FileCommands::loggingChanged);
     const QString path = dir->filePath("limited.log");
     f.answer = path;
-    Named(*f.form).ItemFileStartLogging->trigger();
-    QVERIFY(f.form->Files.FileLogging());
+    files.StartLogging();
+    QVERIFY(files.FileLogging());
 
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit saved {};
@@ -622,17 +651,20 @@ void TestFilesWindow::logEndsOnWriteError()
     small.rlim_cur = 100;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     // More than a block: the hand-over of the first full block fails.
-    for (int i = 0; i < 3000 && f.form->Files.FileLogging(); ++i)
-        f.form->Files.WriteLogSample(512, 17);
+    for (int i = 0; i < 3000 && files.FileLogging(); ++i)
+        files.WriteLogSample(512, 17);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    QVERIFY(!f.form->Files.FileLogging());
-    QVERIFY(Named(*f.form).ItemFileStartLogging->isEnabled());
-    QVERIFY(!Named(*f.form).ItemFileStopLogging->isEnabled());
+    QVERIFY(!files.FileLogging());
+    // Off, as the menu follows it: Start enabled, Stop disabled.
+    QCOMPARE(logging.size(), 2);
+    QCOMPARE(logging[0][0].toBool(), true);
+    QCOMPARE(logging[1][0].toBool(), false);
     QTRY_COMPARE(f.messages.size(), 1);
     QCOMPARE(f.messages[0].text, "File write error!\n" + path + ": File too large");
 }
 
 QTEST_MAIN(TestFilesWindow)
 #include "tst_files_window.moc"
+

@@ -1,7 +1,7 @@
 // The link's life in the real window: the caption with the port and its state, the Interface >
 // Open list following the ports (fed by a stand-in enumerator), a terminal taken by another
-// opener, a device node removed, and the port's life on its own wiring, with no window around
-// it. A lost board that comes back: tst_port_return.
+// opener, and the port's life on its own wiring, with no window around it. A lost board that
+// comes back: tst_port_return.
 #include "tests/status/live_window.h"
 #include "tests/support/named_widgets.h"
 
@@ -13,6 +13,7 @@
 #include "link/operation_gate.h"
 #include "link/port_list.h"
 #include "platform/file_name.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,8 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -64,7 +67,7 @@ public:
 QStringList Captions(TFormEvalQ74Main &w)
 {
     QStringList captions;
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         captions << evalq74::app::PortItemCaption(item->text());
     return captions;
 }
@@ -72,8 +75,8 @@ QStringList Captions(TFormEvalQ74Main &w)
 // Opens the Interface > Open submenu as the user does, and closes it again.
 void OpenPortMenu(TFormEvalQ74Main &w)
 {
-    Named(w).ItemInterfaceOpen->popup(QPoint(0, 0));
-    Named(w).ItemInterfaceOpen->hide();
+    Widget<QMenu>(w, "ItemInterfaceOpen")->popup(QPoint(0, 0));
+    Widget<QMenu>(w, "ItemInterfaceOpen")->hide();
 }
 
 bool Link(const QString &link, const std::string &target)
@@ -166,7 +169,6 @@ private slots:
     void terminalTakenByAnotherOpener_data();
     void terminalTakenByAnotherOpener();
     void nameThatIsNoUtf8OpensFromTheMenu();
-    void nodeRemovedEndsTheLink();
     void partLivesOnItsWiringAlone();
 };
 
@@ -198,14 +200,14 @@ void TestPortLife::captionFollowsTheLink()
     LiveWindow::Run(700);
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(PortOpen(w));
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
 
     // Answering again, it is just the open port again.
     live.Board.SetFaults({});
     QVERIFY(LiveWindow::WaitUntil([&] { return w.windowTitle() == Base + " - " + name; }, 4000));
 
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     QCOMPARE(w.windowTitle(), Base);
     QVERIFY(live.Dialogs.empty());
 }
@@ -228,7 +230,7 @@ void TestPortLife::portMenuFollowsThePorts()
     OpenPortMenu(w);
     QCOMPARE(Captions(w), (QStringList{"ttyACM0 Evaluation Board", "ttyUSB3", board, "/tmp/kvxq74-fixed"}));
     QCOMPARE(live.BoardItem(), boardItem);
-    QCOMPARE(Named(w).ItemInterfaceOpen->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
+    QCOMPARE(Widget<QMenu>(w, "ItemInterfaceOpen")->actions().at(1)->data().toString(), QString("/dev/ttyUSB3"));
 
     // While a port is open, a new port's item comes disabled like the others, and the open
     // port's item stays checked.
@@ -236,12 +238,12 @@ void TestPortLife::portMenuFollowsThePorts()
     ports.names = {"ttyACM0", "ttyUSB3", "ttyUSB4"};
     OpenPortMenu(w);
     QCOMPARE(Captions(w).size(), 5);
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     QVERIFY(live.BoardItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    Named(w).ItemInterfaceClose->trigger();
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions())
+    QCOMPARE(CheckedPortItem(w), live.BoardItem());
+    Action(w, "ItemInterfaceClose")->trigger();
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(item->isEnabled());
 
     // No port at all: only the command line's.
@@ -274,7 +276,7 @@ void TestPortLife::terminalTakenByAnotherOpener()
     LiveWindow live({}, {device});
     TFormEvalQ74Main &w = live.Window;
     live.Item(device)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(LiveWindow::WaitUntil([&] { return board->ReceivedCount() >= 27; }));
 
     board->Stop();
@@ -287,7 +289,7 @@ void TestPortLife::terminalTakenByAnotherOpener()
     if (!other.HasIt())
         QSKIP("another process took the terminal's number first");
     LiveWindow::Run(1500);
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QVERIFY(other.Untouched());
     QCOMPARE(w.windowTitle(), Base + " - " + name + " (lost)");
     QVERIFY(live.Item(device)->isEnabled());
@@ -297,10 +299,10 @@ void TestPortLife::terminalTakenByAnotherOpener()
     if (byLink) {
         PtyBoard returned;
         QVERIFY(Link(link, returned.SlavePath()));
-        QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
+        QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
         QCOMPARE(FirstReads(returned, 25), RegisterReads());
         QVERIFY(other.Untouched());
-        Named(w).ItemInterfaceClose->trigger();
+        Action(w, "ItemInterfaceClose")->trigger();
     }
     QVERIFY(live.Errors.isEmpty());
 }
@@ -320,42 +322,12 @@ void TestPortLife::nameThatIsNoUtf8OpensFromTheMenu()
     QAction *item = live.Item(device);
     QVERIFY(item);
     item->trigger();
-    QVERIFY2(w.Comm32->Enabled(), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
+    QVERIFY2(PortOpen(w), qPrintable(live.Dialogs.empty() ? QString() : live.Dialogs.front().Text));
     QVERIFY(LiveWindow::WaitUntil([&] { return board.ReceivedCount() >= 27; }));
     QCOMPARE(FirstReads(board, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - tty\uFFFDBOARD");
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     QVERIFY(live.Dialogs.empty());
-    QVERIFY(live.Errors.isEmpty());
-}
-
-void TestPortLife::nodeRemovedEndsTheLink()
-{
-    // The device manager tells of the open port's node going before any hang-up shows on the
-    // line (the board itself still answers here): the link ends as for a hang-up. Another
-    // node's removal changes nothing.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString link = dir.filePath("ttyBOARD");
-    LiveWindow live({}, {link});
-    TFormEvalQ74Main &w = live.Window;
-    QVERIFY(Link(link, live.Board.SlavePath()));
-    live.Item(link)->trigger();
-    QVERIFY(live.WaitForCommands(27));
-    using Change = evalq74::platform::PortChange;
-    w.Ports->PortsChanged({{Change::Kind::Removed, "/dev/ttyS9"}});
-    LiveWindow::Run(300);
-    QVERIFY(w.Comm32->Enabled());
-    QVERIFY(live.Dialogs.empty());
-
-    QFile::remove(link);
-    w.Ports->PortsChanged({{Change::Kind::Removed, live.Board.SlavePath()}});
-    QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(w.Comm32->Lost());
-    QVERIFY(LiveWindow::WaitUntil([&] { return !live.Dialogs.empty(); }));
-    QCOMPARE(live.Dialogs.front().Text, QString::fromStdString(LostPortMessage("ttyBOARD", true)));
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
-    QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -439,11 +411,19 @@ void TestPortLife::partLivesOnItsWiringAlone()
     QVERIFY(!closeItem->isEnabled() && item->isEnabled() && !item->isChecked());
     QVERIFY(std::none_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); }));
 
-    // Its node removed: lost, told once, and opened again by itself once its link is made anew.
+    // The device manager tells of nodes going before any hang-up shows on the line (the board
+    // still answers here). Another node's removal changes nothing.
     hooks.clear();
     item->trigger();
+    part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, "/dev/ttyS9"}});
+    LiveWindow::Run(300);
+    QVERIFY(serial.Enabled());
+    QVERIFY(dialogs.empty());
+    // Its own node removed: lost, told once, and opened again by itself once its link is made anew.
+    QFile::remove(path);
     part.PortsChanged({{evalq74::platform::PortChange::Kind::Removed, board.SlavePath()}});
     QVERIFY(serial.Lost());
+    QVERIFY(!closeItem->isEnabled());
     QCOMPARE(hooks, (QStringList{"tick on", "read", "tick off"}));
     QCOMPARE(caption, named + " (lost)");
     QVERIFY(LiveWindow::WaitUntil([&] { return !dialogs.empty(); }));

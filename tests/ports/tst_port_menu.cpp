@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include "ui/int_spin_edit.h"
+#include "tests/support/window_view.h"
 #include <QTest>
 
 #include <sys/file.h>
@@ -23,12 +24,14 @@
 
 #include <vector>
 
+using namespace evalq74::test;
+
 using namespace evalq74::sim;
 using namespace evalq74::config;
 
 namespace {
 
-bool AllEnabled(const std::array<QWidget*, 19> &controls, bool enabled)
+bool AllEnabled(const QList<QWidget*> &controls, bool enabled)
 {
     return std::all_of(controls.begin(), controls.end(), [enabled](QWidget *c) { return c->isEnabled() == enabled; });
 }
@@ -37,15 +40,15 @@ bool AllEnabled(const std::array<QWidget*, 19> &controls, bool enabled)
 void VerifyNoPortOpen(LiveWindow &live)
 {
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), false));
-    for (QAction *item : Named(w).ItemInterfaceOpen->actions()) {
+    QVERIFY(!PortOpen(w));
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(AllEnabled(LinkControls(w), false));
+    for (QAction *item : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(item->isEnabled());
         QVERIFY(!item->isChecked());
     }
-    QCOMPARE(w.Ports->CheckedMenuItem(), nullptr);
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QCOMPARE(CheckedPortItem(w), nullptr);
+    QCOMPARE(w.windowTitle(), QString(TFormEvalQ74Main::DesignCaption));
 }
 
 /// Parameter numbers of the 25 register reads of opening, register by register.
@@ -82,7 +85,7 @@ void TestPortMenu::commandLineDevicesAreListed()
 {
     LiveWindow live({}, {"/tmp/no such device", "/tmp/a&b"});
     TFormEvalQ74Main &w = live.Window;
-    const QList<QAction*> items = Named(w).ItemInterfaceOpen->actions();
+    const QList<QAction*> items = Widget<QMenu>(w, "ItemInterfaceOpen")->actions();
     QVERIFY(items.size() >= 3);
     // After the enumerated ports, in command-line order, each captioned exactly with its path
     // after its number.
@@ -92,13 +95,16 @@ void TestPortMenu::commandLineDevicesAreListed()
     QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 2]->text()), QString("/tmp/no such device"));
     QCOMPARE(evalq74::app::PortItemCaption(items[items.size() - 1]->text()), QString("/tmp/a&b"));
     QCOMPARE(items[items.size() - 1]->data().toString(), QString("/tmp/a&b"));
+    // One radio group holds them all.
+    QActionGroup *group = items.first()->actionGroup();
+    QVERIFY(group);
     for (QAction *item : items) {
         QVERIFY(item->isCheckable());
-        QCOMPARE(item->actionGroup(), w.Ports->PortItemGroup());
+        QCOMPARE(item->actionGroup(), group);
         QVERIFY(item->isEnabled());
     }
-    QCOMPARE(w.Ports->PortItemGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
+    QCOMPARE(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
 }
 
 void TestPortMenu::portItemText_data()
@@ -190,11 +196,11 @@ void TestPortMenu::openingReadsRegistersThenPolls()
 
     QAction *item = live.BoardItem();
     QVERIFY(item->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), item);
-    for (QAction *portItem : Named(w).ItemInterfaceOpen->actions())
+    QCOMPARE(CheckedPortItem(w), item);
+    for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions())
         QVERIFY(!portItem->isEnabled());
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), true));
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(AllEnabled(LinkControls(w), true));
     QVERIFY(live.Dialogs.empty());
     QVERIFY(live.Errors.isEmpty());
 
@@ -209,8 +215,8 @@ void TestPortMenu::openingReadsRegistersThenPolls()
     QCOMPARE(int(commands[25][1]), int(cmdReadParameter));
     QCOMPARE(int(commands[25][2]), 180);
     // The register values reached their controls.
-    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 23);
-    QCOMPARE(Named(w).EditFtConfFTMax->Value(), 9);
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 23);
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditFtConfFTMax")->Value(), 9);
 }
 
 void TestPortMenu::closingSendsNothingAndKeepsValues()
@@ -220,24 +226,24 @@ void TestPortMenu::closingSendsNothingAndKeepsValues()
     live.Board.SetParameter(6, 17);
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == "321"; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == "321"; }));
 
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(300);
     QCOMPARE(live.Board.ReceivedCount(), sent);
 
-    // No port open, but the item of the port opened last is remembered.
-    QVERIFY(!w.Comm32->Enabled());
-    QVERIFY(!Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), false));
-    for (QAction *portItem : Named(w).ItemInterfaceOpen->actions()) {
+    // No port open, and no port item checked.
+    QVERIFY(!PortOpen(w));
+    QVERIFY(!Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(AllEnabled(LinkControls(w), false));
+    for (QAction *portItem : Widget<QMenu>(w, "ItemInterfaceOpen")->actions()) {
         QVERIFY(portItem->isEnabled());
         QVERIFY(!portItem->isChecked());
     }
-    QCOMPARE(w.Ports->CheckedMenuItem(), live.BoardItem());
-    QCOMPARE(Named(w).StaticDrvStatusLW->text(), QString("321"));
-    QCOMPARE(Named(w).EditLWSConfCurrentScale->Value(), 17);
+    QCOMPARE(CheckedPortItem(w), nullptr);
+    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("321"));
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(w, "EditLWSConfCurrentScale")->Value(), 17);
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -245,7 +251,7 @@ void TestPortMenu::reopeningReadsAgain()
 {
     LiveWindow live;
     QVERIFY(live.Open());
-    Named(live.Window).ItemInterfaceClose->trigger();
+    Action(live.Window, "ItemInterfaceClose")->trigger();
     live.Board.SetParameter(6, 11);
     live.Board.ClearReceived();
     QVERIFY(live.Open());
@@ -254,7 +260,7 @@ void TestPortMenu::reopeningReadsAgain()
     const std::vector<int> types = live.ReadTypes();
     QCOMPARE(std::vector<int>(types.begin(), types.begin() + 25), RegisterReads());
     QCOMPARE(types[25], 180);
-    QCOMPARE(Named(live.Window).EditLWSConfCurrentScale->Value(), 11);
+    QCOMPARE(Widget<evalq74::ui::IntSpinEdit>(live.Window, "EditLWSConfCurrentScale")->Value(), 11);
 }
 
 void TestPortMenu::silentBoardEndsOpeningAtFirstGet_data()
@@ -280,13 +286,13 @@ void TestPortMenu::silentBoardEndsOpeningAtFirstGet()
     LiveWindow::Run(600);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t(answered + 1));
     TFormEvalQ74Main &w = live.Window;
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(w));
     // The port stays open with its item checked and the controls enabled.
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     QVERIFY(item->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem(), item);
-    QVERIFY(Named(w).ItemInterfaceClose->isEnabled());
-    QVERIFY(AllEnabled(evalq74::app::LinkControls(Named(w)), true));
+    QCOMPARE(CheckedPortItem(w), item);
+    QVERIFY(Action(w, "ItemInterfaceClose")->isEnabled());
+    QVERIFY(AllEnabled(LinkControls(w), true));
 }
 
 void TestPortMenu::windowCloseStopsPolling()
@@ -295,14 +301,15 @@ void TestPortMenu::windowCloseStopsPolling()
     QVERIFY(live.Open());
     live.Window.show();
     live.Window.close();
-    QCOMPARE(live.Window.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(live.Window));
     QCOMPARE(live.Window.Chart().Bitmap(), nullptr);
     const std::size_t sent = live.Board.ReceivedCount();
     LiveWindow::Run(100);
     QVERIFY(live.Board.ReceivedCount() <= sent + 1);
     // A paint after the bitmap went must not fail.
-    Named(live.Window).PBGraph->repaint();
+    Widget<evalq74::app::PaintBox>(live.Window, "PBGraph")->repaint();
 }
 
 QTEST_MAIN(TestPortMenu)
 #include "tst_port_menu.moc"
+

@@ -11,6 +11,7 @@
 #include "link/operation_gate.h"
 #include "link/port_list.h"
 #include "platform/file_name.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -178,8 +181,8 @@ void TestPortReturn::boardBackUnderAnotherName()
     FakeEnumerator fake(ports);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    Named(w).ItemInterfaceOpen->actions().front()->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    Widget<QMenu>(w, "ItemInterfaceOpen")->actions().front()->trigger();
+    QVERIFY(PortOpen(w));
     QCOMPARE(w.windowTitle(), Base + " - ttyACM0");
     QVERIFY(LiveWindow::WaitUntil([&] { return first->ReceivedCount() >= 27; }));
 
@@ -197,7 +200,7 @@ void TestPortReturn::boardBackUnderAnotherName()
     QVERIFY(Link(dir.filePath(name), second.SlavePath()));
     ports.names = {name.toStdString()};
     ports.usb = {BoardUsb(name.toStdString(), serial.toStdString())};
-    const bool opened = LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); },
+    const bool opened = LiveWindow::WaitUntil([&] { return PollingOn(w); },
                                               reopened ? 5000 : 2500);
     QCOMPARE(opened, reopened);
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -209,8 +212,8 @@ void TestPortReturn::boardBackUnderAnotherName()
     }
     QCOMPARE(w.windowTitle(), Base + " - " + name);
     QCOMPARE(FirstReads(second, 25), RegisterReads());
-    QVERIFY(w.Ports->CheckedMenuItem() && w.Ports->CheckedMenuItem()->isChecked());
-    QCOMPARE(w.Ports->CheckedMenuItem()->data().toString(), dir.filePath(name));
+    QVERIFY(CheckedPortItem(w) && CheckedPortItem(w)->isChecked());
+    QCOMPARE(CheckedPortItem(w)->data().toString(), dir.filePath(name));
 }
 
 void TestPortReturn::reopeningTurnedOff()
@@ -222,12 +225,12 @@ void TestPortReturn::reopeningTurnedOff()
     QVERIFY(Link(link, first->SlavePath()));
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(w.Ports->ReopenItem()->isCheckable());
-    QVERIFY(w.Ports->ReopenItem()->isChecked());
-    w.Ports->ReopenItem()->trigger();
-    QVERIFY(!w.Ports->ReopenItem()->isChecked());
+    QVERIFY(Action(w, "ItemInterfaceReopen")->isCheckable());
+    QVERIFY(Action(w, "ItemInterfaceReopen")->isChecked());
+    Action(w, "ItemInterfaceReopen")->trigger();
+    QVERIFY(!Action(w, "ItemInterfaceReopen")->isChecked());
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
 
     first->Stop();
     QFile::remove(link);
@@ -238,13 +241,13 @@ void TestPortReturn::reopeningTurnedOff()
     PtyBoard second;
     QVERIFY(Link(link, second.SlavePath()));
     LiveWindow::Run(1200);
-    QVERIFY(!w.Comm32->Enabled());
+    QVERIFY(!PortOpen(w));
     QCOMPARE(second.ReceivedCount(), std::size_t{0});
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD (lost)");
 
     // Turned on again, the awaited board opens by itself.
-    w.Ports->ReopenItem()->trigger();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->Enabled() && w.Link.TrackingEnabled(); }));
+    Action(w, "ItemInterfaceReopen")->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return PollingOn(w); }));
     QCOMPARE(FirstReads(second, 25), RegisterReads());
     QCOMPARE(w.windowTitle(), Base + " - ttyBOARD");
     QCOMPARE(live.Dialogs.size(), std::size_t{1});
@@ -263,7 +266,7 @@ void TestPortReturn::boardBackWhileTheLossMessageIsUp()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
 
     struct WhileUp {
         QString text;
@@ -277,7 +280,7 @@ void TestPortReturn::boardBackWhileTheLossMessageIsUp()
         seen.captionAtShow = w.windowTitle();
         second = std::make_unique<PtyBoard>();
         Link(link, second->SlavePath());
-        LiveWindow::WaitUntil([&] { return w.Link.TrackingEnabled() && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
+        LiveWindow::WaitUntil([&] { return PollingOn(w) && w.windowTitle() == Base + " - ttyBOARD"; }, 5000);
         seen.reads = FirstReads(*second, 25);
         seen.caption = w.windowTitle();
         return mrOk;
@@ -290,7 +293,7 @@ void TestPortReturn::boardBackWhileTheLossMessageIsUp()
     QCOMPARE(seen.captionAtShow, Base + " - ttyBOARD (lost)");
     QCOMPARE(seen.reads, RegisterReads());
     QCOMPARE(seen.caption, Base + " - ttyBOARD");
-    QVERIFY(w.Comm32->Enabled() && Named(w).ItemInterfaceClose->isEnabled());
+    QVERIFY(PortOpen(w) && Action(w, "ItemInterfaceClose")->isEnabled());
     QVERIFY(live.Errors.isEmpty());
 }
 
@@ -306,7 +309,7 @@ void TestPortReturn::unsentEditSurvivesAReturn()
     LiveWindow live({}, {link});
     TFormEvalQ74Main &w = live.Window;
     live.Item(link)->trigger();
-    QVERIFY(w.Comm32->Enabled());
+    QVERIFY(PortOpen(w));
     auto *tbl = w.findChild<QComboBox *>(QStringLiteral("CbChopConfTbl"));
     auto *toff = w.findChild<QSpinBox *>(QStringLiteral("EditChopConfTOff"));
     QWidget *tblMark = w.findChild<QWidget *>(QStringLiteral("UnsentMarkCbChopConfTbl"));
@@ -348,7 +351,7 @@ void TestPortReturn::unsentEditSurvivesAReturn()
     });
     first->Stop();
     QFile::remove(link);
-    QVERIFY(LiveWindow::WaitUntil([&] { return second && w.Comm32->Enabled() && w.Link.TrackingEnabled(); }, 10000));
+    QVERIFY(LiveWindow::WaitUntil([&] { return second && PollingOn(w); }, 10000));
     QCOMPARE(shownText, QString::fromStdString(LostPortMessage("ttyEDIT", true)));
     QVERIFY(!closedByTest);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -365,7 +368,7 @@ void TestPortReturn::unsentEditSurvivesAReturn()
     while (tbl->currentIndex() < returnedTbl)
         QTest::keyClick(tbl, Qt::Key_Down);
     QVERIFY(tblMark->isHidden());
-    Named(w).ItemInterfaceClose->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
     QVERIFY(live.Errors.isEmpty());
 }
 

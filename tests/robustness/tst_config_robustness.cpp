@@ -11,6 +11,7 @@
 #include "ui/float_spin_edit.h"
 #include "ui/int_spin_edit.h"
 #include "ui/msg_box.h"
+#include "tests/support/named_widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+using namespace evalq74::test;
 
 using namespace evalq74::ui;
 
@@ -47,13 +50,13 @@ public:
     void load(const QString& path)
     {
         answer = path;
-        Named(*form).ItemFileLoad->trigger();
+        Action(form, "ItemFileLoad")->trigger();
     }
 
     void save(const QString& path)
     {
         answer = path;
-        Named(*form).ItemFileSave->trigger();
+        Action(form, "ItemFileSave")->trigger();
     }
 };
 
@@ -392,3 +395,4 @@ void TestConfigRobustness::bigFileUnderTheLimit()
 
 QTEST_MAIN(TestConfigRobustness)
 #include "tst_config_robustness.moc"
+

@@ -7,6 +7,7 @@
 #include "sim/pty_board.h"
 #include "tests/support/wait_until.h"
 #include "ui/msg_box.h"
+#include "tests/support/window_view.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ public:
     /// The port item whose device path is path, or nullptr.
     QAction *Item(const QString &path) const
     {
-        for (QAction *action : Named(Window).ItemInterfaceOpen->actions())
+        for (QAction *action : evalq74::test::Widget<QMenu>(Window, "ItemInterfaceOpen")->actions())
             if (action->data().toString() == path)
                 return action;
         return nullptr;
@@ -74,7 +75,7 @@ public:
         if (!item)
             return false;
         item->trigger();
-        const bool open = Named(Window).ItemInterfaceClose->isEnabled();
+        const bool open = evalq74::test::Action(Window, "ItemInterfaceClose")->isEnabled();
         if (!open) {
             // Say why, so that a failure on a loaded machine can be told from a fault.
             QStringList shown = Errors;
@@ -89,6 +90,21 @@ public:
     bool WaitForCommands(std::size_t count, int timeoutMs = 5000)
     {
         return WaitUntil([&] { return Board.ReceivedCount() >= count; }, timeoutMs);
+    }
+
+    /// The polling runs, as the board and the caption see it: two more status reads reach the
+    /// board and the caption tells of no trouble.
+    bool PollingRuns(int timeoutMs = 5000)
+    {
+        const std::size_t before = StatusReads();
+        return WaitUntil([&] { return StatusReads() >= before + 2 && evalq74::test::PollingOn(Window); }, timeoutMs);
+    }
+
+    /// How many status reads the board received.
+    std::size_t StatusReads() const
+    {
+        const std::vector<CommandDatagram> commands = Board.ReceivedCommands();
+        return std::size_t(std::count_if(commands.begin(), commands.end(), IsStatusRead));
     }
 
     /// Handles events until done() holds or timeoutMs passed; the result of the last check.

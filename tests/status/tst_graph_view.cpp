@@ -10,6 +10,7 @@
 #include "status/graph_span_painter.h"
 #include "ui/int_spin_edit.h"
 #include "ui/vek_roto_label.h"
+#include "tests/support/window_view.h"
 
 #include <QActionGroup>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include <QTest>
 #include <QToolTip>
 
+using namespace evalq74::test;
+
 using namespace evalq74::sim;
 using namespace evalq74::status;
 
@@ -32,7 +35,7 @@ namespace {
 
 QImage Chart(TFormEvalQ74Main &w)
 {
-    return Named(w).PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return Widget<evalq74::app::PaintBox>(w, "PBGraph")->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 /// Rows of chart column x in the given colour.
@@ -123,7 +126,7 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     QFETCH(int, span);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    w.Chart().SpanItems()[std::size_t(span)]->trigger();
+    SpanItems(w)[std::size_t(span)]->trigger();
     // The column where the newest drawn sample of a history with that time step stands.
     auto newestColumn = [&](std::size_t timeStep) { return span == 0 ? int(timeStep) - 2 : GraphWidth - 1; };
     w.show();
@@ -132,15 +135,15 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
     seam.Answer = dir_.filePath("paused.log");
     live.Board.SetParameter(180, 20);  // row 77
     live.Board.SetParameter(206, 512); // row 113
-    Named(w).ItemFileStartLogging->trigger();
-    QVERIFY(w.Files.FileLogging());
+    Action(w, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(w));
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 20; }));
 
     // Ctrl+P on the window pauses; the chart keeps its lines and shows the mark.
     QTest::keyClick(w.windowHandle(), Qt::Key_P, Qt::ControlModifier);
-    QVERIFY(w.Chart().PauseItem()->isChecked());
-    QVERIFY(w.Chart().Paused());
+    QVERIFY(Action(w, "ItemViewPause")->isChecked());
+    QVERIFY(GraphShowsPausedMark(w));
     const QImage frozen = Chart(w);
     // The frozen copy's own step: a reply taken while the key was handled moves the live one on.
     QCOMPARE(RowsOf(frozen, newestColumn(w.Chart().Frozen().TimeStep), LoadWatchColor), std::vector<int>{113});
@@ -162,20 +165,20 @@ void TestGraphView::pauseFreezesTheChartAndKeepsTheLogComplete()
 
     // Polling, texts and the log go on; the chart stays as it was.
     live.Board.SetParameter(206, 800); // row 50
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == QString("800"); }));
-    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && w.Chart().TimeStep() >= 40; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString("800"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return LogLines(seam.Answer, "800;20") >= 0 && Reads(live.Board, 180) > 40; }));
     LiveWindow::Run(100);
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 800);
     QCOMPARE(Chart(w), frozen);
 
     // Space on the chart, once it has the focus from a click, resumes at the present.
-    QTest::mouseClick(Named(w).PBGraph, Qt::LeftButton, {}, QPoint(200, 100));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Named(w).PBGraph));
+    QTest::mouseClick(Widget<evalq74::app::PaintBox>(w, "PBGraph"), Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Widget<evalq74::app::PaintBox>(w, "PBGraph")));
     QTest::keyClick(w.windowHandle(), Qt::Key_Space);
-    QVERIFY(!w.Chart().PauseItem()->isChecked());
+    QVERIFY(!Action(w, "ItemViewPause")->isChecked());
     QVERIFY(LiveWindow::WaitUntil([&] { return RowsOf(Chart(w), newestColumn(w.Chart().TimeStep()), LoadWatchColor) == std::vector<int>{50}; }));
 
-    Named(w).ItemFileStopLogging->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
     // Every loadWatch reply made one line, the paused ones too: at most the last read is unanswered.
     const std::size_t reads = Reads(live.Board, 206);
     const int lines512 = LogLines(seam.Answer, "512;20");
@@ -191,18 +194,18 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     // The items are radio items of one group, "Every sample" chosen at start.
-    QVERIFY(w.Chart().SpanItems()[0]->isChecked());
-    for (QAction *item : w.Chart().SpanItems())
+    QVERIFY(SpanItems(w)[0]->isChecked());
+    for (QAction *item : SpanItems(w))
         QVERIFY(item->isCheckable() && item->actionGroup() && item->actionGroup()->isExclusive());
 
     live.Board.SetParameter(180, 20);
     live.Board.SetParameter(206, 512);
-    w.Chart().SpanItems()[1]->trigger(); // 5 s
-    QVERIFY(w.Chart().SpanItems()[1]->isChecked() && !w.Chart().SpanItems()[0]->isChecked());
+    SpanItems(w)[1]->trigger(); // 5 s
+    QVERIFY(SpanItems(w)[1]->isChecked() && !SpanItems(w)[0]->isChecked());
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 30; }));
     live.Board.SetParameter(206, 100); // row 204
-    QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == QString("100"); }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString("100"); }));
     // The newest columns, at the right edge, come to hold the new value alone; the chart left
     // of the first sample stays empty.
     QVERIFY(LiveWindow::WaitUntil([&] {
@@ -223,8 +226,8 @@ void TestGraphView::spanShowsTheRangeOfEachColumn()
     QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 100);
 
     // Back to every sample: the chart of the histories, bit for bit.
-    w.Chart().SpanItems()[0]->trigger();
-    Named(live.Window).ItemInterfaceClose->trigger();
+    SpanItems(w)[0]->trigger();
+    Action(live.Window, "ItemInterfaceClose")->trigger();
     LiveWindow::Run(50);
     QImage expected(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(expected, {w.Chart().LWLine(), w.Chart().FTLine(), w.Chart().TimeStep(), w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
@@ -253,24 +256,24 @@ void TestGraphView::hoverShowsTheReadout()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.Chart().SpanItems()[std::size_t(span)]->trigger();
+    SpanItems(w)[std::size_t(span)]->trigger();
     live.Board.SetParameter(180, 9);
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
-    Named(w).ItemInterfaceClose->trigger();
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 20; }));
+    Action(w, "ItemInterfaceClose")->trigger();
 
     // The help event Qt sends when the mouse rests over the chart.
     const QPoint at(column, 100);
-    QHelpEvent help(QEvent::ToolTip, at, Named(w).PBGraph->mapToGlobal(at));
-    QApplication::sendEvent(Named(w).PBGraph, &help);
+    QHelpEvent help(QEvent::ToolTip, at, Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapToGlobal(at));
+    QApplication::sendEvent(Widget<evalq74::app::PaintBox>(w, "PBGraph"), &help);
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QRegularExpression(pattern).match(QToolTip::text()).hasMatch(), qPrintable(QToolTip::text()));
 
     // Where the chart shows no sample yet there is no readout.
     const QPoint empty(emptyColumn, 100);
-    QHelpEvent none(QEvent::ToolTip, empty, Named(w).PBGraph->mapToGlobal(empty));
-    QApplication::sendEvent(Named(w).PBGraph, &none);
+    QHelpEvent none(QEvent::ToolTip, empty, Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapToGlobal(empty));
+    QApplication::sendEvent(Widget<evalq74::app::PaintBox>(w, "PBGraph"), &none);
     QVERIFY(LiveWindow::WaitUntil([] { return !QToolTip::isVisible(); }, 2000));
 }
 
@@ -283,13 +286,13 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     live.Board.SetParameter(180, 25);
     live.Board.SetParameter(206, 700);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 30; }));
-    w.Chart().PauseItem()->trigger(); // the picture then shows what the screen keeps showing
+    QVERIFY(LiveWindow::WaitUntil([&] { return Reads(live.Board, 180) > 30; }));
+    Action(w, "ItemViewPause")->trigger(); // the picture then shows what the screen keeps showing
     LiveWindow::Run(50);
 
     DialogSeam seam;
     seam.Answer = dir_.filePath("chart"); // the default extension is added
-    Named(w).ItemFileSaveGraph->trigger();
+    Action(w, "ItemFileSaveGraph")->trigger();
     QCOMPARE(seam.Title, QString("Save graph image"));
     QCOMPARE(seam.Filter, QString("PNG images (*.png)|*.png|All files (*.*)|*.*"));
     QCOMPARE(seam.DefaultExt, QString("png"));
@@ -300,14 +303,14 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
     saved = saved.convertToFormat(QImage::Format_RGB32);
     // The chart, its scale and both names: from the chart's corner to the labels' far edges,
     // and a strip below them.
-    const QRect area(Named(w).PBGraph->pos(), QPoint(Named(w).LblLWLine->geometry().right(), Named(w).LblLWLine->geometry().bottom()));
+    const QRect area(Widget<evalq74::app::PaintBox>(w, "PBGraph")->pos(), QPoint(Widget<TVekRotoLabel>(w, "LblLWLine")->geometry().right(), Widget<TVekRotoLabel>(w, "LblLWLine")->geometry().bottom()));
     QCOMPARE(saved.width(), area.width());
     QVERIFY(saved.height() > area.height() + 10);
     // The chart is the frozen one without the mark the screen shows.
     QImage unmarked(GraphWidth, GraphHeight, QImage::Format_RGB32);
     RenderLoadGraph(unmarked, {w.Chart().Frozen().LoadWatchLine, w.Chart().Frozen().FluxTrimLine, w.Chart().Frozen().TimeStep,
                                w.DriverState().CurrentScale, w.DriverState().CurrentMinIndex, w.DriverState().FTMin, w.DriverState().FTMax});
-    const QRect chartArea(QPoint(0, 0), Named(w).PBGraph->size());
+    const QRect chartArea(QPoint(0, 0), Widget<evalq74::app::PaintBox>(w, "PBGraph")->size());
     QCOMPARE(saved.copy(chartArea), unmarked);
     QVERIFY(Chart(w) != unmarked);
     // Beside the chart it is what the window shows.
@@ -329,10 +332,10 @@ void TestGraphView::savedPictureIsTheChartOnScreen()
         return false;
     };
     const QPoint origin = area.topLeft();
-    QVERIFY(has(Named(w).LblLWLine->geometry().translated(-origin), LoadWatchColor));
-    QVERIFY(has(Named(w).LblFTLine->geometry().translated(-origin), FluxTrimColor));
-    QVERIFY(has(Named(w).PBScale->geometry().translated(-origin), LoadWatchColor));
-    QVERIFY(has(Named(w).PBScale->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(Widget<TVekRotoLabel>(w, "LblLWLine")->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(Widget<TVekRotoLabel>(w, "LblFTLine")->geometry().translated(-origin), FluxTrimColor));
+    QVERIFY(has(Widget<evalq74::app::PaintBox>(w, "PBScale")->geometry().translated(-origin), LoadWatchColor));
+    QVERIFY(has(Widget<evalq74::app::PaintBox>(w, "PBScale")->geometry().translated(-origin), FluxTrimColor));
     const QRect strip(0, area.height(), saved.width(), saved.height() - area.height());
     QVERIFY(has(strip, w.palette().color(QPalette::WindowText)));
     QVERIFY2(QRegularExpression(R"(^Every sample, newest \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)").match(w.Chart().PictureCaption()).hasMatch(),
@@ -345,7 +348,7 @@ void TestGraphView::savedPictureWriteError()
     LiveWindow live;
     DialogSeam seam;
     seam.Answer = dir_.filePath("no-such-folder/chart.png");
-    Named(live.Window).ItemFileSaveGraph->trigger();
+    Action(live.Window, "ItemFileSaveGraph")->trigger();
     QCOMPARE(live.Dialogs.size(), std::size_t(1));
     QCOMPARE(live.Dialogs[0].Text, "File write error!\n" + seam.Answer + ": No such file or directory");
     QCOMPARE(live.Dialogs[0].Kind, MessageKind::Error);
@@ -365,7 +368,7 @@ void TestGraphView::screenShowsEveryFrameWhole()
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
     auto onScreen = [&] {
-        const QPoint corner = Named(w).PBGraph->mapTo(&w, QPoint(0, 0));
+        const QPoint corner = Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapTo(&w, QPoint(0, 0));
         return w.screen()->grabWindow(w.winId(), corner.x(), corner.y(), GraphWidth, GraphHeight).toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
@@ -383,13 +386,13 @@ void TestGraphView::screenShowsEveryFrameWhole()
     };
     for (const int value : {700, 650, 100, 900}) {
         live.Board.SetParameter(206, value);
-        QVERIFY(LiveWindow::WaitUntil([&] { return Named(w).StaticDrvStatusLW->text() == QString::number(value); }));
+        QVERIFY(LiveWindow::WaitUntil([&] { return Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text() == QString::number(value); }));
         LiveWindow::Run(60);
         QVERIFY2(settled(), qPrintable(QString("after loadWatch %1").arg(value)));
     }
-    w.Chart().PauseItem()->trigger();
+    Action(w, "ItemViewPause")->trigger();
     LiveWindow::Run(50);
-    w.Chart().PauseItem()->trigger();
+    Action(w, "ItemViewPause")->trigger();
     LiveWindow::Run(60);
     QVERIFY(settled());
     QVERIFY(live.Errors.isEmpty());
@@ -421,15 +424,14 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
     QFETCH(QString, mark);
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
-    const evalq74::app::FormUi ui = Named(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(180, 9);
     live.Board.SetParameter(206, 300);
     QVERIFY(live.Open());
-    ui.PageControl->setCurrentWidget(w.findChild<QWidget *>(tab));
-    ui.EditStepDirVelocity->SetValue(3200);
-    ui.EditStepDirPosition->SetValue(-120);
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(w.findChild<QWidget *>(tab));
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirVelocity")->SetValue(3200);
+    Widget<evalq74::ui::IntSpinEdit>(w, "EditStepDirPosition")->SetValue(-120);
     QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 20; }));
     if (silentBoard) {
         evalq74::sim::BoardFaults silent;
@@ -440,7 +442,7 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
     DialogSeam seam;
     if (auto *item = w.findChild<QAction *>(button)) {
         seam.Answer = dir_.filePath("board.q74");
-        ui.ItemFileSave->trigger();
+        Action(w, "ItemFileSave")->trigger();
         QVERIFY(QFile::exists(seam.Answer));
         item->trigger();
     } else {
@@ -472,8 +474,8 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
     w.Chart().PauseItem()->trigger();
     const int x = markColumns().front();
     const QPoint at(x, 100);
-    QHelpEvent help(QEvent::ToolTip, at, ui.PBGraph->mapToGlobal(at));
-    QApplication::sendEvent(ui.PBGraph, &help);
+    QHelpEvent help(QEvent::ToolTip, at, Widget<evalq74::app::PaintBox>(w, "PBGraph")->mapToGlobal(at));
+    QApplication::sendEvent(Widget<evalq74::app::PaintBox>(w, "PBGraph"), &help);
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().endsWith("\n" + mark), qPrintable(QToolTip::text()));
     w.Chart().PauseItem()->trigger();
@@ -486,3 +488,4 @@ void TestGraphView::operationsThatChangeTheBoardAreMarked()
 
 QTEST_MAIN(TestGraphView)
 #include "tst_graph_view.moc"
+

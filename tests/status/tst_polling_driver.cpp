@@ -67,7 +67,10 @@ struct PolledBoard {
                 ticksWhileAwaited.push_back(waited);
         });
         QObject::connect(&driver, &PollingDriver::pollReplyDecoded, &driver,
-                         [this](const PollReplyEffect &effect) { replies.push_back(effect.Handled); });
+                         [this](const PollReplyEffect &effect) {
+                             replies.push_back(effect.Handled);
+                             effects.push_back(effect);
+                         });
         session.Open(QString::fromStdString(board.SlavePath()));
         link.MarkFree();
         link.ResumeTracking();
@@ -81,6 +84,7 @@ struct PolledBoard {
     PollingDriver &driver;
     std::vector<std::uint32_t> ticksWhileAwaited;
     std::vector<int> replies;
+    std::vector<PollReplyEffect> effects;
     int linkLostErrors = 0;
     int otherErrors = 0;
 };
@@ -92,6 +96,8 @@ class TestPollingDriver : public QObject {
 private slots:
     void silentBoardIsAskedAgainAfterEachGiveUpWithoutTickingMeanwhile();
     void replyArrivingWhileTheTickSleepsWakesIt();
+    void replyInPiecesIsTakenWhenWhole();
+    void replyWithoutPollIsNoPollReply();
     void portLostUnderThePollingReachesTheSink();
 };
 
@@ -145,6 +151,58 @@ void TestPollingDriver::replyArrivingWhileTheTickSleepsWakesIt()
     const std::vector<int> types = ReadTypes(polled.board);
     for (std::size_t i = 0; i < types.size(); ++i)
         QCOMPARE(types[i], i % 2 == 0 ? 180 : 206);
+}
+
+void TestPollingDriver::replyInPiecesIsTakenWhenWhole()
+{
+    BoardFaults silent;
+    silent.NeverAnswer = true;
+    PolledBoard polled(silent);
+    // The request for 180 is out, and the board leaves it to the test to answer.
+    QVERIFY(WaitUntil([&] { return polled.board.ReceivedCount() >= 1; }, 5000));
+    const std::vector<std::uint8_t> reply{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x00, 0x1D, 0x86};
+
+    // Eight bytes are no reply: nothing is decoded, and no other request goes out meanwhile.
+    polled.board.Inject({reply.begin(), reply.begin() + 8});
+    QVERIFY(WaitUntil([&] { return polled.comm.InQueCount() == 8; }, 1000));
+    WaitUntil([] { return false; }, 50);
+    QVERIFY(polled.effects.empty());
+    QCOMPARE(ReadTypes(polled.board), std::vector<int>{180});
+
+    // The ninth makes it whole: 180's value is taken and the cycle asks for loadWatch next.
+    polled.board.Inject({reply.back()});
+    QVERIFY(WaitUntil([&] { return polled.board.ReceivedCount() >= 2; }, 1000));
+    QCOMPARE(polled.effects.size(), std::size_t{1});
+    QCOMPARE(int(polled.effects[0].Handled), 180);
+    QCOMPARE(int(polled.effects[0].Value), 29);
+    QCOMPARE(int(polled.effects[0].Next), 206);
+    QCOMPARE(ReadTypes(polled.board), (std::vector<int>{180, 206}));
+    QCOMPARE(polled.comm.InQueCount(), 0);
+}
+
+void TestPollingDriver::replyWithoutPollIsNoPollReply()
+{
+    PolledBoard polled({});
+    QVERIFY(WaitUntil([&] { return polled.effects.size() >= 3; }));
+    // Polling held (as an operation holds it), with its last reply in.
+    polled.link.SuspendTracking();
+    const std::size_t effects = polled.effects.size();
+    const int next = polled.effects.back().Next;
+    polled.board.ClearReceived();
+
+    // A reply nobody asked for by polling is read off the line and decodes to no poll reply.
+    const std::vector<std::uint8_t> stray{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F};
+    polled.board.Inject(stray);
+    QVERIFY(WaitUntil([&] { return std::equal(stray.begin(), stray.end(), polled.link.RxData().begin()); }, 1000));
+    WaitUntil([] { return false; }, 20);
+    QCOMPARE(polled.comm.InQueCount(), 0);
+    QCOMPARE(polled.effects.size(), effects);
+    QCOMPARE(polled.board.ReceivedCount(), std::size_t{0});
+
+    // The cycle goes on where it stood.
+    polled.link.ResumeTracking();
+    QVERIFY(WaitUntil([&] { return polled.board.ReceivedCount() >= 1; }, 1000));
+    QCOMPARE(ReadTypes(polled.board).front(), next);
 }
 
 void TestPollingDriver::portLostUnderThePollingReachesTheSink()

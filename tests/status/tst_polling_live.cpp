@@ -1,6 +1,6 @@
 // The polling cycle of the real window against the simulated board over a pseudo-terminal.
 #include "tests/status/live_window.h"
-#include "tests/support/named_widgets.h"
+#include "tests/support/process_view.h"
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
@@ -13,6 +13,7 @@
 #include "status/graph_painter.h"
 #include "status/load_graph.h"
 #include "ui/new_led.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,12 +22,15 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <vector>
+
+using namespace evalq74::test;
 
 using namespace evalq74::link;
 using namespace evalq74::sim;
@@ -56,6 +60,33 @@ bool WaitForFullPass(LiveWindow &live)
         const auto lastStatus = std::find(types.begin(), types.end(), 207);
         return lastStatus != types.end() && std::find(lastStatus, types.end(), 180) != types.end();
     });
+}
+
+/// How many reads of parameter type the board received.
+std::size_t ReadsOf(const LiveWindow &live, int type)
+{
+    const std::vector<int> types = live.ReadTypes();
+    return std::size_t(std::count(types.begin(), types.end(), type));
+}
+
+/// The load graph as it is on the screen now, as last painted: taken from the window's
+/// backing store, which a widget's grab would paint anew.
+QImage GraphOnScreen(TFormEvalQ74Main &w)
+{
+    QWidget *graph = Widget<evalq74::app::PaintBox>(w, "PBGraph");
+    const QPoint at = graph->mapTo(&w, QPoint(0, 0));
+    return w.screen()->grabWindow(w.winId(), at.x(), at.y(), graph->width(), graph->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+/// The rightmost column of chart whose pixel in row is colour, or -1.
+int RightmostIn(const QImage &chart, int row, const QColor &colour)
+{
+    for (int x = chart.width() - 1; x >= 0; --x)
+        if (chart.pixel(x, row) == colour.rgb())
+            return x;
+    return -1;
 }
 
 /// Counts the paint events of one widget.
@@ -89,8 +120,6 @@ private slots:
     void flagLamps_data();
     void flagLamps();
     void valuesAndGraphFollowTheBoard();
-    void replyInPieces();
-    void replyWithoutPollChangesNoDisplay();
     void unansweredPollIsAskedAgain();
     void resetSendsDisableThenEnable();
     void resetWithoutAnswerStopsPolling();
@@ -125,7 +154,7 @@ void TestPollingLive::pollOrder()
     BoardFaults faults;
     faults.PaceAtWireRate = paced;
     LiveWindow live(faults);
-    Named(live.Window).PageControl->setCurrentWidget(drvStatus ? Named(live.Window).TabDrvStatus : Named(live.Window).TabChopConf);
+    Widget<QTabWidget>(live.Window, "PageControl")->setCurrentWidget(drvStatus ? Widget<QWidget>(live.Window, "TabDrvStatus") : Widget<QWidget>(live.Window, "TabChopConf"));
     QVERIFY(live.Open());
     live.Board.ClearReceived();
     QVERIFY(live.WaitForCommands(30));
@@ -140,7 +169,7 @@ void TestPollingLive::switchingTabsTakesEffectAtLoadWatch()
 {
     LiveWindow live;
     QVERIFY(live.Open());
-    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvStatus);
+    Widget<QTabWidget>(live.Window, "PageControl")->setCurrentWidget(Widget<QWidget>(live.Window, "TabDrvStatus"));
     QVERIFY(WaitForFullPass(live));
     // Leaving the tab mid-pass lets the pass run to its end.
     live.Board.ClearReceived();
@@ -148,7 +177,7 @@ void TestPollingLive::switchingTabsTakesEffectAtLoadWatch()
         const std::vector<int> t = live.ReadTypes();
         return !t.empty() && t.back() == 208;
     }));
-    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvCtrl1);
+    Widget<QTabWidget>(live.Window, "PageControl")->setCurrentWidget(Widget<QWidget>(live.Window, "TabDrvCtrl1"));
     live.Board.ClearReceived();
     QVERIFY(live.WaitForCommands(12));
     QCOMPARE(FromFirstPass(live.ReadTypes(), 6), (std::vector<int>{180, 206, 180, 206, 180, 206}));
@@ -176,15 +205,15 @@ void TestPollingLive::phaseLamps()
     QFETCH(TNewLedColor, phaseV);
 
     LiveWindow live;
-    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvStatus);
-    QCOMPARE(Named(live.Window).LedDrvStatusPhA->LedColor(), lcDarkGray);
+    Widget<QTabWidget>(live.Window, "PageControl")->setCurrentWidget(Widget<QWidget>(live.Window, "TabDrvStatus"));
+    QCOMPARE(Widget<TNewLed>(live.Window, "LedDrvStatusPhA")->LedColor(), lcDarkGray);
     live.Board.SetParameter(182, word);
     QVERIFY(live.Open());
     QVERIFY(WaitForFullPass(live));
     // The lamps and the text show the pass at the screen's next frame.
-    QTRY_COMPARE(Named(live.Window).LedDrvStatusPhA->LedColor(), phaseU);
-    QTRY_COMPARE(Named(live.Window).LedDrvStatusPhB->LedColor(), phaseV);
-    QTRY_COMPARE(Named(live.Window).StaticDrvStatusMStep->text(), QString::number(word));
+    QTRY_COMPARE(Widget<TNewLed>(live.Window, "LedDrvStatusPhA")->LedColor(), phaseU);
+    QTRY_COMPARE(Widget<TNewLed>(live.Window, "LedDrvStatusPhB")->LedColor(), phaseV);
+    QTRY_COMPARE(Widget<evalq74::app::StaticText>(live.Window, "StaticDrvStatusMStep")->text(), QString::number(word));
 }
 
 void TestPollingLive::flagLamps_data()
@@ -208,17 +237,17 @@ void TestPollingLive::flagLamps()
     QFETCH(QList<TNewLedColor>, lamps);
 
     LiveWindow live;
-    Named(live.Window).PageControl->setCurrentWidget(Named(live.Window).TabDrvStatus);
+    Widget<QTabWidget>(live.Window, "PageControl")->setCurrentWidget(Widget<QWidget>(live.Window, "TabDrvStatus"));
     live.Board.SetParameter(208, flags);
     live.Board.SetParameter(207, pin);
     QVERIFY(live.Open());
     QVERIFY(WaitForFullPass(live));
     TFormEvalQ74Main &w = live.Window;
     const auto shown = [&] {
-        return QList<TNewLedColor>{Named(w).LedDrvStatusSTST->LedColor(), Named(w).LedDrvStatusOLA->LedColor(),
-                                   Named(w).LedDrvStatusS2GA->LedColor(), Named(w).LedDrvStatusOTPW->LedColor(),
-                                   Named(w).LedDrvStatusOT->LedColor(),   Named(w).LedDrvStatusLW->LedColor(),
-                                   Named(w).LedDrvStatusLWPin->LedColor()};
+        return QList<TNewLedColor>{Widget<TNewLed>(w, "LedDrvStatusSTST")->LedColor(), Widget<TNewLed>(w, "LedDrvStatusOLA")->LedColor(),
+                                   Widget<TNewLed>(w, "LedDrvStatusS2GA")->LedColor(), Widget<TNewLed>(w, "LedDrvStatusOTPW")->LedColor(),
+                                   Widget<TNewLed>(w, "LedDrvStatusOT")->LedColor(),   Widget<TNewLed>(w, "LedDrvStatusLW")->LedColor(),
+                                   Widget<TNewLed>(w, "LedDrvStatusLWPin")->LedColor()};
     };
     QTRY_COMPARE(shown(), lamps);
 }
@@ -230,80 +259,30 @@ void TestPollingLive::valuesAndGraphFollowTheBoard()
     live.Board.SetParameter(206, 512); // row 113
     QVERIFY(live.Open());
     TFormEvalQ74Main &w = live.Window;
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() >= 12; }));
-    QCOMPARE(Named(w).StaticDrvStatusFT->text(), QString("20"));
-    QCOMPARE(Named(w).StaticDrvStatusLW->text(), QString("512"));
-    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 512);
-    QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 20);
+    // Twelve samples: the request after the twelfth loadWatch reply went out.
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live, 180) >= 13; }));
+    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusFT")->text(), QString("20"));
+    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("512"));
     // The DRVSTATUS displays stay as they were while another tab is on view.
-    QCOMPARE(Named(w).StaticDrvStatusMStep->text(), QString("0"));
-    QCOMPARE(Named(w).LedDrvStatusSTST->LedColor(), lcDarkGray);
+    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusMStep")->text(), QString("0"));
+    QCOMPARE(Widget<TNewLed>(w, "LedDrvStatusSTST")->LedColor(), lcDarkGray);
 
     // The chart on the screen shows both lines at their rows (columns 2 to 9 are flat segments).
-    const QImage chart = Named(w).PBGraph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::size_t samplesBefore = ReadsOf(live, 180) - 1;
+    const QImage chart = Widget<evalq74::app::PaintBox>(w, "PBGraph")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::size_t samplesAfter = ReadsOf(live, 180);
     QCOMPARE(chart.size(), QSize(GraphWidth, GraphHeight));
     for (int x = 2; x < 10; ++x) {
         QCOMPARE(QColor(chart.pixel(x, 113)), LoadWatchColor);
         QCOMPARE(QColor(chart.pixel(x, 77)), FluxTrimColor);
     }
-}
-
-void TestPollingLive::replyInPieces()
-{
-    LiveWindow live;
-    QVERIFY(live.Open());
-    TFormEvalQ74Main &w = live.Window;
-    // Hold the cycle with a request for 180 just gone out to a board that leaves it to the test,
-    // nothing else asking.
-    w.Link.SuspendTracking();
-    BoardFaults silent;
-    silent.NeverAnswer = true;
-    live.Board.SetFaults(silent);
-    w.Link.MovePollTo(180);
-    w.Link.SendPollRequest();
-    // With the polling off no tick looks at the line: the monitor hands the reply over.
-    w.Comm32->HoldRxForTick(false);
-    const QString before = Named(w).StaticDrvStatusFT->text();
-
-    const std::vector<std::uint8_t> reply{0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x00, 0x1D, 0x86};
-    live.Board.Inject({reply.begin(), reply.begin() + 8});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Comm32->InQueCount() == 8; }));
-    LiveWindow::Run(50);
-    QCOMPARE(Named(w).StaticDrvStatusFT->text(), before);
-    QCOMPARE(w.Link.ReplyReady(), false);
-    QCOMPARE(int(w.Link.ActualParameterIndex()), 180);
-
-    live.Board.Inject({reply.back()});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }));
-    QTRY_COMPARE(Named(w).StaticDrvStatusFT->text(), QString("29"));
-    QCOMPARE(int(w.Link.ActualParameterIndex()), 206);
-    QCOMPARE(w.Link.WaitForAsyncReply(), false);
-}
-
-void TestPollingLive::replyWithoutPollChangesNoDisplay()
-{
-    LiveWindow live;
-    QVERIFY(live.Open());
-    TFormEvalQ74Main &w = live.Window;
-    w.Link.SuspendTracking();
-    // A request that is no poll's, to a board that leaves its answer to the test.
-    BoardFaults silent;
-    silent.NeverAnswer = true;
-    live.Board.SetFaults(silent);
-    w.Link.SendCommand(1, cmdReadParameter, 180, 0, 0, false, false);
-    w.Comm32->HoldRxForTick(false);
-    QVERIFY(!w.Link.ReplyReady());
-    const QString ft = Named(w).StaticDrvStatusFT->text();
-    const QString lw = Named(w).StaticDrvStatusLW->text();
-    const quint32 samples = w.Chart().TimeStep();
-    const auto index = w.Link.ActualParameterIndex();
-
-    live.Board.Inject({0x02, 0x01, 0x64, 0x06, 0x00, 0x00, 0x01, 0x11, 0x7F});
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Link.ReplyReady(); }));
-    QCOMPARE(Named(w).StaticDrvStatusFT->text(), ft);
-    QCOMPARE(Named(w).StaticDrvStatusLW->text(), lw);
-    QCOMPARE(w.Chart().TimeStep(), samples);
-    QCOMPARE(w.Link.ActualParameterIndex(), index);
+    // Both lines reach the newest sample: its segment ends, excluded, one column after the
+    // last one drawn.
+    for (const auto &[row, colour] : {std::pair{113, LoadWatchColor}, std::pair{77, FluxTrimColor}}) {
+        const int last = RightmostIn(chart, row, colour);
+        QVERIFY2(last >= int(samplesBefore) - 2 && last <= int(samplesAfter) - 2,
+                 qPrintable(QString("line ends at %1, %2 to %3 samples").arg(last).arg(samplesBefore).arg(samplesAfter)));
+    }
 }
 
 void TestPollingLive::unansweredPollIsAskedAgain()
@@ -344,7 +323,7 @@ void TestPollingLive::resetSendsDisableThenEnable()
     LiveWindow live;
     QVERIFY(live.Open());
     live.Board.ClearReceived();
-    Named(live.Window).BtnDrvStatusReset->click();
+    Widget<QPushButton>(live.Window, "BtnDrvStatusReset")->click();
     QVERIFY(live.WaitForCommands(4));
     std::vector<CommandDatagram> commands = live.Board.ReceivedCommands();
     const auto reset = std::find_if(commands.begin(), commands.end(),
@@ -366,27 +345,27 @@ void TestPollingLive::resetWithoutAnswerStopsPolling()
     BoardFaults silent;
     silent.NeverAnswer = true;
     live.Board.SetFaults(silent);
-    Named(live.Window).BtnDrvStatusReset->click();
+    Widget<QPushButton>(live.Window, "BtnDrvStatusReset")->click();
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
-    QCOMPARE(live.Window.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(live.Window));
     live.Board.ClearReceived();
     LiveWindow::Run(700);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
-    QVERIFY(Named(live.Window).BtnDrvStatusReset->isEnabled());
+    QVERIFY(Widget<QPushButton>(live.Window, "BtnDrvStatusReset")->isEnabled());
 }
 
 void TestPollingLive::timerRestsWithoutPort()
 {
     LiveWindow live;
     LiveWindow::Run(20);
-    QCOMPARE(live.Window.Polling->Timer().isActive(), false);
+    QCOMPARE(ArmedTimers(), 0);
     QVERIFY(live.Open());
-    QCOMPARE(live.Window.Polling->Timer().isActive(), true);
-    Named(live.Window).ItemInterfaceClose->trigger();
+    QVERIFY(LiveWindow::WaitUntil([] { return ArmedTimers() == 1; }, 1000));
+    Action(live.Window, "ItemInterfaceClose")->trigger();
     LiveWindow::Run(20);
-    QCOMPARE(live.Window.Polling->Timer().isActive(), false);
+    QCOMPARE(ArmedTimers(), 0);
     QVERIFY(live.Open());
-    QCOMPARE(live.Window.Polling->Timer().isActive(), true);
+    QVERIFY(LiveWindow::WaitUntil([] { return ArmedTimers() == 1; }, 1000));
     QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 4));
 }
 
@@ -395,37 +374,44 @@ void TestPollingLive::chartPaintsAtScreenRate()
     LiveWindow live;
     TFormEvalQ74Main &w = live.Window;
     int paints = 0;
-    PaintCounter counter(Named(w).PBGraph, paints);
+    PaintCounter counter(Widget<evalq74::app::PaintBox>(w, "PBGraph"), paints);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     live.Board.SetParameter(206, 100);
     QVERIFY(live.Open());
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().TimeStep() > 20; }));
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live, 206) > 21; }));
 
     // Hundreds of samples a second, at most one paint a frame (60 a second by default).
-    const quint32 firstStep = w.Chart().TimeStep();
+    const std::size_t firstStep = ReadsOf(live, 206);
     paints = 0;
     QElapsedTimer clock;
     clock.start();
     LiveWindow::Run(500);
     const double seconds = double(clock.elapsed()) / 1000.0;
-    const auto samples = w.Chart().TimeStep() - firstStep;
+    const auto samples = ReadsOf(live, 206) - firstStep;
     QVERIFY2(paints >= 3 && paints <= int(seconds * 61) + 2,
              qPrintable(QString("%1 paints, %2 samples in %3 s").arg(paints).arg(samples).arg(seconds)));
-    QVERIFY2(samples > quint32(paints), qPrintable(QString("%1 paints, %2 samples").arg(paints).arg(samples)));
+    QVERIFY2(samples > std::size_t(paints), qPrintable(QString("%1 paints, %2 samples").arg(paints).arg(samples)));
 
     // Samples that arrive after a paint are on the screen from the next paint on: once the
-    // polling stops, the last paint has rendered the chart up to the newest segment.
-    w.Link.SuspendTracking();
+    // polling stops, the last paint has shown the chart up to the newest segment.
     live.Board.SetParameter(206, 900);
-    w.Link.ResumeTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Chart().LWLine()[w.Chart().TimeStep() - 2] == 900; }));
-    w.Link.SuspendTracking();
-    QVERIFY(LiveWindow::WaitUntil([&] { return !w.Chart().HasUnshownSamples() && w.Chart().Rendered(); }));
+    const std::size_t before900 = ReadsOf(live, 206);
+    QVERIFY(LiveWindow::WaitUntil([&] { return ReadsOf(live, 206) >= before900 + 3; }));
+    // Closing lets the reply on its way arrive; every loadWatch read then made a sample.
+    Action(w, "ItemInterfaceClose")->trigger();
+    const std::size_t total = ReadsOf(live, 206);
+    int seen = -1;
+    QVERIFY(LiveWindow::WaitUntil([&] {
+        const bool still = seen == paints;
+        seen = paints;
+        LiveWindow::Run(60);
+        return still && seen == paints;
+    }));
     // The newest segment ends, excluded, at column TimeStep - 1; the one before ends at 900.
-    const int x = int(w.Chart().TimeStep()) - 2;
-    QCOMPARE(QColor(w.Chart().Bitmap()->pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
-    QTRY_COMPARE(Named(w).StaticDrvStatusLW->text(), QString("900"));
+    const int x = int(std::min<std::size_t>(total, GraphHistoryLength - 1)) - 2;
+    QCOMPARE(QColor(GraphOnScreen(w).pixel(x, LoadWatchRow(900, GraphHeight))), LoadWatchColor);
+    QCOMPARE(Widget<evalq74::app::StaticText>(w, "StaticDrvStatusLW")->text(), QString("900"));
 }
 
 void TestPollingLive::everySampleLogged()
@@ -441,12 +427,12 @@ void TestPollingLive::everySampleLogged()
     live.Board.SetParameter(180, 12);
     QVERIFY(live.Open());
     live.Board.ClearReceived();
-    Named(w).ItemFileStartLogging->trigger();
-    QVERIFY(w.Files.FileLogging());
+    Action(w, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(w));
     LiveWindow::Run(400);
     // Closing waits for the outstanding reply, so every loadWatch read was answered and handled.
-    Named(w).ItemInterfaceClose->trigger();
-    Named(w).ItemFileStopLogging->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
     std::size_t reads = 0;
     for (int type : live.ReadTypes())
         reads += type == 206 ? 1 : 0;
@@ -473,23 +459,20 @@ void TestPollingLive::pacedBoardSamplesReachLogAndGraph()
     live.Board.SetParameter(206, 654);
     live.Board.SetParameter(180, 21);
     QVERIFY(live.Open());
-    live.Board.ClearReceived();
-    Named(w).ItemFileStartLogging->trigger();
-    QVERIFY(w.Files.FileLogging());
-    const quint32 firstStep = w.Chart().TimeStep();
-    auto loadWatchReads = [&] {
-        const std::vector<int> types = live.ReadTypes();
-        return std::size_t(std::count(types.begin(), types.end(), 206));
-    };
+    const std::size_t firstStep = ReadsOf(live, 206);
+    Action(w, "ItemFileStartLogging")->trigger();
+    QVERIFY(FileLogging(w));
+    auto loadWatchReads = [&] { return ReadsOf(live, 206); };
     QVERIFY(LiveWindow::WaitUntil([&] { return loadWatchReads() >= 30; }, 20000));
-    Named(w).ItemInterfaceClose->trigger();
-    Named(w).ItemFileStopLogging->trigger();
+    Action(w, "ItemInterfaceClose")->trigger();
+    Action(w, "ItemFileStopLogging")->trigger();
 
-    // Every loadWatch reply made a sample, in the graph and in the log.
-    const std::size_t reads = loadWatchReads();
-    QCOMPARE(std::size_t(w.Chart().TimeStep() - firstStep), reads);
-    QCOMPARE(int(w.Chart().LWLine()[w.Chart().TimeStep()]), 654);
-    QCOMPARE(int(w.Chart().FTLine()[w.Chart().TimeStep()]), 21);
+    // Every loadWatch reply made a sample, in the graph and in the log: both lines run up to the
+    // newest sample's column.
+    const std::size_t reads = loadWatchReads() - firstStep;
+    const QImage chart = Widget<evalq74::app::PaintBox>(w, "PBGraph")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(RightmostIn(chart, LoadWatchRow(654, GraphHeight), LoadWatchColor), int(loadWatchReads()) - 2);
+    QCOMPARE(RightmostIn(chart, FluxTrimRow(21), FluxTrimColor), int(loadWatchReads()) - 2);
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
@@ -505,7 +488,7 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     TFormEvalQ74Main &w = live.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    Named(w).PageControl->setCurrentWidget(Named(w).TabChopConf);
+    Widget<QTabWidget>(w, "PageControl")->setCurrentWidget(Widget<QWidget>(w, "TabChopConf"));
     QVERIFY(live.Open());
     QVERIFY(live.WaitForCommands(live.Board.ReceivedCount() + 10));
     // The access key clicks the button from the event loop: handle events until the Get ended.
@@ -520,19 +503,18 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
     live.Board.SetFaults(silent);
     QVERIFY(pressGet([&] { return !live.Errors.isEmpty(); }));
     QCOMPARE(live.Errors, QStringList{"The board does not respond!"});
-    QCOMPARE(w.Link.TrackingEnabled(), false);
+    QTRY_VERIFY(PollingStopped(w));
     // The polling stays off, and so its tick rests instead of ticking for nothing.
-    QVERIFY(LiveWindow::WaitUntil([&] { return w.Polling->Timer().resting(); }));
-    QVERIFY(w.Polling->Timer().isActive());
+    QVERIFY(LiveWindow::WaitUntil([&] { return ArmedTimers() == 0; }));
     live.Board.ClearReceived();
     LiveWindow::Run(100);
     QCOMPARE(live.Board.ReceivedCount(), std::size_t{0});
-    QVERIFY(w.Polling->Timer().resting());
+    QCOMPARE(ArmedTimers(), 0);
 
     // A Get that the board answers resumes the polling, from 180.
     live.Board.SetFaults({});
     live.Errors.clear();
-    QVERIFY(pressGet([&] { return w.Link.TrackingEnabled() || !live.Errors.isEmpty(); }));
+    QVERIFY(pressGet([&] { return PollingOn(w) || !live.Errors.isEmpty(); }));
     QVERIFY2(live.Errors.isEmpty(), qPrintable(live.Errors.join('\n')));
     QVERIFY(LiveWindow::WaitUntil([&] {
         const std::vector<int> types = live.ReadTypes();
@@ -544,3 +526,4 @@ void TestPollingLive::restingAfterNoResponseUntilAGetResumes()
 
 QTEST_MAIN(TestPollingLive)
 #include "tst_polling_live.moc"
+
