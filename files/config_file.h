@@ -84,13 +84,17 @@ constexpr std::array<ConfigKey, evalq74::config::FieldTable.size() + SpecialKeys
     std::size_t next = 0;
     for (const evalq74::config::RegisterInfo& reg : evalq74::config::Registers) {
         for (int place = 1;; ++place) {
-            const evalq74::config::FieldRow* found = nullptr;
-            for (const evalq74::config::FieldRow& row : evalq74::config::FieldTable)
-                if (row.reg == reg.id && row.keyOrder == place)
-                    found = &row;
-            if (found == nullptr)
+            // An index, not a pointer: comparing a pointer into the table with null is not a
+            // constant expression under the sanitizers' instrumentation.
+            const std::size_t none = evalq74::config::FieldTable.size();
+            std::size_t found = none;
+            for (std::size_t i = 0; i < none; ++i)
+                if (evalq74::config::FieldTable[i].reg == reg.id && evalq74::config::FieldTable[i].keyOrder == place)
+                    found = i;
+            if (found == none)
                 break;
-            keys.at(next++) = KeyOf(reg.fileName, found->key, found->control, found->kind);
+            const evalq74::config::FieldRow& row = evalq74::config::FieldTable[found];
+            keys.at(next++) = KeyOf(reg.fileName, row.key, row.control, row.kind);
         }
     }
     for (const SpecialKey& special : SpecialKeys)
