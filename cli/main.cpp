@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <exception>
+#include <string_view>
 #include <string>
 
 #include <fcntl.h>
@@ -53,6 +54,35 @@ std::string ToolHelp()
     return text;
 }
 
+// The tool's help followed by every command's, as help2man reads it for the manual page: one
+// subsection per command, its usage lines apart so that each stays a line of its own.
+std::string ManualHelp()
+{
+    std::string text = ToolHelp();
+    for (const Command* command : Commands) {
+        text += "\nCommand " + std::string(command->name) + ":\n";
+        std::string_view help = command->help;
+        bool usage = true;
+        while (!help.empty()) {
+            const std::size_t end = help.find('\n');
+            std::string_view line = help.substr(0, end);
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+            if (usage && line.starts_with("Usage: "))
+                line.remove_prefix(7);
+            else if (usage && line.find_first_not_of(' ') != std::string_view::npos &&
+                     line.substr(line.find_first_not_of(' ')).starts_with("evalq74-cli "))
+                line.remove_prefix(line.find_first_not_of(' '));
+            else
+                usage = false;
+            if (usage)
+                text += "  " + std::string(line) + "\n\n";
+            else
+                text += std::string(line) + "\n";
+        }
+    }
+    return text;
+}
+
 const Command* FindCommand(const QString& name)
 {
     for (const Command* command : Commands)
@@ -93,6 +123,9 @@ int Dispatch(const QStringList& given)
     const QString& first = args.front();
     if (first == QStringLiteral("--help") || first == QStringLiteral("-h"))
         return WriteOut(ToolHelp());
+    // Not listed: the manual page's source.
+    if (first == QStringLiteral("--help-manual"))
+        return WriteOut(ManualHelp());
     if (AsksForVersion(args))
         return WriteOut("evalq74-cli " EVALQ74_VERSION "\n");
     if (first == QStringLiteral("help")) {
