@@ -302,6 +302,8 @@ void TestTuneWindow::sweepPointsAreMarkedOnTheChart()
     QFETCH(QStringList, marks);
     LiveWindow live;
     QVERIFY(live.Open());
+    // A span of 5 s holds the whole sweep; one column a sample would have scrolled it away.
+    evalq74::test::Action(live.Window, "ItemViewSpan5s")->trigger();
     QWidget* tune = OpenTuneWindow(live.Window);
     QVERIFY(tune);
     // A settle long enough for the progress to be reported more than once in it.
@@ -310,39 +312,41 @@ void TestTuneWindow::sweepPointsAreMarkedOnTheChart()
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(live.WaitUntil([&] { return !start->isEnabled(); }, 3000));
     QVERIFY(live.WaitUntil([&] { return start->isEnabled(); }, 10000));
-    // The last mark shows once samples after it are drawn.
-    LiveWindow::Run(300);
-    evalq74::test::Action(live.Window, "ItemViewPause")->trigger();
-
     auto* graph = evalq74::test::Widget<evalq74::app::PaintBox>(live.Window, "PBGraph");
-    const QImage chart = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QStringList seen;
-    int markColumns = 0;
-    for (int x = 0; x < chart.width(); ++x) {
-        int rows = 0;
-        for (int y = 0; y < chart.height(); ++y)
-            rows += chart.pixel(x, y) == evalq74::status::GraphMarkColor.rgb() ? 1 : 0;
-        // A mark's column has its colour over much of the height (the lines cross it).
-        if (rows <= chart.height() / 4)
-            continue;
-        ++markColumns;
-        const QPoint at(x, chart.height() / 2);
-        QHelpEvent help(QEvent::ToolTip, at, graph->mapToGlobal(at));
-        QApplication::sendEvent(graph, &help);
-        QVERIFY(QToolTip::isVisible());
-        // One mark a point: a point marked twice would show twice under the pointer.
-        const QStringList lines = QToolTip::text().split('\n');
-        QVERIFY2(QSet<QString>(lines.begin(), lines.end()).size() == lines.size(), qPrintable(QToolTip::text()));
-        // The readout comes after the explanations of what the pointer is on ("Red line: ..."),
-        // and its marks after its fluxTrim value or range.
-        bool marksNext = false;
-        for (const QString& line : lines) {
-            if (marksNext && !seen.contains(line))
-                seen << line;
-            marksNext = marksNext || QRegularExpression(QStringLiteral("^fluxTrim \\d+(\\.\\.\\d+)?$")).match(line).hasMatch();
+    // The marks named under the pointer over each column drawn in the mark's colour, in order;
+    // false when a tooltip names one twice (a point marked twice).
+    auto readMarks = [&](QStringList& seen) {
+        seen.clear();
+        const QImage chart = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < chart.width(); ++x) {
+            int rows = 0;
+            for (int y = 0; y < chart.height(); ++y)
+                rows += chart.pixel(x, y) == evalq74::status::GraphMarkColor.rgb() ? 1 : 0;
+            // A mark's column has its colour over much of the height (the lines cross it).
+            if (rows <= chart.height() / 4)
+                continue;
+            const QPoint at(x, chart.height() / 2);
+            QHelpEvent help(QEvent::ToolTip, at, graph->mapToGlobal(at));
+            QApplication::sendEvent(graph, &help);
+            const QStringList lines = QToolTip::text().split('\n');
+            if (QSet<QString>(lines.begin(), lines.end()).size() != lines.size())
+                return false;
+            // The readout comes after the explanations of what the pointer is on ("Red line:
+            // ..."), and its marks after its fluxTrim value or range.
+            bool marksNext = false;
+            for (const QString& line : lines) {
+                if (marksNext && !seen.contains(line))
+                    seen << line;
+                marksNext = marksNext || QRegularExpression(QStringLiteral("^fluxTrim \\d+(\\.\\.\\d+)?$")).match(line).hasMatch();
+            }
         }
-    }
-    QVERIFY2(markColumns > 0, qPrintable(seen.join('|')));
+        return true;
+    };
+    // The last mark shows once samples after it are drawn.
+    QStringList seen;
+    (void)live.WaitUntil([&] { return readMarks(seen) && seen.size() >= marks.size(); }, 5000);
+    evalq74::test::Action(live.Window, "ItemViewPause")->trigger();
+    QVERIFY(readMarks(seen));
     QCOMPARE(seen, marks);
     QCOMPARE(live.Errors, QStringList{});
 }
