@@ -19,6 +19,7 @@
 #include "session/board_session.h"
 #include "status/polling_driver.h"
 #include "link/comm32.h"
+#include "platform/tick_counter.h"
 #include "ui/float_spin_edit.h"
 #include "ui/vek_roto_label.h"
 
@@ -86,7 +87,8 @@ TFormEvalQ74Main::TFormEvalQ74Main(QStringList commandLineDevices, QWidget* pare
                    .PortOpen = [this] { return Comm32->Enabled(); },
                    .SenseResistor = [this] { return EditRSense->Value(); },
                    .WriteLwt = [this](int lwt) { registers_->WriteField(*FieldByControl("EditLWSConfLWT"), lwt); },
-                   .ShowStatus = [this](const PollReplyEffect& effect) { status_->ShowPollReply(effect); }},
+                   .ShowStatus = [this](const PollReplyEffect& effect) { status_->ShowPollReply(effect); },
+                   .MarkPoint = [this](const QString& text) { Chart().AddMark(evalq74::platform::TickCountMs(), text); }},
         *this, *MainMenu, MenuInterface->menuAction());
     evalq74::app::ApplyMenuShortcuts(MainMenu);
     Desk = new DeskSettings({.Dialogs = {{"configurationSave", &Files.SaveDialog},

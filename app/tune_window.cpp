@@ -423,6 +423,7 @@ void TuneWindow::beginSweep(const SweepPlan& plan)
         return;
     }
     runner_.reset();
+    markedPoint_ = std::size_t(-1);
     exchange_ = std::make_unique<BoardLinkExchange>(wiring_.Link);
     runner_ = std::make_unique<SweepRunner>(*exchange_, plan, rSense);
     connect(runner_.get(), &SweepRunner::pointRecorded, this, Guarded([this](const PointRecord& point) {
@@ -442,6 +443,14 @@ void TuneWindow::beginSweep(const SweepPlan& plan)
                 const QString at = p.point < plan.values.size()
                     ? QStringLiteral("%1 = %2").arg(XTitleOf(plan)).arg(plan.values[p.point])
                     : QString();
+                // The point's field and Rotate were answered once it settles: the moment the
+                // chart marks, once a point.
+                if (p.stage == SweepStage::Settling && p.point != markedPoint_ && p.point < plan.values.size()) {
+                    markedPoint_ = p.point;
+                    if (wiring_.MarkPoint)
+                        wiring_.MarkPoint(plan.kind == SweepKind::Velocity ? QStringLiteral("Sweep %1 pps").arg(plan.values[p.point])
+                                                                           : QStringLiteral("Sweep %1=%2").arg(XTitleOf(plan)).arg(plan.values[p.point]));
+                }
                 switch (p.stage) {
                 case SweepStage::Reading:
                     state_->setText(QStringLiteral("Reading the registers."));

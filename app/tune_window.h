@@ -52,6 +52,9 @@ struct TuneWiring {
     std::function<void(int lwt)> WriteLwt;
     /// Shows a status value the sweep read as the polling's would be (texts, lamps, chart, log).
     std::function<void(const evalq74::status::PollReplyEffect& effect)> ShowStatus;
+    /// Marks on the main window's chart that the board now turns at a sweep's point
+    /// ("Sweep 3200 pps", "Sweep LWThreshold=-20"); may be empty.
+    std::function<void(const QString& text)> MarkPoint;
 };
 
 class TunePlot;
@@ -113,6 +116,8 @@ private:
     std::unique_ptr<evalq74::tune::SweepRunner> runner_;
     std::vector<ShownRun> runs_;
     bool holdingBoard_ = false;
+    // The point the chart last marked in this sweep; none at its start.
+    std::size_t markedPoint_ = std::size_t(-1);
     bool closeAfterSweep_ = false;
     int suggestedLwt_ = 0;
 

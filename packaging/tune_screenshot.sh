@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the tuning window's pictures on a private X display (Xvfb): empty, during a velocity
 # sweep on the simulated board (the README's, docs/images/tune-window.png) and with two saved
-# LWT runs overlaid (made first with evalq74-cli sweep at a light load and at a stall).
+# LWT runs overlaid (made first with evalq74-cli set and sweep at a normal load and at a stall).
 # Usage: packaging/tune_screenshot.sh [BUILD_DIR [OUT_DIR]]; the other two go to OUT_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +23,14 @@ start_sim() { # LINK [OPTION...]
     "$build_dir/bin/kvxq74-board-sim" --link "$link" "$@" >/dev/null & pids+=($!)
     for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 }
-start_sim "$work/light" --load 0.2
+# The bench motor's setup, where LWT separates a normal load (0.3) from a stall (1.0): 16
+# microsteps, CS 31, VSENSE 0, the current regulation and SFILT off, 6400 pps.
+start_sim "$work/normal" --load 0.3
 start_sim "$work/stall" --load 1
-for run in light stall; do
-    "$build_dir/bin/evalq74-cli" sweep "$work/$run" --field LWThreshold=-30:30:5 --at-velocity 3000 \
-        --settle 100 --dwell 300 -o "$work/$run.csv" &
+for run in normal stall; do
+    { "$build_dir/bin/evalq74-cli" set "$work/$run" MStepRes=4 CS=31 VSense=0 FTMin=0 SFilt=0 >/dev/null
+      "$build_dir/bin/evalq74-cli" sweep "$work/$run" --field LWThreshold=-60:10:5 --at-velocity 6400 \
+        --settle 200 --dwell 300 -o "$work/$run.csv"; } &
 done
 wait %3 %4 2>/dev/null || wait
 
@@ -70,7 +73,7 @@ import -window "$tune" docs/images/tune-window.png
 # and Suggest threshold.
 sleep 9
 xdotool key alt+c; sleep 0.3
-for run in light stall; do
+for run in normal stall; do
     xdotool mousemove --window "$tune" 5 5 click 1; sleep 0.2
     xdotool key alt+n; sleep 1
     xdotool type --delay 20 "$work/$run.csv"; sleep 0.3

@@ -8,6 +8,8 @@
 
 #include "app/file_dialogs.h"
 #include "app/form_controls.h"
+#include "app/load_chart.h"
+#include "status/graph_painter.h"
 #include "config/parameter_map.h"
 #include "tune/run_file.h"
 #include "tune/sweep_plan.h"
@@ -20,15 +22,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -163,6 +169,8 @@ private slots:
     void accessKeysUnique_data();
     void accessKeysUnique();
     void shortSweepFillsTableAndPlot();
+    void sweepPointsAreMarkedOnTheChart_data();
+    void sweepPointsAreMarkedOnTheChart();
     void everyWayOutStopsAndRestores_data();
     void everyWayOutStopsAndRestores();
     void failingBoardEndsTheSweep_data();
@@ -271,6 +279,75 @@ void TestTuneWindow::shortSweepFillsTableAndPlot()
     QCOMPARE(Child<QComboBox>(tune, "CbTuneStall")->currentText(), QStringLiteral("speed.csv"));
     QVERIFY2(Child<QPlainTextEdit>(tune, "TextTuneDifferences")->toPlainText().contains(QStringLiteral("speed.csv: the same register values")),
              qPrintable(Child<QPlainTextEdit>(tune, "TextTuneDifferences")->toPlainText()));
+    QCOMPARE(live.Errors, QStringList{});
+}
+
+void TestTuneWindow::sweepPointsAreMarkedOnTheChart_data()
+{
+    QTest::addColumn<QString>("sweep");
+    QTest::addColumn<QList<int>>("range"); // from, to, points or step
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("velocity") << "Velocity" << QList<int>{1000, 5000, 3}
+                              << QStringList{"Sweep 1000 pps", "Sweep 3000 pps", "Sweep 5000 pps"};
+    QTest::newRow("LWT") << "LWThreshold" << QList<int>{-20, 20, 20}
+                         << QStringList{"Sweep LWThreshold=-20", "Sweep LWThreshold=0", "Sweep LWThreshold=20"};
+}
+
+// Each point a sweep turned at is one mark on the main window's chart, in order, named in the
+// readout under the pointer; the Stop and write-back at the sweep's end are no point.
+void TestTuneWindow::sweepPointsAreMarkedOnTheChart()
+{
+    QFETCH(QString, sweep);
+    QFETCH(QList<int>, range);
+    QFETCH(QStringList, marks);
+    LiveWindow live;
+    QVERIFY(live.Open());
+    // A span of 5 s holds the whole sweep; one column a sample would have scrolled it away.
+    evalq74::test::Action(live.Window, "ItemViewSpan5s")->trigger();
+    QWidget* tune = OpenTuneWindow(live.Window);
+    QVERIFY(tune);
+    // A settle long enough for the progress to be reported more than once in it.
+    Enter(tune, sweep, range[0], range[1], range[2], 250, 100);
+    auto* start = Child<QPushButton>(tune, "BtnTuneStart");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(live.WaitUntil([&] { return !start->isEnabled(); }, 3000));
+    QVERIFY(live.WaitUntil([&] { return start->isEnabled(); }, 10000));
+    auto* graph = evalq74::test::Widget<evalq74::app::PaintBox>(live.Window, "PBGraph");
+    // The marks named under the pointer over each column drawn in the mark's colour, in order;
+    // false when a tooltip names one twice (a point marked twice).
+    auto readMarks = [&](QStringList& seen) {
+        seen.clear();
+        const QImage chart = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < chart.width(); ++x) {
+            int rows = 0;
+            for (int y = 0; y < chart.height(); ++y)
+                rows += chart.pixel(x, y) == evalq74::status::GraphMarkColor.rgb() ? 1 : 0;
+            // A mark's column has its colour over much of the height (the lines cross it).
+            if (rows <= chart.height() / 4)
+                continue;
+            const QPoint at(x, chart.height() / 2);
+            QHelpEvent help(QEvent::ToolTip, at, graph->mapToGlobal(at));
+            QApplication::sendEvent(graph, &help);
+            const QStringList lines = QToolTip::text().split('\n');
+            if (QSet<QString>(lines.begin(), lines.end()).size() != lines.size())
+                return false;
+            // The readout comes after the explanations of what the pointer is on ("Red line:
+            // ..."), and its marks after its fluxTrim value or range.
+            bool marksNext = false;
+            for (const QString& line : lines) {
+                if (marksNext && !seen.contains(line))
+                    seen << line;
+                marksNext = marksNext || QRegularExpression(QStringLiteral("^fluxTrim \\d+(\\.\\.\\d+)?$")).match(line).hasMatch();
+            }
+        }
+        return true;
+    };
+    // The last mark shows once samples after it are drawn.
+    QStringList seen;
+    (void)live.WaitUntil([&] { return readMarks(seen) && seen.size() >= marks.size(); }, 5000);
+    evalq74::test::Action(live.Window, "ItemViewPause")->trigger();
+    QVERIFY(readMarks(seen));
+    QCOMPARE(seen, marks);
     QCOMPARE(live.Errors, QStringList{});
 }
 

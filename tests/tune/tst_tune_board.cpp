@@ -8,10 +8,12 @@
 #include "sim/pty_board.h"
 #include "tests/support/wait_until.h"
 #include "tune/sweep_runner.h"
+#include "tune/threshold_finder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
 
 using namespace evalq74::link;
@@ -70,6 +72,52 @@ QString Commands(const PtyBoard& board)
     return parts.join(' ');
 }
 
+constexpr int Microsteps = 16;
+
+// The bench motor's setup: 16 microsteps, CS 31, VSENSE 0, the current regulation off (FTMIN
+// 0), SFILT off, LWT 0, and a steady load.
+void SetUpBench(PtyBoard& board, double load)
+{
+    for (const auto& [parameter, value] : {std::pair{140, 4}, {6, 31}, {179, 0}, {172, 0}, {173, 0}, {174, 0}})
+        board.SetParameter(std::uint8_t(parameter), value);
+    board.WithEngine([load](BoardEngine& e) {
+        BoardConditions conditions = e.Conditions();
+        conditions.Load = load;
+        e.SetConditions(conditions);
+        return 0;
+    });
+}
+
+// The model's steady reading at CS 31 (the current of the torque reference), before noise.
+double ModelReading(double fullStepsPerSecond, double load, int lwt)
+{
+    return 1023.0 * motor::SpeedFactor(fullStepsPerSecond) * (1.0 - load / motor::PullOut) + motor::LwtStep * lwt;
+}
+
+double ModelNoiseBound(double fullStepsPerSecond)
+{
+    return 3.0 * (motor::NoiseFloor + motor::NoiseSpeed / std::max(fullStepsPerSecond, motor::NoiseSpeedFloor));
+}
+
+// Runs plan on a board at its bench setup and load to its end; the run as saved.
+Run Swept(double load, const SweepPlan& plan)
+{
+    BoardOnPty b;
+    SetUpBench(b.board, load);
+    SweepRunner runner(b.exchange, plan, motor::DefaultSenseOhms);
+    QSignalSpy finished(&runner, &SweepRunner::finished);
+    runner.Start();
+    if (!evalq74::test::WaitUntil([&] { return !finished.isEmpty(); }, 30000)
+        || finished.at(0).at(0).value<SweepEnd>() != SweepEnd::Completed)
+        qFatal("the sweep did not complete");
+    Run run;
+    run.registers = runner.Engine().StartValues();
+    run.rSense = motor::DefaultSenseOhms;
+    run.plan = plan;
+    run.points = runner.Engine().Points();
+    return run;
+}
+
 } // namespace
 
 class TestTuneBoard : public QObject {
@@ -78,6 +126,8 @@ private slots:
     void sweepRecordsEveryPointAndRestores();
     void everyWayOutStopsAndRestores_data();
     void everyWayOutStopsAndRestores();
+    void velocitySweepFindsTheBand();
+    void lwtSweepsSuggestInsideTheModelsWindow();
 };
 
 void TestTuneBoard::sweepRecordsEveryPointAndRestores()
@@ -171,6 +221,104 @@ void TestTuneBoard::everyWayOutStopsAndRestores()
     }
     QCOMPARE(b.board.Parameter(174), 9);
     QVERIFY(evalq74::test::WaitUntil([&] { return !b.board.WithEngine([](BoardEngine& e) { return e.InMotion(); }); }, 2000));
+}
+
+// The band as an engineer reads it off a sweep (the points whose mean is at least half the
+// best one) has its ends within one point of where the model puts them: where the speed factor
+// is half its peak. The points grow geometrically, as the band spans two decades.
+void TestTuneBoard::velocitySweepFindsTheBand()
+{
+    double peak = 0.0;
+    for (int fs = 1; fs < 2000; ++fs)
+        peak = std::max(peak, motor::SpeedFactor(fs));
+    int lowFs = 0;
+    int highFs = 0;
+    for (int fs = 1; fs < 2000; ++fs)
+        if (motor::SpeedFactor(fs) >= peak / 2.0) {
+            lowFs = lowFs == 0 ? fs : lowFs;
+            highFs = fs;
+        }
+    const int lowPps = lowFs * Microsteps;
+    const int highPps = highFs * Microsteps;
+    QVERIFY2(lowPps > 200 && highPps < 32000, qPrintable(QStringLiteral("%1..%2").arg(lowPps).arg(highPps)));
+
+    SweepPlan plan;
+    plan.kind = SweepKind::Velocity;
+    plan.values = {200, 320, 480, 720, 1100, 1600, 2400, 3600, 5400, 8000, 12000, 16000, 19000, 22000, 25000, 28000, 32000};
+    plan.acceleration = 0; // a jump: no ramp's torque in the reading
+    plan.settleMs = 20;
+    plan.dwellMs = 120;
+    const Run run = Swept(0.3, plan);
+    QCOMPARE(run.points.size(), plan.values.size());
+
+    double best = 0.0;
+    for (const PointRecord& point : run.points)
+        best = std::max(best, point.lwMean);
+    std::optional<std::size_t> low;
+    std::size_t high = 0;
+    for (std::size_t i = 0; i < run.points.size(); ++i) {
+        QVERIFY(run.points[i].samples > 30);
+        if (run.points[i].lwMean >= best / 2.0) {
+            low = low ? low : i;
+            high = i;
+        }
+    }
+    QVERIFY(low);
+    std::size_t expectedLow = 0;
+    while (plan.values[expectedLow] < lowPps)
+        ++expectedLow;
+    std::size_t expectedHigh = plan.values.size() - 1;
+    while (plan.values[expectedHigh] > highPps)
+        --expectedHigh;
+    const QString found = QStringLiteral("swept %1..%2 pps, model %3..%4 pps")
+                              .arg(plan.values[*low]).arg(plan.values[high]).arg(lowPps).arg(highPps);
+    QVERIFY2(std::max(*low, expectedLow) - std::min(*low, expectedLow) <= 1, qPrintable(found));
+    QVERIFY2(std::max(high, expectedHigh) - std::min(high, expectedHigh) <= 1, qPrintable(found));
+    // Both ends are inside the sweep, so the band is bounded on both sides.
+    QVERIFY2(*low > 0 && high < run.points.size() - 1, qPrintable(found));
+}
+
+// At 6400 pps, a normal pass (load 0.3) and a stalled one (load 1.0): the window the model
+// predicts holds the LWT at which load 0.3 stays above the flag's band even at the noise's bound
+// and load 1.0 stays below it (-42..-7 here); the finder's window is the swept values inside it.
+void TestTuneBoard::lwtSweepsSuggestInsideTheModelsWindow()
+{
+    constexpr int Velocity = 6400;
+    const double fs = double(Velocity) / Microsteps;
+    std::optional<int> first;
+    int last = 0;
+    for (int lwt = -64; lwt <= 63; ++lwt)
+        if (ModelReading(fs, 0.3, lwt) - ModelNoiseBound(fs) >= motor::StallBand
+            && ModelReading(fs, 1.0, lwt) + ModelNoiseBound(fs) < motor::StallBand) {
+            first = first ? first : lwt;
+            last = lwt;
+        }
+    QVERIFY(first);
+    QCOMPARE(*first, -42);
+    QCOMPARE(last, -7);
+
+    SweepPlan plan;
+    plan.kind = SweepKind::Field;
+    plan.field = FieldIndex("EditLWSConfLWT");
+    for (int lwt = -60; lwt <= 10; lwt += 5)
+        plan.values.push_back(lwt);
+    plan.range = "-60:10:5";
+    plan.velocity = Velocity;
+    plan.acceleration = 0;
+    plan.settleMs = 20;
+    plan.dwellMs = 100;
+    const Run normal = Swept(0.3, plan);
+    const Run stall = Swept(1.0, plan);
+    const ThresholdSuggestion suggestion = SuggestThreshold(normal, stall);
+    QVERIFY2(suggestion.found, suggestion.reason.c_str());
+    QCOMPARE(suggestion.low, -40);
+    QCOMPARE(suggestion.high, -10);
+    QVERIFY(*first <= suggestion.suggestion && suggestion.suggestion <= last);
+    QCOMPARE(suggestion.velocity, Velocity);
+    QCOMPARE(suggestion.currentScale, 31);
+    // Outside it one of the two passes fails: normal load flags below, the stall escapes above.
+    QCOMPARE(normal.points.front().flagRate, 1.0);
+    QVERIFY(stall.points.back().flagRate < 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestTuneBoard)
