@@ -98,7 +98,6 @@ private:
     void BtnStepDirMoveRelClick(QObject* Sender);
     void BtnStepDirEnableClick(QObject* Sender);
     void BtnStepDirDisableClick(QObject* Sender);
-    /// The user chose a clock frequency.
     void CbClockFreqClick(QObject* Sender);
     // Inside the paint events of PBGraph and PBScale.
     void PBGraphPaint(QObject* Sender);
@@ -112,7 +111,6 @@ private:
     void ItemFileStopLoggingClick(QObject* Sender);
     void ImgAmpSaverClick(QObject* Sender); // opens the feature page
     void ItemFileExitClick(QObject* Sender); // as the close box does
-
     void BuildPortList();
     void ItemPortClick(QObject* Sender);
     void ItemCloseClick(QObject* Sender);

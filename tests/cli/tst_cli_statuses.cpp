@@ -136,7 +136,7 @@ void TestCliStatuses::helpForEveryCommand_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("usage");
     QTest::newRow("the tool") << QStringList{"--help"} << QByteArray("Usage: evalq74-cli COMMAND");
-    for (const char* command : {"ports", "read", "apply", "export", "watch", "motor"})
+    for (const char* command : {"ports", "read", "apply", "export", "watch", "motor", "set", "sweep", "suggest-threshold"})
         QTest::newRow(command) << QStringList{command, "--help"} << "Usage: evalq74-cli " + QByteArray(command);
     QTest::newRow("help among other arguments") << QStringList{"motor", "/dev/kvxq74-none", "rotate", "-h"}
                                                 << QByteArray("Usage: evalq74-cli motor");
