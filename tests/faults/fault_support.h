@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -290,6 +291,33 @@ inline bool PollingShows(LiveWindow &live, int fluxTrim, int loadWatch)
 inline QString Joined(const QStringList &list)
 {
     return list.join(QStringLiteral("; "));
+}
+
+/// A board that answers each request 40 ms late: the window for a second command is wide open.
+constexpr std::uint32_t SlowReplyMs = 40;
+
+/// "command:type" of a datagram as the board's log is compared, and ":value" for a motion,
+/// driver or clock command, whose value the tests know beforehand.
+inline QString Request(const CommandDatagram &d)
+{
+    QString text = QStringLiteral("%1:%2").arg(d[1]).arg(d[2]);
+    if (d[1] != cmdReadParameter && d[1] != cmdWriteParameter)
+        text += QStringLiteral(":%1").arg(evalq74::link::DatagramLongValue(d));
+    return text;
+}
+
+inline QStringList FieldRequests(int command, std::initializer_list<evalq74::config::RegisterId> regs)
+{
+    QStringList requests;
+    for (const evalq74::config::RegisterId reg : regs)
+        for (const evalq74::config::ParameterField &field : evalq74::config::FieldsOf(reg))
+            requests << QStringLiteral("%1:%2").arg(command).arg(field.parameter);
+    return requests;
+}
+
+inline QStringList Reads(std::initializer_list<evalq74::config::RegisterId> regs)
+{
+    return FieldRequests(cmdReadParameter, regs);
 }
 
 } // namespace faults

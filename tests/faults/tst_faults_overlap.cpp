@@ -31,29 +31,6 @@ using namespace evalq74::platform;
 
 namespace {
 
-/// A board that answers each request 40 ms late: the window for a second command is wide open.
-constexpr std::uint32_t SlowReplyMs = 40;
-
-/// "command:type" of a datagram as the board's log is compared, and ":value" for a motion,
-/// driver or clock command, whose value the tests know beforehand.
-QString Request(const CommandDatagram &d)
-{
-    QString text = QStringLiteral("%1:%2").arg(d[1]).arg(d[2]);
-    if (d[1] != cmdReadParameter && d[1] != cmdWriteParameter)
-        text += QStringLiteral(":%1").arg(DatagramLongValue(d));
-    return text;
-}
-
-QStringList FieldRequests(int command, std::initializer_list<RegisterId> regs)
-{
-    QStringList requests;
-    for (const RegisterId reg : regs)
-        for (const ParameterField &field : FieldsOf(reg))
-            requests << QStringLiteral("%1:%2").arg(command).arg(field.parameter);
-    return requests;
-}
-
-QStringList Reads(std::initializer_list<RegisterId> regs) { return FieldRequests(cmdReadParameter, regs); }
 QStringList Writes(std::initializer_list<RegisterId> regs) { return FieldRequests(cmdWriteParameter, regs); }
 
 constexpr std::initializer_list<RegisterId> AllRegisters = {RegisterId::DrvCtrl, RegisterId::ChopConf,
